@@ -1,0 +1,54 @@
+#include "EditorCommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+const QString kDefaultServer = QStringLiteral("local:recordservice");
+}
+
+EditorCommandLine EditorCommandLine::parse(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvane Editor"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption projectOption({QStringLiteral("p"), QStringLiteral("project")},
+                                           QStringLiteral("Project file path to open"), QStringLiteral("path"));
+    const QCommandLineOption serverOption({QStringLiteral("s"), QStringLiteral("server")},
+                                          QStringLiteral("Record service server URL"), QStringLiteral("url"),
+                                          kDefaultServer);
+    const QCommandLineOption debugOption({QStringLiteral("d"), QStringLiteral("debug")},
+                                         QStringLiteral("Enable debug mode"));
+    const QCommandLineOption noExcludeOption(QStringLiteral("no-exclude-from-capture"),
+                                             QStringLiteral("Disable exclude-from-capture so windows appear in screen recordings"));
+    parser.addOption(projectOption);
+    parser.addOption(serverOption);
+    parser.addOption(debugOption);
+    parser.addOption(noExcludeOption);
+    parser.process(app);
+
+    EditorCommandLine result;
+    result.debug = parser.isSet(debugOption);
+    if (result.debug)
+        qDebug() << "Debug mode enabled";
+    result.projectPath = pickProjectPath(parser.value(projectOption).trimmed(), parser.positionalArguments());
+    result.serverUrl = parser.value(serverOption);
+    if (result.serverUrl.isEmpty())
+        result.serverUrl = kDefaultServer;
+    return result;
+}
+
+QString EditorCommandLine::pickProjectPath(const QString &projectOption, const QStringList &positional)
+{
+    if (!projectOption.isEmpty())
+        return projectOption;
+    for (const QString &argument : positional) {
+        if (argument.endsWith(QLatin1String(".kwtp"), Qt::CaseInsensitive)) {
+            qDebug() << "Found .kwtp file in arguments:" << argument;
+            return argument;
+        }
+    }
+    return {};
+}

@@ -1,0 +1,34 @@
+#include "ProgramSetup.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace ProgramSetup {
+
+void prepareGraphics()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+void addQmlImportPaths(QQmlApplicationEngine &engine)
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    engine.addImportPath(programDir + QStringLiteral("/../Resources/qml"));
+    engine.addImportPath(programDir + QStringLiteral("/qml"));
+}
+
+void exitWhenRootFails(QQmlApplicationEngine &engine, const QUrl &rootUrl)
+{
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, QCoreApplication::instance(),
+        [rootUrl](QObject *object, const QUrl &url) {
+            if (!object && url == rootUrl)
+                QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace ProgramSetup

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QQmlApplicationEngine;
+
+// Start-up steps that the recorder and the editor share.
+namespace ProgramSetup {
+
+// Before the application object: every OpenGL context of the process in one share group,
+// and Qt Quick on OpenGL, so textures made by the compositor can be shown by the scene graph.
+void prepareGraphics();
+
+// The folders where both programs look for QML modules, in this order:
+// "<program folder>/../Resources/qml", then "<program folder>/qml".
+void addQmlImportPaths(QQmlApplicationEngine &engine);
+
+// Ends the event loop with -1 when the root file yields no object.
+void exitWhenRootFails(QQmlApplicationEngine &engine, const QUrl &rootUrl);
+
+} // namespace ProgramSetup
