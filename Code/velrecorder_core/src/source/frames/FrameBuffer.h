@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FrameData.h"
+
+#include <QSize>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The pixels of one frame in CPU memory: one plane for packed formats (BGRA8, RGBA8, ...),
+// two for NV12/NV21 (luma, then interleaved chroma at half height). Rows are padded to a
+// multiple of 64 bytes. A buffer is written by its producer while it holds the only reference
+// and never changes after it has been handed on (see FrameBufferPool).
+class VELRECORDER_CORE_EXPORT FrameBuffer
+{
+public:
+    static constexpr int kMaxPlanes = 2;
+
+    FrameData::TextureFormat format() const { return m_format; }
+    QSize size() const { return m_size; }
+    int planeCount() const { return m_planeCount; }
+    int stride(int plane) const { return m_strides[plane]; }
+    int planeHeight(int plane) const { return m_planeHeights[plane]; }
+    const uint8_t *constData(int plane) const { return m_storage.data() + m_offsets[plane]; }
+    uint8_t *data(int plane) { return m_storage.data() + m_offsets[plane]; }
+    std::size_t byteSize() const { return m_byteSize; }
+
+    // Bytes per pixel of a packed format, 0 for the planar ones.
+    static int bytesPerPixel(FrameData::TextureFormat format);
+    static bool isSupported(FrameData::TextureFormat format, const QSize &size);
+
+private:
+    friend class FrameBufferPool;
+    // Lays the buffer out for a format and size, reusing the storage when it is large enough.
+    void reshape(FrameData::TextureFormat format, const QSize &size);
+
+    FrameData::TextureFormat m_format = FrameData::TextureFormat_BGRA8;
+    QSize m_size;
+    int m_planeCount = 0;
+    int m_strides[kMaxPlanes] = {};
+    int m_planeHeights[kMaxPlanes] = {};
+    std::size_t m_offsets[kMaxPlanes] = {};
+    std::size_t m_byteSize = 0;
+    std::vector<uint8_t> m_storage;
+};
