@@ -11,7 +11,7 @@ logs="${XDG_CACHE_HOME:-$HOME/.cache}/Tarvoli/Recorder/OrvaneLogs"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$work"; }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; tail -n 20 "$logs"/* 2>/dev/null; exit 1; }
 wait_window() {
     local deadline=$((SECONDS + 60))
     while [ $SECONDS -lt $deadline ]; do
