@@ -33,6 +33,7 @@ class TestScreenBackends : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void pixelTruth_data();
     void pixelTruth();
     void damagePacing();
@@ -44,6 +45,14 @@ private slots:
     void captureFpsAndLayerId();
     void wrongTargetsRefused();
 };
+
+void TestScreenBackends::initTestCase()
+{
+    // A run on split monitors must see each of them as a screen of its own.
+    const QStringList monitors = qEnvironmentVariable("VELREC_MONITORS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!monitors.isEmpty())
+        QCOMPARE(QGuiApplication::screens().size(), monitors.size());
+}
 
 void TestScreenBackends::pixelTruth_data()
 {
