@@ -73,10 +73,11 @@ void TestCaptureExclusion::init()
     m_element = item->findChild<ExcludeFromCapture *>(QStringLiteral("exclude"));
     QVERIFY(m_element);
     QVERIFY(m_element->isExclusionEnabled());
+    // Nothing is applied before the window is on screen, however long that takes.
+    QTest::qWait(300);
+    QVERIFY(!CaptureExclusionRegistry::instance().isRegistered(m_view.get()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    // The exclusion is applied a moment after the window arrives, not at once.
-    QVERIFY(!CaptureExclusionRegistry::instance().isRegistered(m_view.get()));
     if (!CaptureExclusionRegistry::switchedOff())
         QTRY_VERIFY_WITH_TIMEOUT(CaptureExclusionRegistry::instance().isRegistered(m_view.get()), 3000);
     else

@@ -164,7 +164,8 @@ void TestScreenBackends::imagePacingEveryTick()
     X11ImageCapture capture;
     capture.setCaptureFps(20);
     FrameCollector frames(&capture);
-    QVERIFY(capture.startScreen(0, QRect(), QStringLiteral("tick")));
+    // A small region keeps each tick cheap, so the count shows the pacing, not the machine.
+    QVERIFY(capture.startScreen(0, QRect(0, 0, 320, 240), QStringLiteral("tick")));
     QTest::qWait(1000);
     capture.stop();
     // One frame per 50 ms tick on a still screen; a loaded machine may lose some ticks.

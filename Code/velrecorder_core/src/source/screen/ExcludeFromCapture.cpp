@@ -36,7 +36,16 @@ void ExcludeFromCapture::onWindowChanged(QQuickWindow *window)
         CaptureExclusionRegistry::instance().unregisterWindow(m_registered);
         m_registered.clear();
     }
-    if (window && m_enabled)
+    QObject::disconnect(m_visibleConnection);
+    if (!window)
+        return;
+    // A window that is not shown yet has no native window to register; it is applied once it
+    // appears.
+    m_visibleConnection = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible && m_enabled)
+            m_applyTimer.start();
+    });
+    if (m_enabled)
         m_applyTimer.start();
 }
 

@@ -35,4 +35,5 @@ private:
     bool m_enabled = true;
     QTimer m_applyTimer;
     QPointer<QWindow> m_registered;
+    QMetaObject::Connection m_visibleConnection;
 };
