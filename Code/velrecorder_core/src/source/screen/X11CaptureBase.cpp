@@ -11,6 +11,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 X11CaptureBase::X11CaptureBase(QObject *parent)
     : ScreenCapture(parent)
     , m_pool(FrameBufferPool::create(kPoolCapacity))
@@ -129,9 +133,18 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
             std::memcpy(dst, src, rowBytes);
             continue;
         }
+        int x = 0;
+#ifdef __SSE2__
+        // The X server leaves the padding byte of depth-24 pixels undefined; four at a time.
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        for (; x + 4 <= size.width(); x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+        }
+#endif
         const uint32_t *s = reinterpret_cast<const uint32_t *>(src);
         uint32_t *d = reinterpret_cast<uint32_t *>(dst);
-        for (int x = 0; x < size.width(); ++x)
+        for (; x < size.width(); ++x)
             d[x] = s[x] | 0xff000000u;
     }
     return buffer;
