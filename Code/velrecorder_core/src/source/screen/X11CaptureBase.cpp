@@ -109,12 +109,17 @@ bool X11CaptureBase::currentSource(QRect *source, QRect *geometry)
     const int index = screenIndex();
     if (index < 0 || index >= screens.size())
         return false;
-    if (m_screenStale || !m_screenPhysical.isValid()) {
-        m_screenPhysical = X11ScreenGeometry::physicalRect(m_connection->get(), m_connection->root(), screens.at(index));
+    QScreen *screen = screens.at(index);
+    if (m_screenStale || !m_screenPhysical.isValid() || m_watchedScreen != screen) {
+        m_screenPhysical = X11ScreenGeometry::physicalRect(m_connection->get(), m_connection->root(), screen);
         m_screenStale = false;
+        // A mode change or a move of the screen changes what the next frame reads.
+        QObject::disconnect(m_screenWatch);
+        m_screenWatch = connect(screen, &QScreen::geometryChanged, this, [this] { m_screenStale = true; });
+        m_watchedScreen = screen;
     }
     *source = X11ScreenGeometry::sourceRect(m_screenPhysical, m_region);
-    *geometry = m_region.isEmpty() ? screens.at(index)->geometry() : m_region;
+    *geometry = m_region.isEmpty() ? screen->geometry() : m_region;
     return source->isValid();
 }
 

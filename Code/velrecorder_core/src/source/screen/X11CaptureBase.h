@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QScreen;
 class X11Connection;
 
 // What the X11 back-ends share: their own X connection, the capture timer (1000 / fps ms,
@@ -69,6 +70,8 @@ private:
     QRect m_region;
     QRect m_screenPhysical;
     bool m_screenStale = true;
+    QScreen *m_watchedScreen = nullptr;
+    QMetaObject::Connection m_screenWatch;
     bool m_capturing = false;
     bool m_failureReported = false;
     int m_dropped = 0;

@@ -87,16 +87,9 @@ bool X11CompositeCapture::startWindow(WId window, QString layerId)
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, m_window, XCB_CW_EVENT_MASK, &mask);
     xcb_composite_redirect_window(c, m_window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
-    m_damageEventBase = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
-    m_damage = xcb_generate_id(c);
-    xcb_generic_error_t *error =
-        xcb_request_check(c, xcb_damage_create_checked(c, m_damage, m_window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
-    if (error) {
-        std::free(error);
-        m_damage = 0;
+    m_damage = conn->createDamage(m_window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY, &m_damageEvent);
+    if (!m_damage)
         return fail("XDamage 创建失败");
-    }
     m_segment = std::make_unique<X11ShmSegment>(c);
     m_dirty = true;
     m_reshaped = true;
@@ -129,7 +122,7 @@ void X11CompositeCapture::readEvents()
     xcb_connection_t *c = connection()->get();
     while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
         const uint8_t type = event->response_type & 0x7f;
-        if (type == m_damageEventBase + XCB_DAMAGE_NOTIFY) {
+        if (type == m_damageEvent) {
             m_dirty = true;
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             m_dirty = true;

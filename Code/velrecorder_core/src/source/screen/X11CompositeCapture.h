@@ -36,7 +36,7 @@ private:
     uint32_t m_damage = 0;
     uint32_t m_pixmap = 0;
     QSize m_pixmapSize;
-    uint8_t m_damageEventBase = 0;
+    uint8_t m_damageEvent = 0;
     uint8_t m_depth = 24;
     bool m_dirty = true;
     bool m_reshaped = true;

@@ -169,31 +169,32 @@ bool X11ScreenCapture::startScreen(int screenIndex, QRect region, QString layerI
     // Kept for a run-time replacement, which must capture the same area.
     m_region = region;
 
-    const DisplaySession::Type session = DisplaySession::detect();
-    if (session != DisplaySession::Type::X11) {
-        const QString reason = DisplaySession::unsupportedReason(session);
-        qWarning().noquote() << "[Screen]" << reason;
-        emit captureFailed(reason);
+    if (refuseUnsupportedSession())
         return false;
-    }
 
     SwitchGuard guard(m_switching);
-    if (m_probe(Backend_Shm)) {
-        qDebug() << "[Screen] X11ShmCapture 捕获尝试";
-        if (tryScreenBackend(Backend_Shm)) {
+    const struct
+    {
+        CaptureBackend backend;
+        const char *attempt;
+        const char *started;
+        const char *failed;
+    } order[] = {
+        {Backend_Shm, "[Screen] X11ShmCapture 捕获尝试", "[Screen] X11ShmCapture 已启动", "[Screen] X11ShmCapture 启动失败"},
+        {Backend_Image, "[Screen] X11ImageCapture 捕获尝试 (CPU 模式)", "[Screen] X11ImageCapture 已启动",
+         "[Screen] X11ImageCapture 启动失败"},
+    };
+    for (const auto &step : order) {
+        if (!m_probe(step.backend))
+            continue;
+        qDebug().noquote() << step.attempt;
+        if (tryScreenBackend(step.backend)) {
             m_capturing = true;
-            qDebug() << "[Screen] X11ShmCapture 已启动";
+            qDebug().noquote() << step.started;
             return true;
         }
-        qDebug() << "[Screen] X11ShmCapture 启动失败";
+        qDebug().noquote() << step.failed;
     }
-    qDebug() << "[Screen] X11ImageCapture 捕获尝试 (CPU 模式)";
-    if (tryScreenBackend(Backend_Image)) {
-        m_capturing = true;
-        qDebug() << "[Screen] X11ImageCapture 已启动";
-        return true;
-    }
-    qDebug() << "[Screen] X11ImageCapture 启动失败";
     emit captureFailed(QStringLiteral("没有可用的屏幕捕获方式"));
     return false;
 }
@@ -202,13 +203,8 @@ bool X11ScreenCapture::startWindow(WId window, QString layerId)
 {
     if (m_capturing)
         return false;
-    const DisplaySession::Type session = DisplaySession::detect();
-    if (session != DisplaySession::Type::X11) {
-        const QString reason = DisplaySession::unsupportedReason(session);
-        qWarning().noquote() << "[Screen]" << reason;
-        emit captureFailed(reason);
+    if (refuseUnsupportedSession())
         return false;
-    }
     if (window == 0) {
         qWarning() << "[Screen] 无效窗口句柄";
         return false;
@@ -242,6 +238,17 @@ bool X11ScreenCapture::startWindow(WId window, QString layerId)
     }
     emit captureFailed(QStringLiteral("窗口捕获需要 X11 Composite 支持"));
     return false;
+}
+
+bool X11ScreenCapture::refuseUnsupportedSession()
+{
+    const DisplaySession::Type session = DisplaySession::detect();
+    if (session == DisplaySession::Type::X11)
+        return false;
+    const QString reason = DisplaySession::unsupportedReason(session);
+    qWarning().noquote() << "[Screen]" << reason;
+    emit captureFailed(reason);
+    return true;
 }
 
 void X11ScreenCapture::stop()

@@ -54,6 +54,8 @@ private:
     void releaseAll();
     bool tryScreenBackend(CaptureBackend backend);
     void endWith(bool failed, const QString &reason);
+    // In a session that X11 capture cannot see (Wayland), signals why and returns true.
+    bool refuseUnsupportedSession();
 
     BackendFactory m_factory;
     BackendProbe m_probe;

@@ -51,28 +51,15 @@ bool X11ShmCapture::startScreen(int screenIndex, QRect region, QString layerId)
         return false;
 
     X11Connection *conn = connection();
-    xcb_connection_t *c = conn->get();
-    if (!conn->hasExtension(&xcb_shm_id) || !conn->hasExtension(&xcb_damage_id) || !conn->rootIsBgrx32()) {
+    if (conn->hasExtension(&xcb_shm_id) && conn->rootIsBgrx32())
+        m_damage = conn->createDamage(conn->root(), XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX, &m_damageEvent);
+    if (!m_damage) {
         qWarning().noquote() << kPrefix << "MIT-SHM / DAMAGE 不可用或屏幕格式不是 32 位 BGRX";
         closeCapture();
         emit captureFailed(QStringLiteral("无法获取屏幕输出"));
         return false;
     }
-    // DAMAGE needs its version negotiated before any other request of it.
-    std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
-    m_damageEventBase = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
-    m_damage = xcb_generate_id(c);
-    xcb_generic_error_t *error = xcb_request_check(
-        c, xcb_damage_create_checked(c, m_damage, conn->root(), XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX));
-    if (error) {
-        std::free(error);
-        m_damage = 0;
-        qWarning().noquote() << kPrefix << "XDamage 创建失败";
-        closeCapture();
-        emit captureFailed(QStringLiteral("无法获取屏幕输出"));
-        return false;
-    }
-    m_segment = std::make_unique<X11ShmSegment>(c);
+    m_segment = std::make_unique<X11ShmSegment>(conn->get());
     m_dirty = true;
     beginTimer();
     return true;
@@ -93,7 +80,7 @@ bool X11ShmCapture::takeDamage(const QRect &source)
     xcb_connection_t *c = connection()->get();
     bool touched = false;
     while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
-        if ((event->response_type & 0x7f) == m_damageEventBase + XCB_DAMAGE_NOTIFY) {
+        if ((event->response_type & 0x7f) == m_damageEvent) {
             auto *notify = reinterpret_cast<xcb_damage_notify_event_t *>(event);
             // With the bounding-box level the area is relative to the root window, which sits
             // at (0, 0).

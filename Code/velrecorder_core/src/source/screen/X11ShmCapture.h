@@ -32,6 +32,6 @@ private:
 
     std::unique_ptr<X11ShmSegment> m_segment;
     uint32_t m_damage = 0;
-    uint8_t m_damageEventBase = 0;
+    uint8_t m_damageEvent = 0;
     bool m_dirty = true;
 };

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <xcb/damage.h>
+
 std::unique_ptr<X11Connection> X11Connection::open(QString *error)
 {
     const DisplaySession::Type session = DisplaySession::detect();
@@ -83,4 +85,21 @@ bool X11Connection::windowExists(xcb_window_t window) const
     const bool exists = reply != nullptr;
     std::free(reply);
     return exists;
+}
+
+uint32_t X11Connection::createDamage(xcb_drawable_t drawable, uint8_t reportLevel, uint8_t *notifyEvent) const
+{
+    if (!hasExtension(&xcb_damage_id))
+        return 0;
+    // DAMAGE needs its version negotiated before any other request of it.
+    std::free(xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
+    const uint32_t damage = xcb_generate_id(m_connection);
+    xcb_generic_error_t *error =
+        xcb_request_check(m_connection, xcb_damage_create_checked(m_connection, damage, drawable, reportLevel));
+    if (error) {
+        std::free(error);
+        return 0;
+    }
+    *notifyEvent = xcb_get_extension_data(m_connection, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
+    return damage;
 }

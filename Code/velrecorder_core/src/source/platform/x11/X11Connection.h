@@ -28,6 +28,9 @@ public:
     bool rootIsBgrx32() const;
     // Whether a window exists (one round trip).
     bool windowExists(xcb_window_t window) const;
+    // A DAMAGE object on a drawable at a report level, and the number of its notify event;
+    // 0 when the server refuses it.
+    uint32_t createDamage(xcb_drawable_t drawable, uint8_t reportLevel, uint8_t *notifyEvent) const;
 
 private:
     X11Connection(xcb_connection_t *connection, xcb_screen_t *screen);
