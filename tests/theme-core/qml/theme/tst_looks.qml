@@ -233,7 +233,7 @@ Item {
             mouseMove(item, 40, 30)
             mouseMove(item, 45, 30)
             mousePress(item, 45, 30)
-            wait(300)
+            tryVerify(() => log.indexOf("pressAndHold") !== -1, 5000, "pressAndHold while forbidden")
             mouseRelease(item, 45, 30)
             mouseClick(item, 45, 30)
             compare(item.children[0].cursorShape, Qt.ForbiddenCursor)
@@ -241,7 +241,6 @@ Item {
             compare(item.state, "normal")
             compare(String(item.source), image("normal"))
             verify(log.indexOf("positionChanged") !== -1, log)
-            verify(log.indexOf("pressAndHold") !== -1, log)
             compare(log.filter(name => name !== "positionChanged" && name !== "pressAndHold"), [])
         }
 
