@@ -56,6 +56,11 @@ Rectangle {
             }
             MText { text: "MText press"; height: 28; state: "press"; normalColor: "#1A1A1A"; pressColor: "#3B76FF" }
             VelRecorderUtilsUIControls { width: 28; height: 28 }
+            NaroText {
+                height: 28
+                color: NaroTheme.textLowColor
+                text: NaroUtilsFunc.formatBytes(1536) + " | " + NaroUtilsFunc.msToHourString(3723000)
+            }
             NaroSystemTitleLeft { height: 28; cap: 1 }
         }
 
