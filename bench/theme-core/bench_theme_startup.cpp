@@ -162,6 +162,8 @@ int main(int argc, char *argv[])
                 "%.1f ms to the created page\n", ours, qPrintable(list(themed)), median(themedCreate));
     std::printf("plain page (500 Text, 100 Rectangle, 100 Text, literal values): median %.1f ms to the first frame (%s), "
                 "%.1f ms to the created page\n", peer, qPrintable(list(plain)), median(plainCreate));
+    // Creation alone, without the window system's share of the first frame.
+    std::printf("created page: ours/plain %.2f\n", median(themedCreate) / median(plainCreate));
     std::printf("ratio %.2f (ours/plain first-frame time)\n", ours / peer);
     return 0;
 }
