@@ -134,7 +134,9 @@ bool SubtitleTextPainter::paint(const SubtitleDrawParams &p, const QSize &canvas
     }
 
     QTextLayout layout(p.text, font(p.fontFamily, p.fontSize, p.bold, p.italic), image);
-    layoutLines(layout, layout.font(), p.text, std::max<qreal>(1.0, textRect.width()), p.alignment);
+    // A box sized from a measurement comes back a hair narrower through the float fractions;
+    // the slack keeps the measured line breaks.
+    layoutLines(layout, layout.font(), p.text, std::max<qreal>(1.0, textRect.width() + 0.5), p.alignment);
 
     if (p.outlineWidth > 0.0f) {
         painter.setPen(toColor(p.outlineColor));

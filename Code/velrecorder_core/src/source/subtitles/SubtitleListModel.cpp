@@ -69,7 +69,7 @@ bool SubtitleListModel::loadFromFile(const QString &path)
         qWarning().noquote() << "SubtitleListModel: 加载字幕文件失败:" << error;
         return false;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8); // drops a leading byte-order mark
     const QString text = decoder.decode(file.readAll());
     file.close();
 
