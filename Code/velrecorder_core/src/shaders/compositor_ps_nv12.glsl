@@ -36,9 +36,14 @@ void main()
     ivec2 uvTexSize = textureSize(texUV, 0);
     float Y;
     vec2 UV;
-    if (motionBlurAmount > 0.001 || blurAmount > 0.001) {
-        bool motion = motionBlurAmount > 0.001;
-        int n = motion ? 16 : 12;
+#if BLUR_MODE == 0
+    Y = texture(texY, clampToRegion(point, yTexSize)).r;
+    UV = texture(texUV, clampToRegion(point, uvTexSize)).rg;
+#else
+    {
+        // Luma and chroma are averaged apart with the same weights, then converted.
+        const bool motion = BLUR_MODE == 1;
+        const int n = motion ? 16 : 12;
         vec2 delta = point - center;
         float d = length(delta);
         vec2 dir = d > 0.0 ? normalize(delta) * blurAmount * 0.1 : vec2(0.0);
@@ -58,10 +63,8 @@ void main()
         }
         Y = wsum > 0.0 ? ysum / wsum : 0.0;
         UV = wsum > 0.0 ? uvsum / wsum : vec2(0.5);
-    } else {
-        Y = texture(texY, clampToRegion(point, yTexSize)).r;
-        UV = texture(texUV, clampToRegion(point, uvTexSize)).rg;
     }
+#endif
 
     fragColor = vec4(yuvToRgb(Y, UV), cornerAlpha(vTex));
 }

@@ -22,7 +22,9 @@ void main()
 
     ivec2 texSize = textureSize(texRGBA, 0);
     vec4 color;
-    if (motionBlurAmount > 0.001) {
+    // One program per blur mode: a software rasteriser runs every branch of a per-draw condition.
+#if BLUR_MODE == 1
+    {
         vec4 sum = vec4(0.0);
         float wsum = 0.0;
         for (int i = 0; i < 16; ++i) {
@@ -35,7 +37,9 @@ void main()
             wsum += w;
         }
         color = wsum > 0.0 ? sum / wsum : vec4(0.0);
-    } else if (blurAmount > 0.001) {
+    }
+#elif BLUR_MODE == 2
+    {
         vec2 delta = point - center;
         float d = length(delta);
         vec2 dir = d > 0.0 ? normalize(delta) * blurAmount * 0.1 : vec2(0.0);
@@ -51,9 +55,10 @@ void main()
             wsum += w;
         }
         color = wsum > 0.0 ? sum / wsum : vec4(0.0);
-    } else {
-        color = texture(texRGBA, clampToRegion(point, texSize));
     }
+#else
+    color = texture(texRGBA, clampToRegion(point, texSize));
+#endif
 
     fragColor = vec4(color.rgb, color.a * cornerAlpha(vTex));
 }

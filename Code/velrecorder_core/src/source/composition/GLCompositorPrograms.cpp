@@ -8,9 +8,24 @@
 
 GLCompositorPrograms::~GLCompositorPrograms()
 {
-    // Programs are QObjects without a context of their own to free; the GL names go with destroy().
-    for (QOpenGLShaderProgram *p : {rgba, nv12, cursor, shadow, clickEffect, ripple, bgraToY, bgraToUV})
-        delete p;
+    forEachProgram([](QOpenGLShaderProgram *&p) { delete p; p = nullptr; });
+}
+
+void GLCompositorPrograms::forEachProgram(const std::function<void(QOpenGLShaderProgram *&)> &fn)
+{
+    for (int mode = 0; mode < 3; ++mode) {
+        fn(rgba[mode]);
+        fn(nv12[mode]);
+    }
+    for (QOpenGLShaderProgram **p : {&cursor, &shadow, &clickEffect, &ripple, &bgraToY, &bgraToUV})
+        fn(*p);
+}
+
+QByteArray GLCompositorPrograms::commonWithBlurMode(int mode) const
+{
+    // The define goes right after the #version line that opens the common head.
+    const int eol = m_common.indexOf('\n') + 1;
+    return m_common.left(eol) + "#define BLUR_MODE " + QByteArray::number(mode) + "\n" + m_common.mid(eol);
 }
 
 QOpenGLShaderProgram *GLCompositorPrograms::link(const char *label, const QByteArray &fragmentSource, bool &ok)
@@ -74,8 +89,10 @@ bool GLCompositorPrograms::createCompositorPrograms(QOpenGLExtraFunctions *f)
     }
 
     bool ok = true;
-    rgba = link("RGBA", m_common + rgbaSrc, ok);
-    nv12 = link("NV12", m_common + nv12Src, ok);
+    for (int mode = 0; mode < 3; ++mode) {
+        rgba[mode] = link("RGBA", commonWithBlurMode(mode) + rgbaSrc, ok);
+        nv12[mode] = link("NV12", commonWithBlurMode(mode) + nv12Src, ok);
+    }
     cursor = link("Cursor", m_common + cursorSrc, ok);
     shadow = link("Shadow", m_common + shadowSrc, ok);
     clickEffect = link("ClickEffect", clickSrc, ok);
@@ -136,10 +153,7 @@ bool GLCompositorPrograms::createNv12Programs()
 
 void GLCompositorPrograms::destroy(QOpenGLExtraFunctions *f)
 {
-    for (QOpenGLShaderProgram **p : {&rgba, &nv12, &cursor, &shadow, &clickEffect, &ripple, &bgraToY, &bgraToUV}) {
-        delete *p;
-        *p = nullptr;
-    }
+    forEachProgram([](QOpenGLShaderProgram *&p) { delete p; p = nullptr; });
     if (m_vao) {
         f->glDeleteVertexArrays(1, &m_vao);
         f->glDeleteBuffers(1, &m_vbo);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+
+#include <functional>
 #include <QtGui/qopengl.h>
 
 class QOpenGLExtraFunctions;
@@ -58,8 +60,9 @@ public:
     void bindQuad(QOpenGLExtraFunctions *f) const;
     void upload(QOpenGLExtraFunctions *f, UniformBinding binding, const void *data, int size) const;
 
-    QOpenGLShaderProgram *rgba = nullptr;
-    QOpenGLShaderProgram *nv12 = nullptr;
+    // Layer programs by blur mode: 0 none, 1 directional, 2 radial.
+    QOpenGLShaderProgram *rgba[3] = {nullptr, nullptr, nullptr};
+    QOpenGLShaderProgram *nv12[3] = {nullptr, nullptr, nullptr};
     QOpenGLShaderProgram *cursor = nullptr;
     QOpenGLShaderProgram *shadow = nullptr;
     QOpenGLShaderProgram *clickEffect = nullptr;
@@ -69,6 +72,8 @@ public:
 
 private:
     QOpenGLShaderProgram *link(const char *label, const QByteArray &fragmentSource, bool &ok);
+    QByteArray commonWithBlurMode(int mode) const;
+    void forEachProgram(const std::function<void(QOpenGLShaderProgram *&)> &fn);
 
     QByteArray m_common;
     QByteArray m_vertexSource;

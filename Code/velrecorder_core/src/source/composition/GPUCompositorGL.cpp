@@ -175,7 +175,7 @@ bool GPUCompositorGL::createDevice()
     if (m_softwareRenderer)
         qWarning() << "[GL] 使用 llvmpipe 软件渲染器，性能可能较低";
     detectLowEndGpu(vendor, renderer);
-    qDebug().noquote() << "[GL] 设备已创建 OpenGL:" << got.majorVersion() << "." << got.minorVersion() << renderer
+    qDebug().noquote() << "[GL] 设备已创建 OpenGL:" << QStringLiteral("%1.%2").arg(got.majorVersion()).arg(got.minorVersion()) << renderer
                        << (m_lowEndGpu ? " [low-end GPU]" : "");
     return true;
 }
@@ -344,12 +344,13 @@ void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
     m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
     m_gl->glActiveTexture(GL_TEXTURE0);
     m_gl->glBindTexture(GL_TEXTURE_2D, frame->texture);
+    const int blurMode = cb.motionBlurAmount > 0.001f ? 1 : (cb.blurAmount > 0.001f ? 2 : 0);
     if (frame->isNV12 && frame->uvTexture) {
         m_gl->glActiveTexture(GL_TEXTURE1);
         m_gl->glBindTexture(GL_TEXTURE_2D, frame->uvTexture);
-        m_programs.nv12->bind();
+        m_programs.nv12[blurMode]->bind();
     } else {
-        m_programs.rgba->bind();
+        m_programs.rgba[blurMode]->bind();
     }
     m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     m_gl->glActiveTexture(GL_TEXTURE1);
