@@ -61,6 +61,16 @@ inline int decodedVideoFrames(const QString &path)
     return out.trimmed().isEmpty() ? -1 : out.trimmed().toInt();
 }
 
+// Samples of the first audio stream that lie before time 0: the encoder's priming, which the
+// fragmented file keeps at negative time stamps instead of in an edit list.
+inline int audioPrimingSamples(const QString &path, int rate)
+{
+    const QJsonObject info = probe(path, QStringLiteral("a"), QStringLiteral("stream=start_time"));
+    const double start = info.value(QStringLiteral("streams")).toArray().first().toObject()
+                             .value(QStringLiteral("start_time")).toString().toDouble();
+    return start < 0 ? qRound(-start * rate) : 0;
+}
+
 // The whole first audio stream decoded to mono float samples at its own rate.
 inline QVector<float> decodeAudioMono(const QString &path)
 {

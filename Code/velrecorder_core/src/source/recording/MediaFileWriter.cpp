@@ -51,8 +51,8 @@ bool MediaFileWriter::open(const QString &path, const AVCodecContext *codec, boo
     }
     AVDictionary *options = nullptr;
     av_dict_set(&options, "movflags",
-                fragmentAtKeyframes ? "+frag_keyframe+empty_moov+default_base_moof"
-                                    : "+empty_moov+default_base_moof", 0);
+                fragmentAtKeyframes ? "+frag_keyframe+empty_moov+delay_moov+default_base_moof"
+                                    : "+empty_moov+delay_moov+default_base_moof", 0);
     if (!fragmentAtKeyframes)
         av_dict_set_int(&options, "frag_duration", fragmentDurationUs, 0);
     const int ret = avformat_write_header(m_format, &options);
