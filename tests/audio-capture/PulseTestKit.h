@@ -112,7 +112,8 @@ inline std::unique_ptr<QProcess> playTone(const QString &sink, const QString &cl
     auto process = std::make_unique<QProcess>();
     QStringList arguments{QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                           QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-                          QStringLiteral("--latency-msec=10"), QStringLiteral("--client-name=%1").arg(clientName)};
+                          // A deep buffer, so that a loaded machine does not starve the player.
+                          QStringLiteral("--latency-msec=200"), QStringLiteral("--client-name=%1").arg(clientName)};
     if (!sink.isEmpty())
         arguments << QStringLiteral("--device=%1").arg(sink);
     arguments << toneFile(frequency, amplitude, seconds);

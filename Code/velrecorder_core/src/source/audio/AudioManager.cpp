@@ -1,6 +1,10 @@
 #include "audio/AudioManager.h"
 
 #include "audio/AudioCapture.h"
+#include "audio/AudioDeviceInfo.h"
+#include "devices/AudioAppSourceListModel.h"
+#include "devices/AudioOutputDeviceListModel.h"
+#include "devices/MicrophoneListModel.h"
 #include "platform/pulse/PulseAudioCapture.h"
 
 #include <QCoreApplication>
@@ -84,6 +88,62 @@ void AudioManager::setAudioSourceMode(AudioSourceMode mode)
         return;
     m_audioSourceMode = mode;
     emit audioSourceModeChanged();
+}
+
+void AudioManager::startAudioCapture()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (!m_audioCapture) {
+        qWarning() << "[AudioManager] 系统音频未初始化";
+        return;
+    }
+    if (m_audioCapture->isCapturing()) {
+        qWarning() << "[AudioManager] 系统音频已在捕获中";
+        return;
+    }
+    bool started = false;
+    if (m_audioSourceMode == AudioSourceMode_Device) {
+        if (!m_audioOutputDeviceListModel) {
+            qWarning() << "[AudioManager] 设备模式: audioOutputDeviceListModel 未设置";
+            return;
+        }
+        started = startDeviceCapture(m_audioOutputDeviceListModel->selectedDeviceId(), elapsed);
+    } else {
+        if (!m_audioAppSourceListModel) {
+            qWarning() << "[AudioManager] 应用模式: audioAppSourceListModel 未设置";
+            return;
+        }
+        started = startApplicationCapture(m_audioAppSourceListModel->selectedProcessIds(), elapsed);
+    }
+    if (!started)
+        qWarning() << "[AudioManager] 系统音频启动失败";
+    qInfo() << "[AudioManager][DBG] startAudioCapture 总耗时" << elapsed.elapsed() << "ms";
+}
+
+void AudioManager::startMicrophoneCapture()
+{
+    if (!m_microphoneCapture) {
+        qWarning() << "[AudioManager] 麦克风未初始化";
+        return;
+    }
+    if (m_microphoneCapture->isCapturing()) {
+        qWarning() << "[AudioManager] 麦克风已在捕获中";
+        return;
+    }
+    QString deviceId;
+    if (m_microphoneListModel) {
+        qInfo() << "[AudioManager][MIC] 可用麦克风设备数量:" << m_microphoneListModel->rowCount();
+        for (int row = 0; row < m_microphoneListModel->rowCount(); ++row) {
+            const AudioDeviceInfo *device = m_microphoneListModel->deviceAt(row);
+            qInfo().noquote() << QStringLiteral("[AudioManager][MIC] 设备[%1] name=\"%2\" id=\"%3\" default=%4")
+                                     .arg(row)
+                                     .arg(device->name(), device->id(),
+                                          device->isDefault() ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+        deviceId = m_microphoneListModel->selectedDeviceId();
+    }
+    startMicrophoneOnDevice(deviceId);
 }
 
 bool AudioManager::startDeviceCapture(const QString &deviceId, const QElapsedTimer &elapsed)

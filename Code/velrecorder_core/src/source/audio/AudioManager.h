@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QString>
 
+class AudioAppSourceListModel;
 class AudioCapture;
+class AudioOutputDeviceListModel;
+class MicrophoneListModel;
 class QElapsedTimer;
 class QTimer;
 
@@ -55,6 +58,10 @@ public:
     AudioCapture *microphoneCapture() const { return m_microphoneCapture; }
     QList<AudioCapture *> applicationCaptures() const { return m_appCaptures; }
 
+    void setAudioOutputDeviceListModel(AudioOutputDeviceListModel *model) { m_audioOutputDeviceListModel = model; }
+    void setAudioAppSourceListModel(AudioAppSourceListModel *model) { m_audioAppSourceListModel = model; }
+    void setMicrophoneListModel(MicrophoneListModel *model) { m_microphoneListModel = model; }
+
     bool hasActiveAudioCapture() const;
     bool isSystemAudioInputFormatEstablished() const;
     AudioFormat currentAudioFormat() const;
@@ -88,6 +95,9 @@ private:
     bool m_microphoneEnabled = true;
     AudioMixer m_mixer;
     QTimer *m_mixTimer = nullptr;
+    AudioOutputDeviceListModel *m_audioOutputDeviceListModel = nullptr;
+    AudioAppSourceListModel *m_audioAppSourceListModel = nullptr;
+    MicrophoneListModel *m_microphoneListModel = nullptr;
 
     static const int MIX_INTERVAL_MS;
 };
