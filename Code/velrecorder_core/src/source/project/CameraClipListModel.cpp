@@ -66,3 +66,13 @@ void CameraClipListModel::writeField(int row, int role, const QVariant &value)
     default: break;
     }
 }
+
+QList<int> CameraClipListModel::rolesWrittenWith(int role) const
+{
+    switch (role) {
+    case Size: return { Size, Position };
+    case PositionType: return { PositionType, Position };
+    case Position: return { Position, PositionType };
+    default: return { role };
+    }
+}

@@ -45,6 +45,8 @@ private:
     friend class ClipListModelRows<CameraClipListModel, CameraClip>;
     QVariant readField(const CameraClip &clip, int role) const;
     void writeField(int row, int role, const QVariant &value);
+    // Size and placement move the overlay: a view learns of every role that may have changed.
+    QList<int> rolesWrittenWith(int role) const;
 
     QPointer<RecordMetadata> m_metadata; // the owner; the model may outlive it
 };

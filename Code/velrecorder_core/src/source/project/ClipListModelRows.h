@@ -6,7 +6,8 @@
 
 // What the three timeline lists share: rows held by value, reads and writes by role, the map
 // form, insertion and removal with the model's notifications. Derived supplies roleNames(),
-// readField(record, role), writeField(row, role, value) and emits countChanged().
+// readField(record, role), writeField(row, role, value), rolesWrittenWith(role) and emits
+// countChanged().
 //
 // The models keep no order and check no values: the timeline screens decide what is allowed.
 template <typename Derived, typename Record>
@@ -40,7 +41,7 @@ public:
             return false;
         }
         self()->writeField(index.row(), role, value);
-        emit dataChanged(index, index, { role });
+        emit dataChanged(index, index, self()->rolesWrittenWith(role));
         return true;
     }
 

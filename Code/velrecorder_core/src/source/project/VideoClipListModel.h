@@ -41,6 +41,7 @@ private:
     friend class ClipListModelRows<VideoClipListModel, VideoClip>;
     QVariant readField(const VideoClip &clip, int role) const;
     void writeField(int row, int role, const QVariant &value);
+    QList<int> rolesWrittenWith(int role) const { return { role }; }
 
     QPointer<RecordMetadata> m_metadata; // the owner; the model may outlive it
 };

@@ -44,6 +44,7 @@ private:
     friend class ClipListModelRows<ZoomEventListModel, ZoomEvent>;
     QVariant readField(const ZoomEvent &event, int role) const;
     void writeField(int row, int role, const QVariant &value);
+    QList<int> rolesWrittenWith(int role) const { return { role }; }
 
     QPointer<RecordMetadata> m_metadata; // the owner; the model may outlive it
 };
