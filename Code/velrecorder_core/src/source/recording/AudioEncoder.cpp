@@ -19,8 +19,8 @@ extern "C" {
 
 namespace {
 
-// About one second of output per fragment: a killed recording loses at most that much.
-constexpr qint64 kFragmentDurationUs = 1000000;
+// Half a second of output per fragment: a killed recording loses at most that much.
+constexpr qint64 kFragmentDurationUs = 500000;
 
 QDebug formatFields(QDebug debug, const AudioFormat &from, const AudioFormat &to)
 {

@@ -216,8 +216,8 @@ bool VideoEncoder::createOutputFile()
     }
     m_writer = std::make_unique<MediaFileWriter>();
     QString error;
-    // Key frames come every gopSize frames, so each fragment holds about one GOP.
-    if (!m_writer->open(m_config.outputPath, m_codecCtx, true, 0, QStringLiteral("[Encoder]"), &error)) {
+    // Half-second fragments: a killed recording loses at most that much.
+    if (!m_writer->open(m_config.outputPath, m_codecCtx, true, 500000, QStringLiteral("[Encoder]"), &error)) {
         qWarning().noquote() << error;
         m_writer.reset();
         return false;
