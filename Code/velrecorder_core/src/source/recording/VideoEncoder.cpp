@@ -1,6 +1,7 @@
 #include "recording/VideoEncoder.h"
 
 #include "frames/CpuFrameData.h"
+#include "recording/BandedColorConverter.h"
 #include "recording/FfmpegHardwareProbe.h"
 #include "recording/FfmpegText.h"
 #include "recording/MediaFileWriter.h"
@@ -16,7 +17,6 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -114,6 +114,8 @@ bool VideoEncoder::initialize(const VideoEncoderConfig &config)
     m_frame->height = m_config.height;
     if (av_frame_get_buffer(m_frame, 0) < 0)
         return failInitialize("分配帧缓冲区失败");
+    // As many conversion bands as the encoder has threads (at least two where two cores exist).
+    m_converter = std::make_unique<BandedColorConverter>(qBound(1, QThread::idealThreadCount(), 4));
 
     m_initialized = true;
     const QString name = encoderDisplayName();
@@ -315,36 +317,19 @@ void VideoEncoder::encodeLoop()
 bool VideoEncoder::convertAndEncode(const VideoFrame &frame)
 {
     const AVPixelFormat sourceFormat = sourcePixelFormat(frame.buffer->format());
-    if (!m_swsCtx || m_swsWidth != frame.width || m_swsHeight != frame.height || m_swsFormat != sourceFormat) {
-        sws_freeContext(m_swsCtx);
-        m_swsCtx = sourceFormat == AV_PIX_FMT_NONE
-                       ? nullptr
-                       : sws_getContext(frame.width, frame.height, sourceFormat, m_config.width, m_config.height,
-                                        AVPixelFormat(m_frame->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_swsCtx) {
-            qWarning() << "无法创建颜色转换上下文";
-            ++m_framesDropped;
-            return false;
-        }
-        // One conversion everywhere: BT.709 limited range out, as the stream declares. RGB input
-        // is full range; captured YUV is limited BT.709.
-        const bool rgbSource = sourceFormat == AV_PIX_FMT_BGRA || sourceFormat == AV_PIX_FMT_RGBA;
-        sws_setColorspaceDetails(m_swsCtx, sws_getCoefficients(rgbSource ? SWS_CS_DEFAULT : SWS_CS_ITU709),
-                                 rgbSource ? 1 : 0, sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        m_swsWidth = frame.width;
-        m_swsHeight = frame.height;
-        m_swsFormat = sourceFormat;
-    }
-
     QMutexLocker locker(&m_encoderMutex);
     if (av_frame_make_writable(m_frame) < 0) {
         ++m_framesDropped;
         return false;
     }
-    const uint8_t *srcData[4] = {frame.buffer->constData(0),
-                                 frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr, nullptr, nullptr};
-    const int srcStride[4] = {frame.buffer->stride(0), frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0, 0, 0};
-    sws_scale(m_swsCtx, srcData, srcStride, 0, frame.height, m_frame->data, m_frame->linesize);
+    const uint8_t *planes[2] = {frame.buffer->constData(0),
+                                frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr};
+    const int strides[2] = {frame.buffer->stride(0), frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0};
+    if (!m_converter->convert(planes, strides, sourceFormat, frame.width, frame.height, m_frame)) {
+        qWarning() << "无法创建颜色转换上下文";
+        ++m_framesDropped;
+        return false;
+    }
     m_frame->color_range = AVCOL_RANGE_MPEG;
     m_frame->color_primaries = AVCOL_PRI_BT709;
     m_frame->color_trc = AVCOL_TRC_BT709;
@@ -513,9 +498,7 @@ void VideoEncoder::cleanup()
 {
     m_useHwFrames = false;
     m_uploadFailures = 0;
-    sws_freeContext(m_swsCtx);
-    m_swsCtx = nullptr;
-    m_swsFormat = -1;
+    m_converter.reset();
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
     av_frame_free(&m_hwFrame);

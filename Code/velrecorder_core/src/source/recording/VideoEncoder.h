@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+class BandedColorConverter;
 class FrameData;
 class HardwareEncoderProbe;
 class MediaFileWriter;
@@ -19,7 +20,6 @@ class QThread;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 // Turns the captured frames of one layer into one H.264 MP4 file. A hardware encoder is used
 // when one opens (and encodes a test frame), libx264 "ultrafast" otherwise. Frames are queued by
@@ -81,10 +81,7 @@ private:
     AVFrame *m_frame = nullptr;     // software frame in the codec's (or upload) pixel format
     AVFrame *m_hwFrame = nullptr;   // upload target when the codec takes hardware frames
     AVPacket *m_packet = nullptr;
-    SwsContext *m_swsCtx = nullptr;
-    int m_swsWidth = 0;
-    int m_swsHeight = 0;
-    int m_swsFormat = -1;
+    std::unique_ptr<BandedColorConverter> m_converter;  // used by the encode thread only
     bool m_useHwFrames = false;
     int m_uploadFailures = 0;
 
