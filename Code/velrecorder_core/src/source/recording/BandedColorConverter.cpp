@@ -1,7 +1,6 @@
 #include "recording/BandedColorConverter.h"
 
-#include <QSemaphore>
-#include <QThreadPool>
+#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -12,17 +11,10 @@ extern "C" {
 BandedColorConverter::BandedColorConverter(int bands)
     : m_bands(qBound(1, bands, 8))
 {
-    if (m_bands > 1) {
-        m_pool = std::make_unique<QThreadPool>();
-        m_pool->setMaxThreadCount(m_bands - 1);
-        m_pool->setExpiryTimeout(-1);
-    }
 }
 
 BandedColorConverter::~BandedColorConverter()
 {
-    if (m_pool)
-        m_pool->waitForDone();
     release();
 }
 
@@ -98,13 +90,13 @@ bool BandedColorConverter::convert(const uint8_t *const planes[2], const int str
         runBand(0);
         return true;
     }
-    QSemaphore done;
+    // A thread per band and frame: starting one costs microseconds against milliseconds of work.
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(bands - 1));
     for (int b = 1; b < bands; ++b)
-        m_pool->start([&runBand, &done, b] {
-            runBand(b);
-            done.release();
-        });
+        helpers.emplace_back(runBand, b);
     runBand(0);
-    done.acquire(bands - 1);
+    for (std::thread &helper : helpers)
+        helper.join();
     return true;
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-class QThreadPool;
 struct AVFrame;
 struct SwsContext;
 
@@ -28,7 +27,6 @@ private:
     void release();
 
     int m_bands = 1;
-    std::unique_ptr<QThreadPool> m_pool;
     std::vector<SwsContext *> m_contexts;
     std::vector<int> m_bandTops;  // first row of each band, then the height
     int m_format = -1;

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <chrono>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
@@ -246,9 +248,10 @@ bool VideoEncoder::start()
     m_lastPts = -1;
     m_lastDts = -1;
     m_ptsStep = qMax<qint64>(1, (90000 / qMax(1, m_config.fps)) / 2);
-    delete m_thread;
-    m_thread = QThread::create([this] { encodeLoop(); });
-    m_thread->start(QThread::InheritPriority);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_threadDone = false;
+    m_thread = std::thread([this] { encodeLoop(); });
     qDebug().noquote() << "[Encoder] 启动:" << encoderDisplayName() << (m_useHwFrames ? "GPU" : "CPU") << m_config.source;
     return true;
 }
@@ -264,14 +267,16 @@ void VideoEncoder::pushFrame(FrameData *frame, qint64 timestampMs)
         return;
     VideoFrame queued{cpuFrame->buffer(), cpuFrame->buffer()->size().width(), cpuFrame->buffer()->size().height(),
                       timestampMs};
-    QMutexLocker locker(&m_queueMutex);
-    if (m_frameQueue.size() >= kMaxQueuedFrames) {
-        m_frameQueue.removeFirst();
-        ++m_framesDropped;
-        qWarning() << "编码队列满，丢帧";
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        if (m_frameQueue.size() >= kMaxQueuedFrames) {
+            m_frameQueue.removeFirst();
+            ++m_framesDropped;
+            qWarning() << "编码队列满，丢帧";
+        }
+        m_frameQueue.append(std::move(queued));
     }
-    m_frameQueue.append(std::move(queued));
-    m_queueCondition.wakeOne();
+    m_queueCondition.notify_one();
 }
 
 void VideoEncoder::pause()
@@ -286,8 +291,11 @@ void VideoEncoder::resume()
 {
     if (!m_running.load())
         return;
-    m_paused = false;
-    m_queueCondition.wakeAll();
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_paused = false;
+    }
+    m_queueCondition.notify_all();
     qDebug() << "编码器恢复";
 }
 
@@ -297,9 +305,9 @@ void VideoEncoder::encodeLoop()
     for (;;) {
         VideoFrame frame;
         {
-            QMutexLocker locker(&m_queueMutex);
+            std::unique_lock<std::mutex> locker(m_queueMutex);
             while (m_running.load() && (m_paused.load() || m_frameQueue.isEmpty()))
-                m_queueCondition.wait(&m_queueMutex, 100);
+                m_queueCondition.wait_for(locker, std::chrono::milliseconds(100));
             // After stop the queue is drained, paused or not; only a stop that timed out gives up.
             if (m_abandonQueue.load()) {
                 m_framesDropped += m_frameQueue.size();
@@ -312,12 +320,17 @@ void VideoEncoder::encodeLoop()
         convertAndEncode(frame);
     }
     qDebug() << "[Encoder] 编码线程退出";
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_threadDone = true;
+    }
+    m_queueCondition.notify_all();
 }
 
 bool VideoEncoder::convertAndEncode(const VideoFrame &frame)
 {
     const AVPixelFormat sourceFormat = sourcePixelFormat(frame.buffer->format());
-    QMutexLocker locker(&m_encoderMutex);
+    std::unique_lock<std::mutex> locker(m_encoderMutex);
     if (av_frame_make_writable(m_frame) < 0) {
         ++m_framesDropped;
         return false;
@@ -444,22 +457,25 @@ void VideoEncoder::stop()
 {
     if (!m_running.load())
         return;
-    m_running = false;
-    m_queueCondition.wakeAll();
-    if (m_thread) {
-        if (!m_thread->wait(kStopWaitMs)) {
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_running = false;
+    }
+    m_queueCondition.notify_all();
+    if (m_thread.joinable()) {
+        std::unique_lock<std::mutex> locker(m_queueMutex);
+        if (!m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; })) {
             // The frames still queued are given up only now; the thread must still end before
-            // the codec can be drained and its object destroyed.
+            // the codec can be drained and the encoder destroyed.
             qWarning().noquote() << "[Encoder] 编码线程" << kStopWaitMs << "ms 未结束，放弃队列中的帧" << m_config.source;
             m_abandonQueue = true;
-            m_queueCondition.wakeAll();
-            m_thread->wait();
         }
-        delete m_thread;
-        m_thread = nullptr;
+        locker.unlock();
+        m_queueCondition.notify_all();
+        m_thread.join();
     }
     {
-        QMutexLocker locker(&m_encoderMutex);
+        std::lock_guard<std::mutex> locker(m_encoderMutex);
         if (m_codecCtx && avcodec_send_frame(m_codecCtx, nullptr) >= 0) {
             while (avcodec_receive_packet(m_codecCtx, m_packet) >= 0) {
                 writePacket(m_packet);
@@ -507,7 +523,7 @@ void VideoEncoder::cleanup()
         m_writer->close();
     m_writer.reset();
     {
-        QMutexLocker locker(&m_queueMutex);
+        std::lock_guard<std::mutex> locker(m_queueMutex);
         m_frameQueue.clear();
     }
     m_initialized = false;

@@ -5,18 +5,18 @@
 #include "velrecorder_core_global.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class BandedColorConverter;
 class FrameData;
 class HardwareEncoderProbe;
 class MediaFileWriter;
-class QThread;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -85,10 +85,12 @@ private:
     bool m_useHwFrames = false;
     int m_uploadFailures = 0;
 
-    QThread *m_thread = nullptr;
+    // Standard threads and locks, which ThreadSanitizer sees through.
+    std::thread m_thread;
+    bool m_threadDone = true;  // guarded by m_queueMutex
     QList<VideoFrame> m_frameQueue;
-    QMutex m_queueMutex;
-    QWaitCondition m_queueCondition;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueCondition;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_paused{false};
@@ -98,5 +100,5 @@ private:
     qint64 m_lastPts = -1;
     qint64 m_lastDts = -1;
     qint64 m_ptsStep = 1;
-    QMutex m_encoderMutex;
+    std::mutex m_encoderMutex;
 };
