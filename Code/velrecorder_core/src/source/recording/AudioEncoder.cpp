@@ -7,7 +7,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
+
+#include <chrono>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,8 +20,8 @@ extern "C" {
 
 namespace {
 
-// About one second of output per fragment: a killed recording loses at most that much.
-constexpr qint64 kFragmentDurationUs = 1000000;
+// Half a second of output per fragment: a killed recording loses at most that much.
+constexpr qint64 kFragmentDurationUs = 500000;
 
 QDebug formatFields(QDebug debug, const AudioFormat &from, const AudioFormat &to)
 {
@@ -202,9 +203,10 @@ bool AudioEncoder::start()
     m_abandonQueue = false;
     m_nextPts = 0;
     m_framesEncoded = 0;
-    delete m_thread;
-    m_thread = QThread::create([this] { processEncodingQueue(); });
-    m_thread->start(QThread::InheritPriority);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_threadDone = false;
+    m_thread = std::thread([this] { processEncodingQueue(); });
     return true;
 }
 
@@ -219,7 +221,7 @@ void AudioEncoder::resume()
 {
     if (!m_running.load() || !m_paused.exchange(false))
         return;
-    m_queueCondition.wakeAll();
+    m_queueCondition.notify_all();
     qDebug() << "音频编码器已恢复";
 }
 
@@ -231,7 +233,7 @@ void AudioEncoder::setRecordStartTime(qint64 startTime)
 
 int AudioEncoder::pendingBlocks() const
 {
-    QMutexLocker locker(&m_queueMutex);
+    std::lock_guard<std::mutex> locker(m_queueMutex);
     return int(m_queue.size());
 }
 
@@ -267,13 +269,15 @@ void AudioEncoder::pushAudio(const AudioData &audioData, qint64 timestamp)
     block.sampleCount = int(block.data.size() / frameBytes);
     block.data.truncate(qsizetype(block.sampleCount) * frameBytes);
 
-    QMutexLocker locker(&m_queueMutex);
-    if (m_queue.size() >= kMaxQueuedBlocks) {
-        qWarning() << "音频编码队列已满，丢弃数据";
-        return;
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        if (m_queue.size() >= kMaxQueuedBlocks) {
+            qWarning() << "音频编码队列已满，丢弃数据";
+            return;
+        }
+        m_queue.append(std::move(block));
     }
-    m_queue.append(std::move(block));
-    m_queueCondition.wakeOne();
+    m_queueCondition.notify_one();
 }
 
 void AudioEncoder::processEncodingQueue()
@@ -281,9 +285,9 @@ void AudioEncoder::processEncodingQueue()
     for (;;) {
         AudioFrameData block;
         {
-            QMutexLocker locker(&m_queueMutex);
+            std::unique_lock<std::mutex> locker(m_queueMutex);
             while (m_running.load() && m_queue.isEmpty())
-                m_queueCondition.wait(&m_queueMutex, 100);
+                m_queueCondition.wait_for(locker, std::chrono::milliseconds(100));
             if (m_abandonQueue.load())
                 m_queue.clear();
             if (m_queue.isEmpty())
@@ -294,6 +298,11 @@ void AudioEncoder::processEncodingQueue()
         encodeBlock(block, m_running.load());
     }
     flushTail();
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_threadDone = true;
+    }
+    m_queueCondition.notify_all();
 }
 
 bool AudioEncoder::rebuildResampler(const AudioFormat &format)
@@ -421,17 +430,22 @@ void AudioEncoder::stop()
 {
     if (!m_initialized.load())
         return;
-    if (m_running.exchange(false)) {
-        m_queueCondition.wakeAll();
-        if (m_thread) {
-            if (!m_thread->wait(kStopWaitMs)) {
+    bool wasRunning = false;
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        wasRunning = m_running.exchange(false);
+    }
+    if (wasRunning) {
+        m_queueCondition.notify_all();
+        if (m_thread.joinable()) {
+            std::unique_lock<std::mutex> locker(m_queueMutex);
+            if (!m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; })) {
                 qWarning() << "[AudioEnc] 编码线程" << kStopWaitMs << "ms 未结束，放弃队列中的音频";
                 m_abandonQueue = true;
-                m_queueCondition.wakeAll();
-                m_thread->wait();  // the codec is drained only once the thread has let go of it
             }
-            delete m_thread;
-            m_thread = nullptr;
+            locker.unlock();
+            m_queueCondition.notify_all();
+            m_thread.join();  // the codec is drained only once the thread has let go of it
         }
         if (avcodec_send_frame(m_codecCtx, nullptr) >= 0) {
             while (avcodec_receive_packet(m_codecCtx, m_packet) >= 0) {
@@ -464,7 +478,7 @@ void AudioEncoder::cleanup()
         m_writer->close();
     m_writer.reset();
     {
-        QMutexLocker locker(&m_queueMutex);
+        std::lock_guard<std::mutex> locker(m_queueMutex);
         m_queue.clear();
     }
     m_trailerWritten = false;

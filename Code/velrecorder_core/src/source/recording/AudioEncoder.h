@@ -5,15 +5,15 @@
 #include "velrecorder_core_global.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class MediaFileWriter;
-class QThread;
 struct AVAudioFifo;
 struct AVCodecContext;
 struct AVFrame;
@@ -80,10 +80,12 @@ private:
     AVAudioFifo *m_fifo = nullptr;
     QByteArray m_convertBuffer;
 
-    QThread *m_thread = nullptr;
+    // Standard threads and locks, which ThreadSanitizer sees through.
+    std::thread m_thread;
+    bool m_threadDone = true;  // guarded by m_queueMutex
     QList<AudioFrameData> m_queue;
-    mutable QMutex m_queueMutex;
-    QWaitCondition m_queueCondition;
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueCondition;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_paused{false};

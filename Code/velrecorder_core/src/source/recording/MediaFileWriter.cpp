@@ -49,12 +49,14 @@ bool MediaFileWriter::open(const QString &path, const AVCodecContext *codec, boo
             return false;
         }
     }
+    // Each finished fragment goes to the file at once instead of waiting in the I/O buffer,
+    // where a kill would lose it.
+    m_format->flush_packets = 1;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "movflags",
                 fragmentAtKeyframes ? "+frag_keyframe+empty_moov+delay_moov+default_base_moof"
                                     : "+empty_moov+delay_moov+default_base_moof", 0);
-    if (!fragmentAtKeyframes)
-        av_dict_set_int(&options, "frag_duration", fragmentDurationUs, 0);
+    av_dict_set_int(&options, "frag_duration", fragmentDurationUs, 0);
     const int ret = avformat_write_header(m_format, &options);
     av_dict_free(&options);
     if (ret < 0) {

@@ -8,7 +8,8 @@ struct AVPacket;
 struct AVStream;
 
 // One encoded stream muxed into an MP4/M4A file. The file is written fragmented while recording
-// (an empty moov up front, then self-contained fragments), so a recording cut off by a crash or a
+// (an empty moov with the first fragment, so it can carry the encoder's start offset, then
+// self-contained fragments flushed to disk as they close), so a recording cut off by a crash or a
 // kill still decodes up to its last fragment; finish() writes the trailer with the fragment index.
 class MediaFileWriter
 {
@@ -18,8 +19,8 @@ public:
     MediaFileWriter(const MediaFileWriter &) = delete;
     MediaFileWriter &operator=(const MediaFileWriter &) = delete;
 
-    // Fragments are cut at key frames when `fragmentAtKeyframes`, otherwise about every
-    // `fragmentDurationUs` (audio, whose every frame is a key frame). `logPrefix` starts the
+    // Fragments are cut about every `fragmentDurationUs`, and at key frames too when
+    // `fragmentAtKeyframes` (video). `logPrefix` starts the
     // log lines ("[Encoder]", "[AudioEnc]"); on failure `error` holds the reason.
     bool open(const QString &path, const AVCodecContext *codec, bool fragmentAtKeyframes,
               qint64 fragmentDurationUs, const QString &logPrefix, QString *error);

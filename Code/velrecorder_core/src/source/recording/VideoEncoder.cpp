@@ -1,6 +1,7 @@
 #include "recording/VideoEncoder.h"
 
 #include "frames/CpuFrameData.h"
+#include "recording/BandedColorConverter.h"
 #include "recording/FfmpegHardwareProbe.h"
 #include "recording/FfmpegText.h"
 #include "recording/MediaFileWriter.h"
@@ -11,12 +12,13 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <chrono>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -114,6 +116,8 @@ bool VideoEncoder::initialize(const VideoEncoderConfig &config)
     m_frame->height = m_config.height;
     if (av_frame_get_buffer(m_frame, 0) < 0)
         return failInitialize("分配帧缓冲区失败");
+    // As many conversion bands as the encoder has threads (at least two where two cores exist).
+    m_converter = std::make_unique<BandedColorConverter>(qBound(1, QThread::idealThreadCount(), 4));
 
     m_initialized = true;
     const QString name = encoderDisplayName();
@@ -216,8 +220,8 @@ bool VideoEncoder::createOutputFile()
     }
     m_writer = std::make_unique<MediaFileWriter>();
     QString error;
-    // Key frames come every gopSize frames, so each fragment holds about one GOP.
-    if (!m_writer->open(m_config.outputPath, m_codecCtx, true, 0, QStringLiteral("[Encoder]"), &error)) {
+    // Half-second fragments: a killed recording loses at most that much.
+    if (!m_writer->open(m_config.outputPath, m_codecCtx, true, 500000, QStringLiteral("[Encoder]"), &error)) {
         qWarning().noquote() << error;
         m_writer.reset();
         return false;
@@ -244,9 +248,10 @@ bool VideoEncoder::start()
     m_lastPts = -1;
     m_lastDts = -1;
     m_ptsStep = qMax<qint64>(1, (90000 / qMax(1, m_config.fps)) / 2);
-    delete m_thread;
-    m_thread = QThread::create([this] { encodeLoop(); });
-    m_thread->start(QThread::InheritPriority);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_threadDone = false;
+    m_thread = std::thread([this] { encodeLoop(); });
     qDebug().noquote() << "[Encoder] 启动:" << encoderDisplayName() << (m_useHwFrames ? "GPU" : "CPU") << m_config.source;
     return true;
 }
@@ -262,14 +267,16 @@ void VideoEncoder::pushFrame(FrameData *frame, qint64 timestampMs)
         return;
     VideoFrame queued{cpuFrame->buffer(), cpuFrame->buffer()->size().width(), cpuFrame->buffer()->size().height(),
                       timestampMs};
-    QMutexLocker locker(&m_queueMutex);
-    if (m_frameQueue.size() >= kMaxQueuedFrames) {
-        m_frameQueue.removeFirst();
-        ++m_framesDropped;
-        qWarning() << "编码队列满，丢帧";
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        if (m_frameQueue.size() >= kMaxQueuedFrames) {
+            m_frameQueue.removeFirst();
+            ++m_framesDropped;
+            qWarning() << "编码队列满，丢帧";
+        }
+        m_frameQueue.append(std::move(queued));
     }
-    m_frameQueue.append(std::move(queued));
-    m_queueCondition.wakeOne();
+    m_queueCondition.notify_one();
 }
 
 void VideoEncoder::pause()
@@ -284,8 +291,11 @@ void VideoEncoder::resume()
 {
     if (!m_running.load())
         return;
-    m_paused = false;
-    m_queueCondition.wakeAll();
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_paused = false;
+    }
+    m_queueCondition.notify_all();
     qDebug() << "编码器恢复";
 }
 
@@ -295,9 +305,9 @@ void VideoEncoder::encodeLoop()
     for (;;) {
         VideoFrame frame;
         {
-            QMutexLocker locker(&m_queueMutex);
+            std::unique_lock<std::mutex> locker(m_queueMutex);
             while (m_running.load() && (m_paused.load() || m_frameQueue.isEmpty()))
-                m_queueCondition.wait(&m_queueMutex, 100);
+                m_queueCondition.wait_for(locker, std::chrono::milliseconds(100));
             // After stop the queue is drained, paused or not; only a stop that timed out gives up.
             if (m_abandonQueue.load()) {
                 m_framesDropped += m_frameQueue.size();
@@ -310,41 +320,29 @@ void VideoEncoder::encodeLoop()
         convertAndEncode(frame);
     }
     qDebug() << "[Encoder] 编码线程退出";
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_threadDone = true;
+    }
+    m_queueCondition.notify_all();
 }
 
 bool VideoEncoder::convertAndEncode(const VideoFrame &frame)
 {
     const AVPixelFormat sourceFormat = sourcePixelFormat(frame.buffer->format());
-    if (!m_swsCtx || m_swsWidth != frame.width || m_swsHeight != frame.height || m_swsFormat != sourceFormat) {
-        sws_freeContext(m_swsCtx);
-        m_swsCtx = sourceFormat == AV_PIX_FMT_NONE
-                       ? nullptr
-                       : sws_getContext(frame.width, frame.height, sourceFormat, m_config.width, m_config.height,
-                                        AVPixelFormat(m_frame->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_swsCtx) {
-            qWarning() << "无法创建颜色转换上下文";
-            ++m_framesDropped;
-            return false;
-        }
-        // One conversion everywhere: BT.709 limited range out, as the stream declares. RGB input
-        // is full range; captured YUV is limited BT.709.
-        const bool rgbSource = sourceFormat == AV_PIX_FMT_BGRA || sourceFormat == AV_PIX_FMT_RGBA;
-        sws_setColorspaceDetails(m_swsCtx, sws_getCoefficients(rgbSource ? SWS_CS_DEFAULT : SWS_CS_ITU709),
-                                 rgbSource ? 1 : 0, sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        m_swsWidth = frame.width;
-        m_swsHeight = frame.height;
-        m_swsFormat = sourceFormat;
-    }
-
-    QMutexLocker locker(&m_encoderMutex);
+    std::unique_lock<std::mutex> locker(m_encoderMutex);
     if (av_frame_make_writable(m_frame) < 0) {
         ++m_framesDropped;
         return false;
     }
-    const uint8_t *srcData[4] = {frame.buffer->constData(0),
-                                 frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr, nullptr, nullptr};
-    const int srcStride[4] = {frame.buffer->stride(0), frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0, 0, 0};
-    sws_scale(m_swsCtx, srcData, srcStride, 0, frame.height, m_frame->data, m_frame->linesize);
+    const uint8_t *planes[2] = {frame.buffer->constData(0),
+                                frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr};
+    const int strides[2] = {frame.buffer->stride(0), frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0};
+    if (!m_converter->convert(planes, strides, sourceFormat, frame.width, frame.height, m_frame)) {
+        qWarning() << "无法创建颜色转换上下文";
+        ++m_framesDropped;
+        return false;
+    }
     m_frame->color_range = AVCOL_RANGE_MPEG;
     m_frame->color_primaries = AVCOL_PRI_BT709;
     m_frame->color_trc = AVCOL_TRC_BT709;
@@ -459,22 +457,25 @@ void VideoEncoder::stop()
 {
     if (!m_running.load())
         return;
-    m_running = false;
-    m_queueCondition.wakeAll();
-    if (m_thread) {
-        if (!m_thread->wait(kStopWaitMs)) {
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_running = false;
+    }
+    m_queueCondition.notify_all();
+    if (m_thread.joinable()) {
+        std::unique_lock<std::mutex> locker(m_queueMutex);
+        if (!m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; })) {
             // The frames still queued are given up only now; the thread must still end before
-            // the codec can be drained and its object destroyed.
+            // the codec can be drained and the encoder destroyed.
             qWarning().noquote() << "[Encoder] 编码线程" << kStopWaitMs << "ms 未结束，放弃队列中的帧" << m_config.source;
             m_abandonQueue = true;
-            m_queueCondition.wakeAll();
-            m_thread->wait();
         }
-        delete m_thread;
-        m_thread = nullptr;
+        locker.unlock();
+        m_queueCondition.notify_all();
+        m_thread.join();
     }
     {
-        QMutexLocker locker(&m_encoderMutex);
+        std::lock_guard<std::mutex> locker(m_encoderMutex);
         if (m_codecCtx && avcodec_send_frame(m_codecCtx, nullptr) >= 0) {
             while (avcodec_receive_packet(m_codecCtx, m_packet) >= 0) {
                 writePacket(m_packet);
@@ -513,9 +514,7 @@ void VideoEncoder::cleanup()
 {
     m_useHwFrames = false;
     m_uploadFailures = 0;
-    sws_freeContext(m_swsCtx);
-    m_swsCtx = nullptr;
-    m_swsFormat = -1;
+    m_converter.reset();
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
     av_frame_free(&m_hwFrame);
@@ -524,7 +523,7 @@ void VideoEncoder::cleanup()
         m_writer->close();
     m_writer.reset();
     {
-        QMutexLocker locker(&m_queueMutex);
+        std::lock_guard<std::mutex> locker(m_queueMutex);
         m_frameQueue.clear();
     }
     m_initialized = false;

@@ -5,21 +5,21 @@
 #include "velrecorder_core_global.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+class BandedColorConverter;
 class FrameData;
 class HardwareEncoderProbe;
 class MediaFileWriter;
-class QThread;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 // Turns the captured frames of one layer into one H.264 MP4 file. A hardware encoder is used
 // when one opens (and encodes a test frame), libx264 "ultrafast" otherwise. Frames are queued by
@@ -81,17 +81,16 @@ private:
     AVFrame *m_frame = nullptr;     // software frame in the codec's (or upload) pixel format
     AVFrame *m_hwFrame = nullptr;   // upload target when the codec takes hardware frames
     AVPacket *m_packet = nullptr;
-    SwsContext *m_swsCtx = nullptr;
-    int m_swsWidth = 0;
-    int m_swsHeight = 0;
-    int m_swsFormat = -1;
+    std::unique_ptr<BandedColorConverter> m_converter;  // used by the encode thread only
     bool m_useHwFrames = false;
     int m_uploadFailures = 0;
 
-    QThread *m_thread = nullptr;
+    // Standard threads and locks, which ThreadSanitizer sees through.
+    std::thread m_thread;
+    bool m_threadDone = true;  // guarded by m_queueMutex
     QList<VideoFrame> m_frameQueue;
-    QMutex m_queueMutex;
-    QWaitCondition m_queueCondition;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueCondition;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_paused{false};
@@ -101,5 +100,5 @@ private:
     qint64 m_lastPts = -1;
     qint64 m_lastDts = -1;
     qint64 m_ptsStep = 1;
-    QMutex m_encoderMutex;
+    std::mutex m_encoderMutex;
 };
