@@ -22,6 +22,8 @@ printf 'this is not a whisper model\n' >model-garbage.bin
 espeak-ng -w espeak.wav "Recording the screen with sound, then turning the speech into subtitles."
 ff -i espeak.wav -af apad -t 3 -ar 16000 -ac 1 speech.wav
 ff -i espeak.wav -af apad -t 3 -ar 48000 -ac 2 speech-48k-stereo.wav
+# WMA's decoder holds its last frame until it is drained.
+ff -i speech-48k-stereo.wav -c:a wmav2 speech.wma
 
 # H.264 video with AAC sound, then a second, longer sound track that must not be read.
 ff -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 -i speech.wav \

@@ -62,6 +62,8 @@ void TestTranscriberEngine::decodesToSixteenKilohertzMono_data()
     QTest::newRow("16 kHz mono WAV") << "speech.wav" << 48000 << 0 << true;
     // resampled 3:1; the resampler's last samples must be drained, not dropped
     QTest::newRow("48 kHz stereo WAV") << "speech-48k-stereo.wav" << 48000 << 0 << true;
+    // the decoder keeps its last frame until drained (the encoder trims a few samples)
+    QTest::newRow("WMA") << "speech.wma" << 48000 << 300 << true;
     // the first of two AAC tracks (3 s; the second lasts 6 s), behind an H.264 track
     QTest::newRow("MP4, first audio track") << "clip.mp4" << 48000 << 1024 << true;
     // stereo 48 kHz, then mono 16 kHz: each part read with its own parameters

@@ -6,12 +6,16 @@
 #include <QtTest>
 
 #include <QLibrary>
-#include <QProcess>
+
+#include <elf.h>
 
 #include <atomic>
 #include <thread>
 
 namespace {
+
+// Generous: whisper.cpp runs tens of times slower under the sanitizers on a busy machine.
+constexpr int WaitMs = 600000;
 
 using CreateFunction = void *(*)();
 using DestroyFunction = void (*)(void *);
@@ -35,6 +39,37 @@ bool connectBySignature(QObject *sender, const char *signal, QObject *receiver, 
         return false;
     }
     return QObject::connect(sender, from->method(signalIndex), receiver, to->method(slotIndex), type);
+}
+
+// The names a shared library defines in its dynamic symbol table: what dlsym can find in it.
+QStringList exportedSymbols(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray image = file.readAll();
+    const auto *header = reinterpret_cast<const Elf64_Ehdr *>(image.constData());
+    if (image.size() < qsizetype(sizeof(Elf64_Ehdr)) || memcmp(header->e_ident, ELFMAG, SELFMAG) != 0
+        || header->e_ident[EI_CLASS] != ELFCLASS64
+        || header->e_shoff + qsizetype(header->e_shnum) * sizeof(Elf64_Shdr) > size_t(image.size()))
+        return {};
+    const auto *sections = reinterpret_cast<const Elf64_Shdr *>(image.constData() + header->e_shoff);
+    QStringList names;
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM)
+            continue;
+        const Elf64_Shdr &strings = sections[sections[i].sh_link];
+        const auto *symbols = reinterpret_cast<const Elf64_Sym *>(image.constData() + sections[i].sh_offset);
+        for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k) {
+            const Elf64_Sym &symbol = symbols[k];
+            const int binding = ELF64_ST_BIND(symbol.st_info);
+            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK
+                                                 && binding != STB_GNU_UNIQUE))
+                continue;
+            names.append(QString::fromLatin1(image.constData() + strings.sh_offset + symbol.st_name));
+        }
+    }
+    return names;
 }
 
 TranscribeConfig configFor(const QString &language, int threads)
@@ -156,7 +191,7 @@ void TestTranscriberPlugin::transcribeQueued(const QString &audio, const Transcr
 
 bool TestTranscriberPlugin::waitForTasks(int count)
 {
-    return QTest::qWaitFor([&] { return m_events.finishedTasks() >= count; }, 60000);
+    return QTest::qWaitFor([&] { return m_events.finishedTasks() >= count; }, WaitMs);
 }
 
 void TestTranscriberPlugin::exportsOnlyTheCInterface()
@@ -165,17 +200,7 @@ void TestTranscriberPlugin::exportsOnlyTheCInterface()
     QCOMPARE(m_getObject(nullptr), nullptr);
     m_destroy(nullptr);
 
-    QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                                     QStringLiteral(TRANSCRIBER_PLUGIN_PATH)});
-    QVERIFY(nm.waitForFinished(30000));
-    QCOMPARE(nm.exitCode(), 0);
-    QStringList exported;
-    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() == 3)
-            exported.append(QString::fromLatin1(fields.at(2)));
-    }
+    QStringList exported = exportedSymbols(QStringLiteral(TRANSCRIBER_PLUGIN_PATH));
     exported.sort();
     QCOMPARE(exported, QStringList({"createTranscriberPlugin", "destroyTranscriberPlugin",
                                     "getTranscriberFromPlugin", "getTranscriberPluginVersion"}));
@@ -368,7 +393,7 @@ void TestTranscriberPlugin::loadsModelOnAThreadOfItsOwn()
     QVERIFY(createTranscriber());
     QVERIFY(QMetaObject::invokeMethod(m_transcriber, "loadModelAsync", Qt::DirectConnection,
                                       Q_ARG(QString, fixture("model-small.bin"))));
-    QTRY_COMPARE_WITH_TIMEOUT(m_events.modelLoads, QList<bool>{true}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_events.modelLoads, QList<bool>{true}, WaitMs);
     QCOMPARE(m_events.modelLoadedChanges, QList<bool>{true});
     QCOMPARE(m_transcriber->property("isModelLoaded").toBool(), true);
     QVERIFY(!m_events.offThread);
@@ -490,7 +515,7 @@ void TestTranscriberPlugin::destructionJoinsRunningThreads()
                                           Q_ARG(TranscribeConfig, configFor("english", 2))));
         if (phase == QLatin1String("recognition"))
             QTRY_VERIFY_WITH_TIMEOUT(!m_events.progress.isEmpty() && m_events.progress.last() > 0.0f,
-                                     60000);
+                                     WaitMs);
     }
     // The destructor must stop and wait for the thread, which still uses the transcriber: once
     // it returns, the thread has sent its last signal.
