@@ -138,6 +138,61 @@ private slots:
         }
     }
 
+    void decodedFrameFormats_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("nv12") << int(AV_PIX_FMT_NV12) << true;
+        QTest::newRow("yuv420p") << int(AV_PIX_FMT_YUV420P) << true;
+        QTest::newRow("bgra") << int(AV_PIX_FMT_BGRA) << true;
+        QTest::newRow("rgb24") << int(AV_PIX_FMT_RGB24) << false;
+    }
+
+    void decodedFrameFormats()
+    {
+        // BT.709 limited (Y 63, U 102, V 240) is full-range red; BGRA carries it directly.
+        QFETCH(int, format);
+        QFETCH(bool, accepted);
+        AVFrame *av = av_frame_alloc();
+        av->format = format;
+        av->width = 64;
+        av->height = 32;
+        QCOMPARE(av_frame_get_buffer(av, 0), 0);
+        for (int y = 0; y < 32; ++y) {
+            uint8_t *row0 = av->data[0] + y * av->linesize[0];
+            for (int x = 0; x < 64; ++x) {
+                if (format == AV_PIX_FMT_BGRA) {
+                    row0[4 * x] = 0; row0[4 * x + 1] = 0; row0[4 * x + 2] = 255; row0[4 * x + 3] = 255;
+                } else if (format != AV_PIX_FMT_RGB24) {
+                    row0[x] = 63;
+                }
+            }
+            if (y >= 16 || format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_RGB24)
+                continue;
+            for (int x = 0; x < 32; ++x) {
+                if (format == AV_PIX_FMT_NV12) {
+                    av->data[1][y * av->linesize[1] + 2 * x] = 102;
+                    av->data[1][y * av->linesize[1] + 2 * x + 1] = 240;
+                } else {
+                    av->data[1][y * av->linesize[1] + x] = 102;
+                    av->data[2][y * av->linesize[2] + x] = 240;
+                }
+            }
+        }
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[GL\\] 帧格式不符:")));
+        GPUFramePtr frame = c->createFrameFromHWFrame(av, 64, 32);
+        av_frame_free(&av);
+        QCOMPARE(bool(frame), accepted);
+        if (!accepted)
+            return;
+        QVERIFY(frame->ownsTexture);
+        c->beginFrame(0, 0, 0, 1);
+        c->drawFrame(frame.get());
+        const QImage out = finishAndRead(*c);
+        QVERIFY2(near(out.pixel(960, 540), kRed, 3), qPrintable(rgbText(out.pixel(960, 540))));
+    }
+
     void roundedCornerAlpha()
     {
         GPUFramePtr white = c->createFrameFromImage(solidImage(QSize(160, 90), Qt::white));
