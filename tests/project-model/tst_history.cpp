@@ -200,6 +200,18 @@ void TestHistory::addRefusesWhatIsNoProject()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("addHistory: 解析失败"));
     QVERIFY(!model.addHistory(array));
     QCOMPARE(model.count(), 0);
+
+    // A known project that became unreadable: its old row goes, and count says so.
+    QTemporaryDir projects;
+    const QString project = makeProject(projects.path(), "session_x", 5);
+    QVERIFY(model.addHistory(project));
+    writeFile(project, "garbage");
+    QSignalSpy counted(&model, &HistoryListModel::countChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("解析工程文件JSON失败"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("addHistory: 解析失败"));
+    QVERIFY(!model.addHistory(project));
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(counted.count(), 1);
 }
 
 void TestHistory::removeDeletesTheProject()

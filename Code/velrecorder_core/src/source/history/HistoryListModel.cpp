@@ -269,6 +269,8 @@ bool HistoryListModel::addHistory(const QString &filePath, const QString &projec
     const std::optional<ProjectSummary> project = ProjectSummary::read(filePath, true);
     if (!project) {
         qWarning() << "[History] addHistory: 解析失败:" << filePath;
+        if (existing >= 0)
+            emit countChanged(); // the old row stays out; bindings on count must see it
         return false;
     }
     auto *item = new HistoryItemInfo;

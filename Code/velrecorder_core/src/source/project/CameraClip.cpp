@@ -3,8 +3,7 @@
 #include "project/CameraPlacement.h"
 #include "project/JsonForm.h"
 #include "project/LayerProperties.h"
-
-#include <QtMath>
+#include "values/PropertyAssign.h"
 
 namespace {
 
@@ -62,18 +61,14 @@ CameraClip &CameraClip::operator=(const CameraClip &other)
 
 void CameraClip::setStartMs(qlonglong startMs)
 {
-    if (m_startMs == startMs)
-        return;
-    m_startMs = startMs;
-    emit startMsChanged();
+    if (PropertyAssign::assignExact(m_startMs, startMs))
+        emit startMsChanged();
 }
 
 void CameraClip::setEndMs(qlonglong endMs)
 {
-    if (m_endMs == endMs)
-        return;
-    m_endMs = endMs;
-    emit endMsChanged();
+    if (PropertyAssign::assignExact(m_endMs, endMs))
+        emit endMsChanged();
 }
 
 int CameraClip::size() const
@@ -110,10 +105,8 @@ void CameraClip::setRoundCorner(int value)
 
 void CameraClip::setMirror(bool mirror)
 {
-    if (m_mirror == mirror)
-        return;
-    m_mirror = mirror;
-    emit mirrorChanged();
+    if (PropertyAssign::assignExact(m_mirror, mirror))
+        emit mirrorChanged();
 }
 
 // Values outside the enumeration are ignored: they name no place to put the overlay.
@@ -142,10 +135,8 @@ void CameraClip::setPosition(const QPointF &position)
 
 void CameraClip::setIsActive(bool isActive)
 {
-    if (m_isActive == isActive)
-        return;
-    m_isActive = isActive;
-    emit isActiveChanged();
+    if (PropertyAssign::assignExact(m_isActive, isActive))
+        emit isActiveChanged();
 }
 
 CameraClip CameraClip::fromMap(const QVariantMap &map, const LayerProperties &cameraLayer,

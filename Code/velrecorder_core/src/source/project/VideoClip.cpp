@@ -1,5 +1,7 @@
 #include "VideoClip.h"
 
+#include "values/PropertyAssign.h"
+
 VideoClip::VideoClip(const QString &id, qlonglong startMs, qlonglong endMs, double speed)
     : m_id(id)
     , m_startMs(startMs)
@@ -31,26 +33,20 @@ VideoClip &VideoClip::operator=(const VideoClip &other)
 
 void VideoClip::setStartMs(qlonglong startMs)
 {
-    if (m_startMs == startMs)
-        return;
-    m_startMs = startMs;
-    emit startMsChanged();
+    if (PropertyAssign::assignExact(m_startMs, startMs))
+        emit startMsChanged();
 }
 
 void VideoClip::setEndMs(qlonglong endMs)
 {
-    if (m_endMs == endMs)
-        return;
-    m_endMs = endMs;
-    emit endMsChanged();
+    if (PropertyAssign::assignExact(m_endMs, endMs))
+        emit endMsChanged();
 }
 
 void VideoClip::setSpeed(double speed)
 {
-    if (m_speed == speed)
-        return;
-    m_speed = speed;
-    emit speedChanged();
+    if (PropertyAssign::assignExact(m_speed, speed))
+        emit speedChanged();
 }
 
 VideoClip VideoClip::fromMap(const QVariantMap &map)

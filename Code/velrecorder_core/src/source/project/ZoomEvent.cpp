@@ -1,6 +1,7 @@
 #include "ZoomEvent.h"
 
 #include "common/UniqueId.h"
+#include "values/PropertyAssign.h"
 
 ZoomEvent::ZoomEvent()
     : m_id(generateUniqueId(QStringLiteral("zoom")))
@@ -29,34 +30,26 @@ ZoomEvent &ZoomEvent::operator=(const ZoomEvent &other)
 
 void ZoomEvent::setStartMs(qlonglong startMs)
 {
-    if (m_startMs == startMs)
-        return;
-    m_startMs = startMs;
-    emit startMsChanged();
+    if (PropertyAssign::assignExact(m_startMs, startMs))
+        emit startMsChanged();
 }
 
 void ZoomEvent::setEndMs(qlonglong endMs)
 {
-    if (m_endMs == endMs)
-        return;
-    m_endMs = endMs;
-    emit endMsChanged();
+    if (PropertyAssign::assignExact(m_endMs, endMs))
+        emit endMsChanged();
 }
 
 void ZoomEvent::setZooms(double zooms)
 {
-    if (m_zooms == zooms)
-        return;
-    m_zooms = zooms;
-    emit zoomsChanged();
+    if (PropertyAssign::assignExact(m_zooms, zooms))
+        emit zoomsChanged();
 }
 
 void ZoomEvent::setIsActive(bool isActive)
 {
-    if (m_isActive == isActive)
-        return;
-    m_isActive = isActive;
-    emit isActiveChanged();
+    if (PropertyAssign::assignExact(m_isActive, isActive))
+        emit isActiveChanged();
 }
 
 ZoomEvent ZoomEvent::fromMap(const QVariantMap &map)

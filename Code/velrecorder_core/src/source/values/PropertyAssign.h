@@ -35,4 +35,15 @@ bool assign(T &stored, const T &value)
     return true;
 }
 
+// Stores value and returns true when it differs by ==, for the fields whose users expect every
+// real change of a double to be announced (timeline speeds and zoom factors).
+template <typename T>
+bool assignExact(T &stored, const T &value)
+{
+    if (stored == value)
+        return false;
+    stored = value;
+    return true;
+}
+
 } // namespace PropertyAssign
