@@ -1,6 +1,7 @@
 #include "COrvaneApplication.h"
 #include "EditorCommandLine.h"
 #include "LogFiles.h"
+#include "NaroSettings.h"
 #include "NativeEventFilter.h"
 #include "ProgramSetup.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
         qDebug().noquote() << QStringLiteral("arg[%1]=%2").arg(i).arg(arguments.at(i));
 
     const EditorCommandLine commandLine = EditorCommandLine::parse(app);
+    NaroSettings *settings = NaroSettings::instance();
+    settings->setZonDebug(commandLine.debug);
     if (commandLine.projectPath.isEmpty()) {
         qWarning() << "No project file specified.";
         return kNoProjectGiven;
@@ -68,6 +71,8 @@ int main(int argc, char *argv[])
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
 
         QQmlContext *context = engine.rootContext();
+        context->setContextProperty(QStringLiteral("gNaroSettings"), settings);
+        QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         context->setContextProperty(QStringLiteral("projectPath"), commandLine.projectPath);
         context->setContextProperty(QStringLiteral("ZON_DEBUG"), commandLine.debug);
 

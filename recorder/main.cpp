@@ -1,5 +1,6 @@
 #include "COrvaneApplication.h"
 #include "LogFiles.h"
+#include "NaroSettings.h"
 #include "NativeEventFilter.h"
 #include "ProgramSetup.h"
 #include "RecorderCommandLine.h"
@@ -58,6 +59,8 @@ int main(int argc, char *argv[])
     const RecorderCommandLine commandLine = RecorderCommandLine::parse(app);
     if (commandLine.debug)
         qDebug() << "ZON_DEBUG mode enabled";
+    NaroSettings *settings = NaroSettings::instance();
+    settings->setZonDebug(commandLine.debug);
 
     app.checkSingleInstance(COrvaneApplication::kDefaultLockKey);
     if (app.anotherInstanceRunning())
@@ -71,6 +74,8 @@ int main(int argc, char *argv[])
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
 
         QQmlContext *context = engine.rootContext();
+        context->setContextProperty(QStringLiteral("gNaroSettings"), settings);
+        QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         context->setContextProperty(QStringLiteral("ApplicationDirPath"), QCoreApplication::applicationDirPath());
         context->setContextProperty(QStringLiteral("debugMode"), false);
         context->setContextProperty(QStringLiteral("ZON_DEBUG"), commandLine.debug);

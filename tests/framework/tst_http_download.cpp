@@ -1,0 +1,198 @@
+// The downloader against a local HTTP server with one fault per path: the right result each time,
+// a previous good file always intact, and nothing deleted but the temporary file.
+#include "HttpDownload.h"
+
+#include <QtTest>
+
+class TestHttpDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void faults_data();
+    void faults();
+    void folderAtTargetIsLeftAlone();
+    void readOnlyTargetIsReplaced();
+    void safeFileNames_data();
+    void safeFileNames();
+    void logsUrlWithoutQuery();
+
+private:
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    static QByteArray readAll(const QString &path);
+
+    QProcess m_server;
+    int m_port = 0;
+    QString m_md5;
+};
+
+QByteArray TestHttpDownload::readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestHttpDownload::initTestCase()
+{
+    m_server.setProgram(QStringLiteral("python3"));
+    m_server.setArguments({QStringLiteral(HTTP_FAULT_SERVER)});
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start();
+    QVERIFY(m_server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 10000);
+    m_port = m_server.readLine().trimmed().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 10000);
+    m_md5 = QString::fromLatin1(m_server.readLine().trimmed());
+    QVERIFY(m_port > 0);
+    QCOMPARE(m_md5.size(), 32);
+}
+
+void TestHttpDownload::cleanupTestCase()
+{
+    m_server.kill();
+    m_server.waitForFinished();
+}
+
+void TestHttpDownload::faults_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("md5"); // "good", "GOOD", "bad" or empty
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("plain") << "/file.bin" << "good" << true << "";
+    QTest::newRow("digest in upper case") << "/file.bin" << "GOOD" << true << "";
+    QTest::newRow("no digest") << "/file.bin" << "" << true << "";
+    QTest::newRow("backslashes") << "\\dir\\file.bin" << "good" << true << "";
+    QTest::newRow("redirect with a body") << "/moved.bin" << "good" << true << "";
+    QTest::newRow("no length") << "/nolength.bin" << "good" << true << "";
+    QTest::newRow("404") << "/404" << "" << false << QString::fromUtf8("文件不存在,请检查文件目录！");
+    QTest::newRow("405") << "/405" << "" << false << QString::fromUtf8("token不存在或token已过期请退出重启程序！");
+    QTest::newRow("412") << "/412" << "" << false << QString::fromUtf8("token和path不能为空！");
+    QTest::newRow("500") << "/500" << "" << false << "";
+    QTest::newRow("truncated body") << "/truncated.bin" << "" << false << "";
+    QTest::newRow("empty body") << "/empty.bin" << "" << false << "";
+    QTest::newRow("digest mismatch") << "/file.bin" << "bad" << false << QString::fromUtf8("校验文件失败，请稍后再试！");
+    QTest::newRow("redirect loop") << "/loop" << "" << false << "";
+    QTest::newRow("stall") << "/stall.bin" << "" << false << "";
+}
+
+void TestHttpDownload::faults()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, md5);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("model.bin");
+    const QByteArray good = "the previous good file";
+    for (const QString &name : {QStringLiteral("model.bin"), QStringLiteral("other.txt")}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(good);
+    }
+    // A leftover temporary file must not become part of the new download.
+    QFile leftover(target + "_tmp_download");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("stale bytes");
+    leftover.close();
+
+    const QString expected = md5 == "good" ? m_md5 : md5 == "GOOD" ? m_md5.toUpper() : md5 == "bad" ? QString(32, 'a') : QString();
+    HttpDownload download(target, expected);
+    download.setTimeouts(60000, 1500);
+    QString error = QStringLiteral("unchanged");
+    const bool ok = download.download(url(path), error);
+
+    QCOMPARE(ok, succeeds);
+    QVERIFY(!QFileInfo::exists(target + "_tmp_download"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"model.bin", "other.txt"}));
+    QCOMPARE(readAll(dir.filePath("other.txt")), good);
+    if (succeeds) {
+        QCOMPARE(download.finishedFilePath(), target);
+        QVERIFY(HttpDownload::checkFileMd5(target, m_md5));
+        QCOMPARE(QFileInfo(target).size(), qint64(200000));
+    } else {
+        QVERIFY(download.finishedFilePath().isEmpty());
+        QCOMPARE(readAll(target), good);
+        QVERIFY(error != QStringLiteral("unchanged") || path == "/stall.bin");
+        if (!message.isEmpty())
+            QCOMPARE(error, message);
+    }
+}
+
+void TestHttpDownload::folderAtTargetIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("file.bin");
+    QVERIFY(QDir().mkpath(target));
+    QFile inside(target + "/keep.txt");
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.write("keep");
+    inside.close();
+
+    HttpDownload download(target, m_md5);
+    QString error;
+    QVERIFY(!download.download(url("/file.bin"), error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(target).isDir());
+    QCOMPARE(readAll(target + "/keep.txt"), QByteArray("keep"));
+    QVERIFY(!QFileInfo::exists(target + "_tmp_download"));
+}
+
+void TestHttpDownload::readOnlyTargetIsReplaced()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("model.bin");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QVERIFY(old.setPermissions(QFileDevice::ReadOwner));
+
+    HttpDownload download(target, m_md5);
+    QList<qint64> progress;
+    connect(&download, &HttpDownload::sigDownloadProgress, this, [&](qint64 received, qint64 total) {
+        QCOMPARE(total, qint64(200000));
+        progress.append(received);
+    });
+    QString error;
+    QVERIFY2(download.download(url("/file.bin"), error), qPrintable(error));
+    QVERIFY(HttpDownload::checkFileMd5(target, m_md5));
+    QVERIFY(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), qint64(200000));
+}
+
+void TestHttpDownload::safeFileNames_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "https://example.test/models/ggml-base.bin" << "ggml-base.bin";
+    QTest::newRow("query not part of the name") << "https://example.test/a/ggml.bin?token=secret" << "ggml.bin";
+    QTest::newRow("trailing slash") << "https://example.test/models/" << "";
+    QTest::newRow("dot dot") << "https://example.test/models/.." << "";
+    QTest::newRow("hidden") << "https://example.test/.bashrc" << "";
+    QTest::newRow("encoded slash") << "https://example.test/a%2F..%2F..%2Fetc" << "";
+    QTest::newRow("encoded backslash") << "https://example.test/a%5Cb.bin" << "";
+    QTest::newRow("control character") << "https://example.test/a%0Ab.bin" << "";
+}
+
+void TestHttpDownload::safeFileNames()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, name);
+    QCOMPARE(HttpDownload::safeFileNameFromUrl(QUrl(url)), name);
+}
+
+void TestHttpDownload::logsUrlWithoutQuery()
+{
+    QCOMPARE(HttpDownload::urlForLog(QUrl("https://user:pw@example.test/a/b.bin?token=secret#x")),
+             QString("https://example.test/a/b.bin"));
+}
+
+QTEST_GUILESS_MAIN(TestHttpDownload)
+#include "tst_http_download.moc"
