@@ -3,69 +3,72 @@
 #include <algorithm>
 
 namespace {
-// Per byte value the scaled terms of B = (Y' + bU) >> 8, G = (Y' + gU + gV) >> 8,
-// R = (Y' + rV) >> 8, rounding folded in.
-struct Tables
+// B = (Y' + bU·D + roundB) >> 8, G = (Y' − gU·D − gV·E + roundG) >> 8, R = (Y' + rV·E + roundR) >> 8
+// with Y' = yMul·(Y − yOff), D = U − 128, E = V − 128.
+struct Coefficients
 {
-    int32_t y[256];
-    int32_t bU[256];
-    int32_t gU[256];
-    int32_t gV[256];
-    int32_t rV[256];
+    int yMul, yOff, bU, gU, gV, rV, roundB, roundG, roundR;
 };
 
-Tables makeTables(CameraColorRange range)
-{
-    Tables t {};
-    for (int i = 0; i < 256; ++i) {
-        const int d = i - 128;
-        if (range == CameraColorRange::Full) {
-            // 1.772, 0.344, 0.714, 1.402 scaled by 256; G rounds its chroma term up so that
-            // G = Y - ((88 U + 183 V - 34688) >> 8) holds exactly.
-            t.y[i] = 256 * i;
-            t.bU[i] = 454 * d;
-            t.gU[i] = -88 * d + 255;
-            t.gV[i] = -183 * d;
-            t.rV[i] = 359 * d;
-        } else {
-            // 255/219 for luma and 255/224 for chroma on top of the same matrix.
-            t.y[i] = 298 * (i - 16);
-            t.bU[i] = 516 * d + 128;
-            t.gU[i] = -100 * d + 128;
-            t.gV[i] = -208 * d;
-            t.rV[i] = 409 * d + 128;
-        }
-    }
-    return t;
-}
+// Full range: 1.772, 0.344, 0.714 and 1.402 scaled by 256, luma as it is. G rounds its chroma
+// term up, so that G = Y − ((88 U + 183 V − 34688) >> 8) holds exactly.
+constexpr Coefficients kFull {256, 0, 454, 88, 183, 359, 0, 255, 0};
+// Limited range: the same matrix with 255/219 for luma (from 16) and 255/224 for chroma.
+constexpr Coefficients kLimited {298, 16, 516, 100, 208, 409, 128, 128, 128};
 
-const Tables &tablesFor(CameraColorRange range)
-{
-    static const Tables full = makeTables(CameraColorRange::Full);
-    static const Tables limited = makeTables(CameraColorRange::Limited);
-    return range == CameraColorRange::Full ? full : limited;
-}
-
-inline uint8_t clampByte(int32_t value)
+inline uint8_t clampByte(int value)
 {
     return uint8_t(std::clamp(value >> 8, 0, 255));
+}
+
+inline void putPixel(int luma, int b, int g, int r, uint8_t *out)
+{
+    out[0] = clampByte(luma + b);
+    out[1] = clampByte(luma + g);
+    out[2] = clampByte(luma + r);
+    out[3] = 255;
+}
+
+// Rows whose chroma is shared by pixel pairs, with the steps known at compile time so that the
+// loop vectorises: planar (1, 1), NV12 (1, 2) and YUY2 (2, 4).
+template <int YStep, int CStep>
+void pairRow(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgra, int pairs, const Coefficients k)
+{
+    for (int i = 0; i < pairs; ++i) {
+        const int d = u[i * CStep] - 128;
+        const int e = v[i * CStep] - 128;
+        const int b = k.bU * d + k.roundB;
+        const int g = k.roundG - k.gU * d - k.gV * e;
+        const int r = k.rV * e + k.roundR;
+        putPixel(k.yMul * (y[2 * i * YStep] - k.yOff), b, g, r, bgra + 8 * i);
+        putPixel(k.yMul * (y[(2 * i + 1) * YStep] - k.yOff), b, g, r, bgra + 8 * i + 4);
+    }
 }
 } // namespace
 
 void convertYuvRowToBgra(const uint8_t *y, int yStep, const uint8_t *u, const uint8_t *v, int chromaStep,
                          int chromaShift, uint8_t *bgra, int width, CameraColorRange range)
 {
-    const Tables &t = tablesFor(range);
-    for (int x = 0; x < width; ++x) {
+    const Coefficients &k = range == CameraColorRange::Full ? kFull : kLimited;
+    int x = 0;
+    if (chromaShift == 1) {
+        int pairs = width / 2;
+        if (yStep == 1 && chromaStep == 1)
+            pairRow<1, 1>(y, u, v, bgra, pairs, k);
+        else if (yStep == 1 && chromaStep == 2)
+            pairRow<1, 2>(y, u, v, bgra, pairs, k);
+        else if (yStep == 2 && chromaStep == 4)
+            pairRow<2, 4>(y, u, v, bgra, pairs, k);
+        else
+            pairs = 0;
+        x = 2 * pairs;
+    }
+    for (; x < width; ++x) {
         const int c = (x >> chromaShift) * chromaStep;
-        const int32_t luma = t.y[y[x * yStep]];
-        const uint8_t cu = u[c];
-        const uint8_t cv = v[c];
-        bgra[0] = clampByte(luma + t.bU[cu]);
-        bgra[1] = clampByte(luma + t.gU[cu] + t.gV[cv]);
-        bgra[2] = clampByte(luma + t.rV[cv]);
-        bgra[3] = 255;
-        bgra += 4;
+        const int d = u[c] - 128;
+        const int e = v[c] - 128;
+        putPixel(k.yMul * (y[x * yStep] - k.yOff), k.bU * d + k.roundB, k.roundG - k.gU * d - k.gV * e,
+                 k.rV * e + k.roundR, bgra + 4 * x);
     }
 }
 
