@@ -22,6 +22,17 @@ constexpr int kPictureWaitMs = 2000;
 
 const QSize kSteppedCandidates[] = {{640, 480}, {1280, 720}, {1920, 1080}, {320, 240}, {3840, 2160}};
 
+v4l2_format formatRequest(const CameraFormat &format)
+{
+    v4l2_format request {};
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.fmt.pix.width = uint32_t(format.size.width());
+    request.fmt.pix.height = uint32_t(format.size.height());
+    request.fmt.pix.pixelformat = format.fourcc;
+    request.fmt.pix.field = V4L2_FIELD_ANY;
+    return request;
+}
+
 bool fitsStepwise(const v4l2_frmsize_stepwise &s, const QSize &size)
 {
     const auto fits = [](uint32_t value, uint32_t min, uint32_t max, uint32_t step) {
@@ -180,12 +191,7 @@ CameraFormatList V4l2CameraSource::nativeFormats()
 
 bool V4l2CameraSource::setFormat(const CameraFormat &format)
 {
-    v4l2_format trial {};
-    trial.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    trial.fmt.pix.width = uint32_t(format.size.width());
-    trial.fmt.pix.height = uint32_t(format.size.height());
-    trial.fmt.pix.pixelformat = format.fourcc;
-    trial.fmt.pix.field = V4L2_FIELD_ANY;
+    v4l2_format trial = formatRequest(format);
     m_format = format;
     const int error = xioctl(VIDIOC_TRY_FMT, &trial);
     if (error == ENOTTY)
@@ -262,12 +268,7 @@ void V4l2CameraSource::answer(const CameraReadResult &result)
 
 int V4l2CameraSource::startStreaming()
 {
-    v4l2_format format {};
-    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    format.fmt.pix.width = uint32_t(m_format.size.width());
-    format.fmt.pix.height = uint32_t(m_format.size.height());
-    format.fmt.pix.pixelformat = m_format.fourcc;
-    format.fmt.pix.field = V4L2_FIELD_ANY;
+    v4l2_format format = formatRequest(m_format);
     if (const int error = xioctl(VIDIOC_S_FMT, &format))
         return error;
     const v4l2_pix_format &pix = format.fmt.pix;
