@@ -42,6 +42,7 @@ packages=(
     xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox
     pulseaudio pulseaudio-utils ffmpeg espeak-ng sox
     fonts-inter fonts-material-design-icons-iconfont glslang-tools
+    fonts-noto-core
     procps psmisc curl
 )
 
@@ -71,7 +72,13 @@ if [ ! -f "$src/.unpacked" ]; then
     echo "install-deps: fetching $NODEJS_WHISPER_PACKAGE into $src"
     tmp="$(mktemp -d)"
     trap 'rm -rf "$tmp"' EXIT
-    (cd "$tmp" && npm pack --silent "$NODEJS_WHISPER_PACKAGE" >/dev/null)
+    # Node.js trusts only its own CA list unless told otherwise; add the system's store, which
+    # also holds any CA the machine's administrator installed.
+    ca_bundle=/etc/ssl/certs/ca-certificates.crt
+    if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$ca_bundle" ]; then
+        export NODE_EXTRA_CA_CERTS="$ca_bundle"
+    fi
+    (cd "$tmp" && npm pack --loglevel=error "$NODEJS_WHISPER_PACKAGE" >/dev/null)
     mkdir -p "$src"
     tar -xzf "$tmp"/*.tgz -C "$src" --strip-components=1
     test -f "$src/cpp/whisper.cpp/CMakeLists.txt"

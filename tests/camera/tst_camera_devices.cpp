@@ -4,6 +4,7 @@
 #include "camera/CameraCapture.h"
 #include "platform/v4l2/V4l2CameraBackend.h"
 #include "platform/v4l2/V4l2CameraSource.h"
+#include "values/CameraInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,8 @@ std::shared_ptr<V4l2CameraBackend> TestCameraDevices::backend() const
 
 void TestCameraDevices::listing()
 {
-    const CameraDeviceList cameras = backend()->availableCameras();
+    CameraBackend::setCurrent(backend());
+    const CameraDeviceList cameras = CameraCapture::availableCameraDevices();
 
     struct Expected
     {
@@ -142,6 +144,19 @@ void TestCameraDevices::listing()
         QCOMPARE(cameras[i].isBuiltin, expected[i].builtin);
         QVERIFY(!cameras[i].isVirtual);
     }
+
+    // The same list as value objects for QML, owned by the caller.
+    const QList<CameraInfo *> infos = CameraCapture::availableCameras();
+    QCOMPARE(infos.size(), expected.size());
+    for (int i = 0; i < infos.size(); ++i) {
+        QCOMPARE(infos[i]->deviceId(), cameras[i].deviceId);
+        QCOMPARE(infos[i]->displayName(), cameras[i].displayName);
+        QCOMPARE(infos[i]->index(), i);
+        QCOMPARE(infos[i]->isBuiltin(), cameras[i].isBuiltin);
+        QVERIFY(!infos[i]->isVirtual());
+        QCOMPARE(infos[i]->parent(), nullptr);
+    }
+    qDeleteAll(infos);
 }
 
 void TestCameraDevices::startNeedsAListedCaptureNode_data()

@@ -31,6 +31,21 @@ CameraCapture::~CameraCapture()
     releaseResources();
 }
 
+QList<CameraInfo *> CameraCapture::availableCameras()
+{
+    QList<CameraInfo *> cameras;
+    for (const CameraDevice &device : availableCameraDevices()) {
+        auto *info = new CameraInfo;
+        info->setDeviceId(device.deviceId);
+        info->setDisplayName(device.displayName);
+        info->setIndex(device.index);
+        info->setIsVirtual(device.isVirtual);
+        info->setIsBuiltin(device.isBuiltin);
+        cameras.append(info);
+    }
+    return cameras;
+}
+
 CameraDeviceList CameraCapture::availableCameraDevices()
 {
     return CameraBackend::current()->availableCameras();

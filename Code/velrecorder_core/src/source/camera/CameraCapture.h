@@ -3,6 +3,7 @@
 #include "CameraDevice.h"
 #include "CameraReaderCallback.h"
 #include "frames/FrameData.h"
+#include "values/CameraInfo.h"
 #include "velrecorder_core_global.h"
 
 #include <QMutex>
@@ -36,7 +37,8 @@ public:
     explicit CameraCapture(QObject *parent = nullptr);
     ~CameraCapture() override;
 
-    // The platform's physical cameras, in list order.
+    // The platform's physical cameras, in list order; the caller owns the objects (no parent).
+    Q_INVOKABLE static QList<CameraInfo *> availableCameras();
     static CameraDeviceList availableCameraDevices();
 
     Q_INVOKABLE bool start(const QString &cameraDeviceId, const QString &layerId);

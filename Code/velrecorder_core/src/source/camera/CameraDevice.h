@@ -19,5 +19,3 @@ using CameraDeviceList = QList<CameraDevice>;
 
 // Device ids that name software cameras, which the capture refuses.
 bool cameraDeviceIdLooksVirtual(const QString &deviceId);
-// Device names of streaming tools and phone bridges that pose as cameras.
-bool cameraNameLooksVirtual(const QString &name);

@@ -1,5 +1,7 @@
 #include "V4l2DeviceEnumerator.h"
 
+#include "values/CameraInfo.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -101,7 +103,7 @@ QList<V4l2CameraNode> V4l2DeviceEnumerator::cameras() const
 
         const QString deviceId = stableLink(nodePath);
         const QString name = info.card.isEmpty() ? nodeName : info.card;
-        if (info.driver == QLatin1String("v4l2loopback") || cameraNameLooksVirtual(name)
+        if (info.driver == QLatin1String("v4l2loopback") || isVirtualCameraName(name)
             || cameraDeviceIdLooksVirtual(deviceId)) {
             qDebug() << "[Camera] 跳过虚拟摄像头:" << name << deviceId;
             continue;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "audio/AudioFormat.h"
+
+#include <QByteArray>
+#include <QMetaType>
+
+// One block of captured PCM. `timestamp` is wall-clock milliseconds since the epoch at which the
+// block was taken (for inserted silence: at which the gap began).
+struct VELRECORDER_CORE_EXPORT AudioData
+{
+    QByteArray data;
+    qint64 timestamp = 0;
+    int frameCount = 0;
+    AudioFormat format;
+
+    // A block of `frameCount` frames of digital silence.
+    static AudioData silence(const AudioFormat &format, int frameCount, qint64 timestamp);
+};
+
+Q_DECLARE_METATYPE(AudioData)
