@@ -1,0 +1,3 @@
+#include "CameraSource.h"
+
+CameraSource::~CameraSource() = default;
