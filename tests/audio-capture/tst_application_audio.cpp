@@ -158,10 +158,9 @@ void TestApplicationAudio::oneApplicationCarriesOnlyItsTone()
     const std::vector<double> left = leftChannel(collector.blocks());
     QVERIFY(left.size() > 48000);
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 1.0, 1.0);
-    // Played at 0.7; a starved player on a loaded machine leaves holes, hence the margin.
-    const double low = toneAmplitude(tail, 440.0);
-    const double high = toneAmplitude(tail, 1000.0);
-    QVERIFY2(low > 0.25, qPrintable(QStringLiteral("440 Hz %1").arg(low)));
+    const double low = medianToneAmplitude(tail, 440.0);
+    const double high = medianToneAmplitude(tail, 1000.0);
+    QVERIFY2(low > 0.6, qPrintable(QStringLiteral("440 Hz %1").arg(low)));
     QVERIFY2(high < 0.01, qPrintable(QStringLiteral("1000 Hz %1").arg(high)));
 }
 
@@ -184,8 +183,9 @@ void TestApplicationAudio::severalApplicationsAreMixedWithSaturation()
     const std::vector<double> left = leftOfManagerBlocks(mixed);
     QVERIFY(left.size() > 48000);
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 1.0, 1.0);
-    QVERIFY2(toneAmplitude(tail, 440.0) > 0.25, qPrintable(QString::number(toneAmplitude(tail, 440.0))));
-    QVERIFY2(toneAmplitude(tail, 1000.0) > 0.25, qPrintable(QString::number(toneAmplitude(tail, 1000.0))));
+    // Clipping takes a little from each tone.
+    QVERIFY2(medianToneAmplitude(tail, 440.0) > 0.45, qPrintable(QString::number(medianToneAmplitude(tail, 440.0))));
+    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.45, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
     // Two tones at 0.7 add up past full scale about a fifth of the time. Saturated, those
     // samples sit exactly at the limits; wrapped around, they would scatter.
     const auto [lowest, highest] = std::minmax_element(tail.cbegin(), tail.cend());
@@ -216,7 +216,8 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
 
     const QList<AudioData> blocks = collector.blocks();
     const std::vector<double> left = leftChannel(blocks);
-    QVERIFY(toneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.25);
+    QVERIFY2(medianToneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.4,
+             qPrintable(QString::number(medianToneAmplitude(window(left, 0.1, 0.5), 700.0))));
     // After the exit the stream goes on, in silence, at the pace of the clock.
     const qint64 after = collector.frames() - framesAtExit;
     QVERIFY2(after > 48000 * 8 / 10 && after < 48000 * 13 / 10, qPrintable(QString::number(after)));

@@ -59,6 +59,7 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
     BlockCollector collector(&capture);
     QSignalSpy started(&capture, &AudioCapture::captureStarted);
     QVERIFY(capture.start(defaultSink ? QString() : sink.name()));
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();  // the capture clock starts after this
     QCOMPARE(started.count(), 1);
     if (defaultSink)
         QCOMPARE(capture.sourceName(), pactl({QStringLiteral("get-default-sink")}) + QStringLiteral(".monitor"));
@@ -95,14 +96,18 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
         late += end < emitted[i] - 20 ? 1 : 0;
     }
     QVERIFY2(late * 20 <= blocks.size(), qPrintable(QStringLiteral("%1 of %2 blocks late").arg(late).arg(blocks.size())));
+    // The stream keeps the pace of the clock: never more than 20 ms ahead of it (late data is
+    // not added on top of silence sent in its place), and behind only by the server's latency.
+    const qint64 elapsedFrames = (emitted.last() - startedAt) * 48;
+    const qint64 frames = collector.frames();
+    QVERIFY2(frames <= elapsedFrames + 20 * 48 && frames >= elapsedFrames - 150 * 48,
+             qPrintable(QStringLiteral("%1 frames in %2 frames of time").arg(frames).arg(elapsedFrames)));
     const std::vector<double> left = leftChannel(blocks);
-    double best = 0.0;
-    for (double from = 0.0; from + 0.5 < double(left.size()) / 48000.0; from += 0.25)
-        best = std::max(best, toneAmplitude(window(left, from, 0.5), 1000.0));
-    // Played at 0.5; a player starved on a loaded machine leaves holes, hence the margin.
-    QVERIFY2(best > 0.25, qPrintable(QStringLiteral("1 kHz amplitude %1").arg(best)));
+    const std::vector<double> playing = window(left, double(left.size()) / 48000.0 - 1.2, 1.0);
+    const double amplitude = medianToneAmplitude(playing, 1000.0);
+    QVERIFY2(amplitude > 0.45, qPrintable(QStringLiteral("1 kHz amplitude %1").arg(amplitude)));
     if (!defaultSink)  // the default sink is shared with other tests; ours carries only our tone
-        QVERIFY(toneAmplitude(window(left, 0.5, 1.0), 2500.0) < 0.01);
+        QVERIFY(medianToneAmplitude(playing, 2500.0) < 0.01);
 }
 
 void TestPulseAudioCapture::suspendedSinkIsFilledWithSilence()
