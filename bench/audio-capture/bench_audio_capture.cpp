@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -66,13 +67,27 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString monitor = command(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")}) + QStringLiteral(".monitor");
 
-    // The tone: sox's synthesiser into the default sink, a little longer than the recording.
+    // The tone: a 1 kHz sine written to a file and played by pacat into the default sink.
+    const int toneSeconds = seconds + 3;
+    const QString tonePath = dir.filePath(QStringLiteral("tone.raw"));
+    {
+        QByteArray pcm(qsizetype(toneSeconds) * 48000 * 4, '\0');
+        auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+        for (qsizetype i = 0; i < qsizetype(toneSeconds) * 48000; ++i)
+            samples[2 * i] = samples[2 * i + 1] = qint16(16000.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0));
+        QFile file(tonePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size()) {
+            std::fprintf(stderr, "cannot write the tone\n");
+            return 1;
+        }
+    }
     QProcess tone;
-    tone.start(QStringLiteral("sox"), {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("pulseaudio"),
-                                       QStringLiteral("default"), QStringLiteral("synth"), QString::number(seconds + 3),
-                                       QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("vol"), QStringLiteral("0.5")});
+    tone.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                         QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
+                                         QStringLiteral("--latency-msec=200"), QStringLiteral("--client-name=bench-tone"),
+                                         tonePath});
     if (!tone.waitForStarted(5000)) {
-        std::fprintf(stderr, "cannot start sox\n");
+        std::fprintf(stderr, "cannot start pacat\n");
         return 1;
     }
     QThread::msleep(300);
@@ -100,6 +115,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "capture did not start\n");
         return 1;
     }
+    const qint64 startMs = elapsed.elapsed();  // connecting and opening the stream
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     const double parecCpu = childCpuSeconds(parec.processId()) - parecCpuBefore;
@@ -112,11 +128,13 @@ int main(int argc, char **argv)
     tone.kill();
     tone.waitForFinished(3000);
 
-    const qint64 expected = ms * 48;
+    // Our stream starts when start() has returned and ends at stop().
+    const qint64 expected = (ms - startMs) * 48;
     const qint64 parecFrames = QFileInfo(parecOut).size() / 4;
-    std::printf("source %s, %d s requested, %lld ms elapsed\n", qPrintable(monitor), seconds, qint64(ms));
-    std::printf("frames ours %lld, elapsed x 48000 = %lld, deviation %.3f %%\n", qint64(frames.load()), expected,
-                100.0 * double(frames.load() - expected) / double(expected));
+    std::printf("source %s, %d s requested, %lld ms from start() to stop(), start() took %lld ms\n", qPrintable(monitor),
+                seconds, qint64(ms), qint64(startMs));
+    std::printf("frames ours %lld, elapsed since start() x 48000 = %lld, deviation %.3f %%\n", qint64(frames.load()),
+                expected, 100.0 * double(frames.load() - expected) / double(expected));
     std::printf("frames parec %lld (started before ours, ends after it)\n", parecFrames);
     std::printf("cpu ours %.3f s, parec %.3f s\n", ourCpu, parecCpu);
     std::printf("ratio %.2f (ours/parec CPU time)\n", parecCpu > 0.0 ? ourCpu / parecCpu : 0.0);
