@@ -82,6 +82,7 @@ private slots:
     void oneApplicationCarriesOnlyItsTone();
     void severalApplicationsAreMixedWithSaturation();
     void applicationThatExitsLeavesSilence();
+    void childThatStartsPlayingLaterIsFollowed();
     void mixCatchesUpAfterAStall();
     void deviceModeThroughTheManager();
     void invalidProcessStarts();
@@ -223,6 +224,32 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
     QVERIFY2(after > 48000 * 8 / 10 && after < 48000 * 13 / 10, qPrintable(QString::number(after)));
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.5, 0.5);
     QVERIFY(std::all_of(tail.cbegin(), tail.cend(), [](double v) { return v == 0.0; }));
+}
+
+void TestApplicationAudio::childThatStartsPlayingLaterIsFollowed()
+{
+    // A shell that starts its player only later: the capture follows the new sink input of a
+    // child process.
+    QProcess parent;
+    parent.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                        QStringLiteral("sleep 0.7; pacat --playback --raw --format=s16le --rate=48000 "
+                                                       "--channels=2 --latency-msec=200 --client-name=tone-child "
+                                                       "--device=%1 %2; true")
+                                            .arg(m_sink->name(), toneFile(1000.0, 0.5, 5))});
+    QVERIFY(parent.waitForStarted(5000));
+    PulseAudioCapture capture(AudioCapture::SystemAudio);
+    BlockCollector collector(&capture);
+    QVERIFY(capture.startWithProcess(uint(parent.processId())));
+    QCOMPARE(capture.monitorStreamCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 1, 5000);
+    QTest::qWait(1200);
+    capture.stop();
+    stopProcess(&parent);
+
+    const std::vector<double> left = leftChannel(collector.blocks());
+    const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.8, 0.8);
+    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.4, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
+    QVERIFY(medianToneAmplitude(tail, 440.0) < 0.01);  // the other players on this sink stay out
 }
 
 void TestApplicationAudio::mixCatchesUpAfterAStall()
