@@ -152,8 +152,8 @@ void TestApplicationAudio::oneApplicationCarriesOnlyItsTone()
     PulseAudioCapture capture(AudioCapture::SystemAudio);
     BlockCollector collector(&capture);
     QVERIFY(capture.startWithProcess(uint(m_low->processId())));
-    QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 1, 3000);
-    QTest::qWait(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 1, 5000);
+    QTest::qWait(2000);
     capture.stop();
 
     const std::vector<double> left = leftChannel(collector.blocks());
@@ -177,7 +177,18 @@ void TestApplicationAudio::severalApplicationsAreMixedWithSaturation()
     QVERIFY(manager.hasActiveAudioCapture());
     QVERIFY(!manager.isSystemAudioInputFormatEstablished());
     QCOMPARE(manager.currentAudioFormat(), AudioFormat());
-    QTest::qWait(2000);
+    // Each application's monitor stream starts on its own time; measure once both run.
+    const auto running = [&manager] {
+        for (AudioCapture *capture : manager.applicationCaptures()) {
+            if (static_cast<PulseAudioCapture *>(capture)->monitorStreamCount() != 1)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(running(), 5000);
+    QTest::qWait(300);
+    mixed.clear();
+    QTest::qWait(1500);
     manager.stopAudioCapture();
     QVERIFY(!manager.hasActiveAudioCapture());
 
@@ -232,7 +243,7 @@ void TestApplicationAudio::childThatStartsPlayingLaterIsFollowed()
     // child process.
     QProcess parent;
     parent.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                        QStringLiteral("sleep 0.7; pacat --playback --raw --format=s16le --rate=48000 "
+                                        QStringLiteral("sleep 2; pacat --playback --raw --format=s16le --rate=48000 "
                                                        "--channels=2 --latency-msec=200 --client-name=tone-child "
                                                        "--device=%1 %2; true")
                                             .arg(m_sink->name(), toneFile(1000.0, 0.5, 5))});
