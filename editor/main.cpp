@@ -1,32 +1,43 @@
+#include "COrvaneApplication.h"
 #include "EditorCommandLine.h"
+#include "LogFiles.h"
+#include "NativeEventFilter.h"
 #include "ProgramSetup.h"
-#include "UnixSignalWatcher.h"
 
-#include <QApplication>
+#include <QCryptographicHash>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
 namespace {
 enum ExitCode {
+    kAnotherEditorForProject = 1,
     kNoProjectGiven = 2,
     kProjectMissing = 3,
 };
+
+// One editor per project path text, exactly as given (not made absolute or cleaned).
+QString projectInstanceKey(const QString &projectPath)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(projectPath.toUtf8(), QCryptographicHash::Md5).toHex());
 }
+} // namespace
 
 int main(int argc, char *argv[])
 {
     qputenv("QML_DISABLE_DISK_CACHE", "1");
+    qInstallMessageHandler(logMessageHandler);
     ProgramSetup::prepareGraphics();
 
-    QApplication app(argc, argv);
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    COrvaneApplication app(argc, argv);
     // The same names as the recorder: both programs share settings, history and lock folders.
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
     QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
+
+    auto *nativeEventFilter = new NativeEventFilter(&app);
+    app.installNativeEventFilter(nativeEventFilter);
 
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 0; i < arguments.size(); ++i)
@@ -43,11 +54,16 @@ int main(int argc, char *argv[])
         return kProjectMissing;
     }
 
-    UnixSignalWatcher signalWatcher;
+    app.checkSingleInstance(projectInstanceKey(commandLine.projectPath));
+    if (app.anotherInstanceRunning()) {
+        qWarning() << "Another instance is already running for project:" << commandLine.projectPath;
+        return kAnotherEditorForProject;
+    }
 
     int exitCode = 0;
     {
         QQmlApplicationEngine engine;
+        loadIconFonts();
         ProgramSetup::addQmlImportPaths(engine);
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
 

@@ -1,17 +1,21 @@
+#include "COrvaneApplication.h"
+#include "LogFiles.h"
+#include "NativeEventFilter.h"
 #include "ProgramSetup.h"
 #include "RecorderCommandLine.h"
-#include "UnixSignalWatcher.h"
 #include "platform/DisplaySession.h"
 
-#include <QApplication>
 #include <QDebug>
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QWindow>
+
+#include <cstdio>
 
 namespace {
 // Recording is impossible outside an X11 session; refuse with a reason instead of failing later.
 constexpr int kUnsupportedSessionExitCode = 4;
+constexpr int kAnotherInstanceExitCode = 1;
 
 void setApplicationNames()
 {
@@ -26,7 +30,9 @@ int refuseSession(int argc, char *argv[], DisplaySession::Type session)
     QCoreApplication app(argc, argv);
     setApplicationNames();
     RecorderCommandLine::parse(app);
-    qCritical().noquote() << DisplaySession::unsupportedReason(session);
+    const QString reason = DisplaySession::unsupportedReason(session);
+    qCritical().noquote() << reason;
+    std::fprintf(stderr, "%s\n", qPrintable(reason));
     return kUnsupportedSessionExitCode;
 }
 } // namespace
@@ -34,27 +40,33 @@ int refuseSession(int argc, char *argv[], DisplaySession::Type session)
 int main(int argc, char *argv[])
 {
     qputenv("QML_DISABLE_DISK_CACHE", "1");
+    qInstallMessageHandler(logMessageHandler);
 
     const DisplaySession::Type session = DisplaySession::detect();
     if (session != DisplaySession::Type::X11)
         return refuseSession(argc, argv, session);
 
     ProgramSetup::prepareGraphics();
-    QApplication app(argc, argv);
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    COrvaneApplication app(argc, argv);
     setApplicationNames();
     // Closing the home window only hides it; the tray's "Exit" ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    auto *nativeEventFilter = new NativeEventFilter(&app);
+    app.installNativeEventFilter(nativeEventFilter);
 
     const RecorderCommandLine commandLine = RecorderCommandLine::parse(app);
     if (commandLine.debug)
         qDebug() << "ZON_DEBUG mode enabled";
 
-    UnixSignalWatcher signalWatcher;
+    app.checkSingleInstance(COrvaneApplication::kDefaultLockKey);
+    if (app.anotherInstanceRunning())
+        return kAnotherInstanceExitCode;
 
     int exitCode = 0;
     {
         QQmlApplicationEngine engine;
+        loadIconFonts();
         ProgramSetup::addQmlImportPaths(engine);
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
 
@@ -65,10 +77,22 @@ int main(int argc, char *argv[])
 
         ProgramSetup::exitWhenRootFails(engine, rootUrl);
         engine.load(rootUrl);
+        // A second start brings the home window forward.
+        QObject::connect(&app, &COrvaneApplication::showActionDeskSignal, &engine, [&engine] {
+            for (QObject *root : engine.rootObjects()) {
+                if (auto *window = qobject_cast<QWindow *>(root)) {
+                    window->show();
+                    window->raise();
+                    window->requestActivate();
+                }
+            }
+        });
         exitCode = QApplication::exec();
-    }
 
-    qDebug() << "exit Naro:" << exitCode;
-    qDebug() << "=============================================================";
+        app.clearAnotherInstanceRunning();
+        app.releaseSingleInstance();
+        qDebug() << "exit Naro:" << exitCode;
+        qDebug() << "=============================================================";
+    }
     return exitCode;
 }

@@ -42,6 +42,7 @@ packages=(
     xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox
     pulseaudio pulseaudio-utils ffmpeg espeak-ng sox
     fonts-inter fonts-material-design-icons-iconfont glslang-tools
+    fonts-noto-core
     procps psmisc curl
 )
 

@@ -1,6 +1,5 @@
 #include "UnixSignalWatcher.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QSocketNotifier>
 
@@ -64,5 +63,4 @@ void UnixSignalWatcher::onSignalByte()
     while (::read(g_signalFds[1], buffer, sizeof(buffer)) > 0) {
     }
     emit terminationRequested();
-    QCoreApplication::exit(kTerminatedExitCode);
 }

@@ -4,15 +4,13 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM (the end of the desktop session, or a plain `kill`) into an orderly end of the
-// event loop with exit code 143, so the exit path of the program runs and files are flushed.
-// The handler only writes one byte into a pipe; everything else happens on the GUI thread.
+// Turns SIGTERM (the end of the desktop session, or a plain `kill`) into a Qt signal on the GUI
+// thread. The handler only writes one byte into a socket pair; everything else happens in the
+// event loop, so the program's exit path runs and files are flushed.
 class UnixSignalWatcher : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kTerminatedExitCode = 143;
-
     explicit UnixSignalWatcher(QObject *parent = nullptr);
     ~UnixSignalWatcher() override;
 

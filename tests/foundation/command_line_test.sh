@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The programs' command lines: help, parse errors, project lookup and refused sessions.
+# Expected texts are looked for in the output and in the log files.
 #   command_line_test.sh RECORDER EDITOR
 set -uo pipefail
 recorder="$1"; editor="$2"
@@ -7,12 +8,17 @@ work="$(mktemp -d)"
 mkdir -p "$work/folder.kwtp"
 touch "$work/notes.kwtp.bak"
 
+# The programs' own lines go to their log files; the parser's texts to the terminal.
+logs="${XDG_CACHE_HOME:-$HOME/.cache}/Tarvoli/Recorder/OrvaneLogs"
+
 passed=0; failed=0
-# check NAME EXPECTED_EXIT_CODE EXPECTED_OUTPUT_OR_EMPTY -- COMMAND...
+# check NAME EXPECTED_EXIT_CODE EXPECTED_TEXT_OR_EMPTY -- COMMAND...
 check() {
     local name="$1" want_rc="$2" want_text="$3"; shift 4
     local out rc
+    rm -rf "$logs"
     out="$(timeout 30 "$@" 2>&1)"; rc=$?
+    out="$out$(cat "$logs"/* 2>/dev/null)"
     if [ "$rc" -ne "$want_rc" ]; then
         echo "FAIL $name: exit code $rc, expected $want_rc"; echo "$out" | tail -n 5; failed=$((failed + 1)); return
     fi

@@ -1,0 +1,3 @@
+#include "GPUCompositor.h"
+
+GPUCompositor::~GPUCompositor() = default;

@@ -1,0 +1,681 @@
+#include "GPUCompositorGL.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QThread>
+#include <QtMath>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kPresentationRing = 3;
+constexpr int kPresentationRingMax = 8;
+
+QSurfaceFormat compositorFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    return format;
+}
+
+// Quad transform for the rectangle (x, y, w, h) in canvas fractions, rotated by `degrees`
+// clockwise on screen. The rotation is done in pixels so a non-square canvas does not shear.
+void quadTransform(float *m, double x, double y, double w, double h, double degrees, const QSize &canvas)
+{
+    double theta = -degrees * M_PI / 180.0;
+    theta = std::remainder(theta, 2.0 * M_PI);
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const double aspect = canvas.height() > 0 ? double(canvas.width()) / canvas.height() : 1.0;
+    const double cx = 2.0 * x - 1.0 + w;
+    const double cy = 1.0 - 2.0 * y - h;
+    std::fill(m, m + 16, 0.0f);
+    m[0] = float(w * c);
+    m[1] = float(w * s * aspect);
+    m[4] = float(-h * s / aspect);
+    m[5] = float(h * c);
+    m[10] = 1.0f;
+    m[12] = float(cx);
+    m[13] = float(cy);
+    m[15] = 1.0f;
+}
+
+TransformCB baseTransform()
+{
+    TransformCB cb;
+    std::memset(&cb, 0, sizeof(cb));
+    cb.opacity = 1.0f;
+    cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
+    cb.zoomFactor = 1.0f;
+    cb.cornerRectRatio = 1.0f;
+    return cb;
+}
+
+GLuint makeTexture(QOpenGLExtraFunctions *f, GLenum internal, GLenum format, int w, int h, const void *data = nullptr)
+{
+    GLuint tex = 0;
+    f->glGenTextures(1, &tex);
+    f->glBindTexture(GL_TEXTURE_2D, tex);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, GL_UNSIGNED_BYTE, data);
+    f->glBindTexture(GL_TEXTURE_2D, 0);
+    return tex;
+}
+
+} // namespace
+
+GPUCompositorGL::GPUCompositorGL() = default;
+
+GPUCompositorGL::~GPUCompositorGL()
+{
+    if (m_context && makeCurrent()) {
+        m_gl->glFinish();
+        releaseSubtitle();
+        m_lastPresented.reset();
+        m_presentation.clear();
+        m_canvasFrame.reset();
+        releaseCursors();
+        m_cropFrame.reset();
+        releaseRenderTargets();
+        if (m_cropTexture)
+            m_gl->glDeleteTextures(1, &m_cropTexture);
+        if (m_cropFbo)
+            m_gl->glDeleteFramebuffers(1, &m_cropFbo);
+        if (m_readFbo)
+            m_gl->glDeleteFramebuffers(1, &m_readFbo);
+        if (m_pbo)
+            m_gl->glDeleteBuffers(1, &m_pbo);
+        if (m_linearSampler)
+            m_gl->glDeleteSamplers(1, &m_linearSampler);
+        if (m_pointSampler)
+            m_gl->glDeleteSamplers(1, &m_pointSampler);
+        m_programs.destroy(m_gl);
+        m_context->doneCurrent();
+    }
+    m_initialized = false;
+    delete m_context;
+    // The surface belongs to the GUI thread; let it go there.
+    if (m_surface) {
+        if (QThread::currentThread() == m_surface->thread())
+            delete m_surface;
+        else
+            m_surface->deleteLater();
+    }
+}
+
+bool GPUCompositorGL::makeCurrent()
+{
+    if (!m_context || !m_surface)
+        return false;
+    if (QOpenGLContext::currentContext() == m_context)
+        return true;
+    return m_context->makeCurrent(m_surface);
+}
+
+bool GPUCompositorGL::createDevice()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        qWarning() << "[GL] 没有应用程序对象，无法创建 OpenGL 上下文";
+        return false;
+    }
+    auto makeSurface = [this] {
+        m_surface = new QOffscreenSurface;
+        m_surface->setFormat(compositorFormat());
+        m_surface->create();
+    };
+    if (QThread::currentThread() == app->thread())
+        makeSurface();
+    else
+        QMetaObject::invokeMethod(app, makeSurface, Qt::BlockingQueuedConnection);
+    if (!m_surface->isValid()) {
+        qWarning() << "[GL] 离屏表面创建失败";
+        return false;
+    }
+
+    QOpenGLContext *share = QOpenGLContext::globalShareContext();
+    if (!share)
+        qWarning() << "[GL] 未设置 Qt::AA_ShareOpenGLContexts，合成结果无法与其他上下文共享";
+    m_context = new QOpenGLContext;
+    m_context->setFormat(compositorFormat());
+    m_context->setShareContext(share);
+    if (!m_context->create() || !makeCurrent()) {
+        qWarning() << "[GL] OpenGL 3.3 上下文创建失败";
+        delete m_context;
+        m_context = nullptr;
+        return false;
+    }
+    const QSurfaceFormat got = m_context->format();
+    if (got.majorVersion() * 10 + got.minorVersion() < 33) {
+        qWarning() << "[GL] OpenGL 版本过低:" << got.majorVersion() << "." << got.minorVersion();
+        return false;
+    }
+    m_gl = m_context->extraFunctions();
+    const QString vendor = QString::fromLatin1(reinterpret_cast<const char *>(m_gl->glGetString(GL_VENDOR)));
+    const QString renderer = QString::fromLatin1(reinterpret_cast<const char *>(m_gl->glGetString(GL_RENDERER)));
+    m_softwareRenderer = renderer.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive)
+        || renderer.contains(QLatin1String("softpipe"), Qt::CaseInsensitive)
+        || renderer.contains(QLatin1String("swrast"), Qt::CaseInsensitive);
+    if (m_softwareRenderer)
+        qWarning() << "[GL] 使用 llvmpipe 软件渲染器，性能可能较低";
+    detectLowEndGpu(vendor, renderer);
+    qDebug().noquote() << "[GL] 设备已创建 OpenGL:" << QStringLiteral("%1.%2").arg(got.majorVersion()).arg(got.minorVersion()) << renderer
+                       << (m_lowEndGpu ? " [low-end GPU]" : "");
+    return true;
+}
+
+void GPUCompositorGL::detectLowEndGpu(const QString &vendor, const QString &renderer)
+{
+    m_lowEndGpu = false;
+    if (!vendor.contains(QLatin1String("Intel"), Qt::CaseInsensitive))
+        return;
+    for (const char *model : {"UHD 6", "UHD 7", "HD Graphics"}) {
+        if (renderer.contains(QLatin1String(model), Qt::CaseInsensitive)) {
+            m_lowEndGpu = true;
+            qInfo().noquote() << "[GL] 低端 GPU:" << renderer.trimmed();
+            return;
+        }
+    }
+}
+
+bool GPUCompositorGL::isDeviceLost() const
+{
+    return m_deviceLost || (m_context && !m_context->isValid());
+}
+
+bool GPUCompositorGL::initialize(const QSize &canvasSize)
+{
+    if (m_initialized)
+        return true;
+    m_canvasSize = canvasSize;
+    if (!m_context && !createDevice()) {
+        qWarning() << "[GL] 创建设备失败";
+        return false;
+    }
+    if (!makeCurrent())
+        return false;
+    if (!m_programs.createCompositorPrograms(m_gl)) {
+        qWarning() << "[GL] 创建 shader 失败";
+        return false;
+    }
+    if (!m_programs.createNv12Programs()) {
+        qWarning() << "[GL] BGRA->NV12 shader 失败";
+        return false;
+    }
+    if (!createRenderTargets()) {
+        qWarning() << "[GL] 创建渲染目标失败";
+        return false;
+    }
+    if (!m_linearSampler) {
+        m_gl->glGenSamplers(1, &m_linearSampler);
+        m_gl->glGenSamplers(1, &m_pointSampler);
+        for (GLuint s : {m_linearSampler, m_pointSampler}) {
+            const GLint filter = s == m_linearSampler ? GL_LINEAR : GL_NEAREST;
+            m_gl->glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, filter);
+            m_gl->glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, filter);
+            m_gl->glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            m_gl->glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        m_gl->glGenFramebuffers(1, &m_readFbo);
+        m_gl->glGenBuffers(1, &m_pbo);
+    }
+    if (m_gl->glGetError() != GL_NO_ERROR) {
+        qWarning() << "[GL] 创建采样器失败";
+        return false;
+    }
+    m_initialized = true;
+    qDebug() << "[GL] 合成器已初始化" << m_canvasSize;
+    return true;
+}
+
+bool GPUCompositorGL::createRenderTargets()
+{
+    const int w = m_canvasSize.width();
+    const int h = m_canvasSize.height();
+    if (w <= 0 || h <= 0)
+        return false;
+    m_canvasTexture = makeTexture(m_gl, GL_RGBA8, GL_RGBA, w, h);
+    m_gl->glGenFramebuffers(1, &m_canvasFbo);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
+    m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_canvasTexture, 0);
+    const GLenum status = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        if (isDeviceLost()) {
+            m_initialized = false;
+            m_deviceLost = true;
+        }
+        return false;
+    }
+    m_canvasFrame = createFrameFromTexture(m_canvasTexture, w, h, w, h);
+    m_rippleTexture = makeTexture(m_gl, GL_RGBA8, GL_RGBA, w, h);
+    if (!m_canvasFrame || !m_rippleTexture || m_gl->glGetError() != GL_NO_ERROR) {
+        qWarning() << "[GL] Ripple 快照纹理创建失败";
+        return false;
+    }
+    return true;
+}
+
+void GPUCompositorGL::releaseRenderTargets()
+{
+    m_canvasFrame.reset();
+    if (m_canvasFbo)
+        m_gl->glDeleteFramebuffers(1, &m_canvasFbo);
+    if (m_canvasTexture)
+        m_gl->glDeleteTextures(1, &m_canvasTexture);
+    if (m_rippleTexture)
+        m_gl->glDeleteTextures(1, &m_rippleTexture);
+    m_canvasFbo = m_canvasTexture = m_rippleTexture = 0;
+}
+
+bool GPUCompositorGL::resize(const QSize &canvasSize)
+{
+    if (!m_initialized) {
+        qWarning() << "[GL] resize: 未初始化";
+        return false;
+    }
+    if (canvasSize == m_canvasSize)
+        return true;
+    if (!makeCurrent())
+        return false;
+    qDebug() << "[GL] resize" << m_canvasSize << "->" << canvasSize;
+    const QSize old = m_canvasSize;
+    // Presentation slots keep their old size until they come round again, so frames handed
+    // out before the resize stay readable.
+    releaseRenderTargets();
+    m_canvasSize = canvasSize;
+    if (!createRenderTargets()) {
+        qWarning() << "[GL] resize 重建渲染目标失败";
+        releaseRenderTargets();
+        m_canvasSize = old;
+        createRenderTargets();
+        return false;
+    }
+    if (m_subtitleInitialized)
+        releaseSubtitle();
+    qDebug() << "[GL] resize 完成" << m_canvasSize;
+    return true;
+}
+
+void GPUCompositorGL::setupPipeline(GLuint fbo, int width, int height)
+{
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    m_gl->glViewport(0, 0, width, height);
+    m_gl->glDisable(GL_DEPTH_TEST);
+    m_gl->glDisable(GL_CULL_FACE);
+    m_gl->glDisable(GL_SCISSOR_TEST);
+    m_gl->glEnable(GL_BLEND);
+    m_gl->glBlendEquation(GL_FUNC_ADD);
+    m_gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    m_gl->glBindSampler(0, m_linearSampler);
+    m_gl->glBindSampler(1, m_linearSampler);
+    m_programs.bindQuad(m_gl);
+}
+
+void GPUCompositorGL::beginFrame(float r, float g, float b, float a)
+{
+    if (!m_initialized || !m_canvasFbo || !makeCurrent())
+        return;
+    setupPipeline(m_canvasFbo, m_canvasSize.width(), m_canvasSize.height());
+    m_gl->glClearColor(r, g, b, a);
+    m_gl->glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
+{
+    cb.texelSize[0] = frame->width >= 1 ? 1.0f / frame->width : 0.0f;
+    cb.texelSize[1] = frame->height >= 1 ? 1.0f / frame->height : 0.0f;
+    m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
+    m_gl->glActiveTexture(GL_TEXTURE0);
+    m_gl->glBindTexture(GL_TEXTURE_2D, frame->texture);
+    const int blurMode = cb.motionBlurAmount > 0.001f ? 1 : (cb.blurAmount > 0.001f ? 2 : 0);
+    if (frame->isNV12 && frame->uvTexture) {
+        m_gl->glActiveTexture(GL_TEXTURE1);
+        m_gl->glBindTexture(GL_TEXTURE_2D, frame->uvTexture);
+        m_programs.nv12[blurMode]->bind();
+    } else {
+        m_programs.rgba[blurMode]->bind();
+    }
+    m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    m_gl->glActiveTexture(GL_TEXTURE1);
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    m_gl->glActiveTexture(GL_TEXTURE0);
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
+{
+    if (!m_initialized || !p.frame || !p.visible || !p.frame->texture || !makeCurrent())
+        return;
+    const GPUFrame *frame = p.frame;
+    const int texW = frame->textureWidth > 0 ? frame->textureWidth : frame->width;
+    const int texH = frame->textureHeight > 0 ? frame->textureHeight : frame->height;
+    const double sx = texW > 0 ? double(frame->width) / texW : 1.0;
+    const double sy = texH > 0 ? double(frame->height) / texH : 1.0;
+
+    TransformCB cb = baseTransform();
+    if (p.cropWidth > 0.0 && p.cropHeight > 0.0) {
+        cb.sourceRegion[0] = float(p.cropX * sx);
+        cb.sourceRegion[1] = float(p.cropY * sy);
+        cb.sourceRegion[2] = float(p.cropWidth * sx);
+        cb.sourceRegion[3] = float(p.cropHeight * sy);
+    } else if (texW != frame->width || texH != frame->height) {
+        cb.sourceRegion[2] = float(sx);
+        cb.sourceRegion[3] = float(sy);
+    }
+
+    if (p.shadowEnabled && m_programs.shadow) {
+        const double b = p.shadowBlur;
+        const double sw = p.width + 2.0 * b;
+        const double sh = p.height + 2.0 * b;
+        if (sw > 0.0 && sh > 0.0) {
+            TransformCB shadow;
+            std::memset(&shadow, 0, sizeof(shadow));
+            quadTransform(shadow.transform, p.x - b + p.shadowOffsetX, p.y - b + p.shadowOffsetY, sw, sh, 0.0,
+                          m_canvasSize);
+            shadow.opacity = p.shadowOpacity;
+            shadow.zoomFactor = p.cornerRectRatio;
+            shadow.cornerRadius = float(p.cornerRadius);
+            // Width/height of the shadow quad in pixels, so its corners stay round.
+            shadow.cornerRectRatio = float(sw / sh);
+            shadow.shadowBlurU = float(b / sw);
+            shadow.shadowBlurV = float(b / sh);
+            m_programs.upload(m_gl, TransformBinding, &shadow, sizeof(shadow));
+            m_programs.shadow->bind();
+            m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+
+    quadTransform(cb.transform, p.x, p.y, p.width, p.height, p.rotation, m_canvasSize);
+    cb.opacity = p.opacity;
+    cb.zoomCenter[0] = float(p.zoomCenterX);
+    cb.zoomCenter[1] = float(p.zoomCenterY);
+    cb.zoomFactor = p.zoomFactor;
+    cb.blurAmount = p.blurAmount;
+    cb.motionBlurDir[0] = float(p.motionBlurDirX);
+    cb.motionBlurDir[1] = float(p.motionBlurDirY);
+    cb.motionBlurAmount = p.motionBlurAmount;
+    cb.cornerRadius = float(p.cornerRadius);
+    cb.mirrorHorizontal = p.mirrorHorizontal ? 1.0f : 0.0f;
+    cb.cornerRectRatio = p.cornerRectRatio;
+    drawQuad(frame, cb);
+}
+
+void GPUCompositorGL::drawFrame(GPUFrame *frame)
+{
+    if (!m_initialized || !frame)
+        return;
+    LayerDrawParams p;
+    p.frame = frame;
+    p.width = 1.0;
+    p.height = 1.0;
+    p.zIndex = -1000;
+    drawLayer(p);
+}
+
+GPUCompositorGL::PresentationSlot &GPUCompositorGL::nextPresentationSlot()
+{
+    // A slot is free when only the ring holds its texture. The ring first grows to its normal
+    // size, so a result stays valid for the next endFrame calls too; it grows further only while
+    // readers hold every slot.
+    const size_t n = m_presentation.size();
+    if (n >= size_t(kPresentationRing)) {
+        for (size_t i = 0; i < n; ++i) {
+            const size_t index = (m_nextSlot + i) % n;
+            PresentationSlot &slot = m_presentation[index];
+            if (slot.texture.use_count() == 1 && slot.texture != m_lastPresented) {
+                m_nextSlot = (index + 1) % n;
+                return slot;
+            }
+        }
+    }
+    if (n < size_t(kPresentationRingMax)) {
+        m_presentation.push_back({std::make_shared<GLPresentedTexture>(), nullptr});
+        return m_presentation.back();
+    }
+    qWarning() << "[GL] 所有展示纹理仍被占用，复用最旧的一个";
+    PresentationSlot &slot = m_presentation[m_nextSlot];
+    m_nextSlot = (m_nextSlot + 1) % n;
+    return slot;
+}
+
+GPUFrame *GPUCompositorGL::endFrame()
+{
+    if (!m_initialized || !m_canvasFbo || !makeCurrent())
+        return nullptr;
+    PresentationSlot &slot = nextPresentationSlot();
+    GLPresentedTexture &tex = *slot.texture;
+    if (tex.size != m_canvasSize) {
+        slot.frame.reset();
+        if (tex.texture)
+            m_gl->glDeleteTextures(1, &tex.texture);
+        tex.texture = makeTexture(m_gl, GL_RGBA8, GL_RGBA, m_canvasSize.width(), m_canvasSize.height());
+        tex.size = m_canvasSize;
+        slot.frame = createFrameFromTexture(tex.texture, tex.size.width(), tex.size.height(), tex.size.width(),
+                                            tex.size.height());
+    }
+    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_canvasFbo);
+    m_gl->glBindTexture(GL_TEXTURE_2D, tex.texture);
+    m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_canvasSize.width(), m_canvasSize.height());
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (tex.fence)
+        m_gl->glDeleteSync(tex.fence);
+    tex.fence = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_gl->glFlush();
+    m_lastPresented = slot.texture;
+    slot.frame->presentationTimeMs = 0.0f;
+    return slot.frame.get();
+}
+
+bool GPUCompositorGL::convertToNv12(GPUFrame *bgra, GPUFrame *nv12)
+{
+    if (!m_initialized || !bgra || !nv12 || !makeCurrent())
+        return false;
+    if (!bgra->texture) {
+        qWarning() << "[GL] BGRA 帧无纹理";
+        return false;
+    }
+    if (!nv12->yFbo || !nv12->uvFbo) {
+        qWarning() << "[GL] NV12 帧无渲染目标";
+        return false;
+    }
+    const int W = bgra->width;
+    const int H = bgra->height;
+    setupPipeline(nv12->yFbo, W, H);
+    m_gl->glDisable(GL_BLEND);
+    m_gl->glBindSampler(0, m_pointSampler);
+    TransformCB cb = baseTransform();
+    quadTransform(cb.transform, 0, 0, 1, 1, 0, m_canvasSize);
+    m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
+    m_gl->glActiveTexture(GL_TEXTURE0);
+    m_gl->glBindTexture(GL_TEXTURE_2D, bgra->texture);
+    m_programs.bgraToY->bind();
+    m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, nv12->uvFbo);
+    m_gl->glViewport(0, 0, (W + 1) / 2, (H + 1) / 2);
+    UVConvertCB uv{{1.0f / W, 1.0f / H}, {0.0f, 0.0f}};
+    m_programs.upload(m_gl, UVConvertBinding, &uv, sizeof(uv));
+    m_programs.bgraToUV->bind();
+    m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_gl->glBindSampler(0, m_linearSampler);
+    m_gl->glEnable(GL_BLEND);
+    m_gl->glFlush();
+    return true;
+}
+
+bool GPUCompositorGL::readPixels(GLuint texture, GLenum format, int width, int height, int bytesPerPixel,
+                                 uint8_t *dst, int dstStride)
+{
+    const int rowBytes = width * bytesPerPixel;
+    const int size = rowBytes * height;
+    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    m_gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    m_gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, m_pbo);
+    m_gl->glBufferData(GL_PIXEL_PACK_BUFFER, size, nullptr, GL_STREAM_READ);
+    m_gl->glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, nullptr);
+    const auto *src = static_cast<const uint8_t *>(m_gl->glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, size, GL_MAP_READ_BIT));
+    bool ok = src != nullptr;
+    if (ok) {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(dst + size_t(row) * dstStride, src + size_t(row) * rowBytes, size_t(std::min(rowBytes, dstStride)));
+        m_gl->glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    m_gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    m_gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return ok;
+}
+
+bool GPUCompositorGL::frameToImage(GPUFrame *frame, QImage *out)
+{
+    if (!m_initialized || !frame || !frame->texture || frame->isNV12 || !out || !makeCurrent())
+        return false;
+    QImage image(frame->textureWidth, frame->textureHeight, QImage::Format_ARGB32);
+    if (!readPixels(frame->texture, GL_BGRA, image.width(), image.height(), 4, image.bits(),
+                    int(image.bytesPerLine())))
+        return false;
+    *out = image;
+    return true;
+}
+
+bool GPUCompositorGL::readNv12Planes(GPUFrame *nv12, uint8_t *y, int yStride, uint8_t *uv, int uvStride)
+{
+    if (!m_initialized || !nv12 || !nv12->isNV12 || !y || !uv || !makeCurrent())
+        return false;
+    const int w = nv12->width;
+    const int h = nv12->height;
+    return readPixels(nv12->texture, GL_RED, w, h, 1, y, yStride)
+        && readPixels(nv12->uvTexture, GL_RG, (w + 1) / 2, (h + 1) / 2, 2, uv, uvStride);
+}
+
+GLuint GPUCompositorGL::uploadTexture(const QImage &argb32, GLuint texture)
+{
+    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(argb32.bytesPerLine() / 4));
+    if (texture) {
+        m_gl->glBindTexture(GL_TEXTURE_2D, texture);
+        m_gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, argb32.width(), argb32.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                              argb32.constBits());
+        m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        texture = makeTexture(m_gl, GL_RGBA8, GL_BGRA, argb32.width(), argb32.height(), argb32.constBits());
+    }
+    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return texture;
+}
+
+GPUFramePtr GPUCompositorGL::createFrameFromImage(const QImage &image)
+{
+    if (image.isNull() || !m_initialized || !makeCurrent())
+        return nullptr;
+    const QImage argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    const GLuint tex = uploadTexture(argb);
+    if (!tex || m_gl->glGetError() != GL_NO_ERROR) {
+        qWarning() << "[GL] createFrameFromImage 纹理创建失败";
+        if (tex)
+            m_gl->glDeleteTextures(1, &tex);
+        return nullptr;
+    }
+    GPUFramePtr frame = createFrameFromTexture(tex, argb.width(), argb.height(), argb.width(), argb.height());
+    frame->ownsTexture = true;
+    return frame;
+}
+
+bool GPUCompositorGL::updateFrameFromImage(GPUFrame *frame, const QImage &image)
+{
+    if (!frame || image.isNull() || !m_initialized || !frame->texture || frame->isNV12 || !makeCurrent())
+        return false;
+    if (image.width() != frame->width || image.height() != frame->height) {
+        qWarning() << "[GL] updateFrameFromImage 尺寸不匹配 frame:" << frame->width << "x" << frame->height
+                   << "image:" << image.width() << "x" << image.height();
+        return false;
+    }
+    uploadTexture(image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32),
+                  frame->texture);
+    return true;
+}
+
+GPUFramePtr GPUCompositorGL::createFrameFromHWFrame(const AVFrame *av, int width, int height)
+{
+    if (!av || !m_initialized || !makeCurrent())
+        return nullptr;
+    const auto fmt = AVPixelFormat(av->format);
+    if (fmt != AV_PIX_FMT_NV12 && fmt != AV_PIX_FMT_YUV420P && fmt != AV_PIX_FMT_BGRA && fmt != AV_PIX_FMT_BGR0) {
+        qWarning() << "[GL] 帧格式不符:" << av->format;
+        return nullptr;
+    }
+    if (!av->data[0] || av->width <= 0 || av->height <= 0) {
+        qWarning() << "[GL] 帧无数据";
+        return nullptr;
+    }
+    // The texture takes the frame's whole allocated picture; width/height name the part shown.
+    const int tw = av->width;
+    const int th = av->height;
+    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GPUFramePtr frame;
+    if (fmt == AV_PIX_FMT_BGRA || fmt == AV_PIX_FMT_BGR0) {
+        m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, av->linesize[0] / 4);
+        GLuint tex = makeTexture(m_gl, GL_RGBA8, GL_BGRA, tw, th, av->data[0]);
+        if (fmt == AV_PIX_FMT_BGR0) {
+            // The fourth byte is padding, not alpha.
+            m_gl->glBindTexture(GL_TEXTURE_2D, tex);
+            m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+            m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        frame = createFrameFromTexture(tex, tw, th, width, height);
+    } else {
+        const int cw = (tw + 1) / 2;
+        const int ch = (th + 1) / 2;
+        m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, av->linesize[0]);
+        const GLuint yTex = makeTexture(m_gl, GL_R8, GL_RED, tw, th, av->data[0]);
+        GLuint uvTex = 0;
+        if (fmt == AV_PIX_FMT_NV12) {
+            m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, av->linesize[1] / 2);
+            uvTex = makeTexture(m_gl, GL_RG8, GL_RG, cw, ch, av->data[1]);
+        } else {
+            std::vector<uint8_t> interleaved(size_t(cw) * ch * 2);
+            for (int row = 0; row < ch; ++row) {
+                const uint8_t *u = av->data[1] + size_t(row) * av->linesize[1];
+                const uint8_t *v = av->data[2] + size_t(row) * av->linesize[2];
+                uint8_t *dst = interleaved.data() + size_t(row) * cw * 2;
+                for (int col = 0; col < cw; ++col) {
+                    dst[2 * col] = u[col];
+                    dst[2 * col + 1] = v[col];
+                }
+            }
+            m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            uvTex = makeTexture(m_gl, GL_RG8, GL_RG, cw, ch, interleaved.data());
+        }
+        frame = createFrameFromNV12Textures(yTex, uvTex, tw, th, width, height);
+    }
+    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (!frame) {
+        qWarning() << "[GL] 创建帧纹理失败";
+        return nullptr;
+    }
+    frame->ownsTexture = true;
+    return frame;
+}

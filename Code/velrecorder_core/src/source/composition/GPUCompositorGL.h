@@ -1,0 +1,126 @@
+#pragma once
+
+#include "GLCompositorPrograms.h"
+#include "GPUCompositor.h"
+#include "SubtitleTextPainter.h"
+#include "frames/GLPresentedTexture.h"
+
+#include <QImage>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLExtraFunctions;
+
+// The compositor on OpenGL 3.3 core: a context of Qt's global share group on an offscreen
+// surface (made on the GUI thread), used by one thread at a time. Every public operation makes
+// the context current on the calling thread.
+//
+// Finished canvases are handed out through a small ring of presentation textures, each with a
+// fence: endFrame's result stays valid until its ring slot comes round again, and a slot that a
+// GLFrameData still holds is never reused.
+class VELRECORDER_CORE_EXPORT GPUCompositorGL : public GPUCompositor
+{
+public:
+    GPUCompositorGL();
+    ~GPUCompositorGL() override;
+
+    bool initialize(const QSize &canvasSize) override;
+    bool isInitialized() const override { return m_initialized; }
+    bool isDeviceLost() const override;
+    bool resize(const QSize &canvasSize) override;
+    void beginFrame(float r, float g, float b, float a) override;
+    void drawLayer(const LayerDrawParams &params) override;
+    GPUFrame *cropFrame(GPUFrame *source, const QSize &sourceSize, const QRect &rect) override;
+    void drawCursor(const CursorDrawParams &params) override;
+    void drawClickEffect(const ClickEffectParams &params) override;
+    bool loadCursors(const CursorImagePaths &paths) override;
+    bool isCursorLoaded() const override { return m_cursorsLoaded; }
+    void setCursorScale(float scale) override { m_cursorScale = scale; }
+    bool initSubtitle(const QString &fontPath) override;
+    void renderSubtitle(const SubtitleDrawParams &params) override;
+    bool isSubtitleInitialized() const override { return m_subtitleInitialized; }
+    QSizeF measureSubtitleTextSize(const QString &text, const QString &fontFamily, float fontSize, bool bold,
+                                   bool italic, float maxWidth) override;
+    void drawFrame(GPUFrame *frame) override;
+    GPUFrame *endFrame() override;
+    QSize canvasSize() const override { return m_canvasSize; }
+    bool isLowEndGpu() const override { return m_lowEndGpu; }
+    GLuint canvasTexture() const override { return m_canvasTexture; }
+    GPUFramePtr createFrameFromHWFrame(const AVFrame *frame, int width, int height) override;
+    GPUFramePtr createFrameFromImage(const QImage &image) override;
+    bool updateFrameFromImage(GPUFrame *frame, const QImage &image) override;
+    bool frameToImage(GPUFrame *frame, QImage *out) override;
+
+    // BGRA canvas to an NV12 frame of createNV12Frame, BT.709 limited range, on the GPU.
+    bool convertToNv12(GPUFrame *bgra, GPUFrame *nv12);
+    // Reads both planes of an NV12 frame through a pixel buffer; strides in bytes.
+    bool readNv12Planes(GPUFrame *nv12, uint8_t *y, int yStride, uint8_t *uv, int uvStride);
+    // The texture and fence behind the last endFrame result, for a GLFrameData.
+    std::shared_ptr<const GLPresentedTexture> presentedTexture() const { return m_lastPresented; }
+
+    bool makeCurrent();
+    QOpenGLContext *context() const { return m_context; }
+    bool isSoftwareRenderer() const { return m_softwareRenderer; }
+
+private:
+    struct CursorTexture { GLuint texture = 0; QSize size; };
+    struct PresentationSlot { std::shared_ptr<GLPresentedTexture> texture; GPUFramePtr frame; };
+
+    bool createDevice();
+    void detectLowEndGpu(const QString &vendor, const QString &renderer);
+    bool createRenderTargets();
+    void releaseRenderTargets();
+    void setupPipeline(GLuint fbo, int width, int height);
+    void drawQuad(const GPUFrame *frame, TransformCB &cb);
+    bool loadCursorTexture(CursorImageType type, const QString &path);
+    void releaseCursors();
+    void releaseSubtitle();
+    GLuint uploadTexture(const QImage &argb32, GLuint texture = 0);
+    bool readPixels(GLuint texture, GLenum format, int width, int height, int bytesPerPixel, uint8_t *dst,
+                    int dstStride);
+    PresentationSlot &nextPresentationSlot();
+
+    QOffscreenSurface *m_surface = nullptr;
+    QOpenGLContext *m_context = nullptr;
+    QOpenGLExtraFunctions *m_gl = nullptr;
+    GLCompositorPrograms m_programs;
+    bool m_initialized = false;
+    bool m_deviceLost = false;
+    bool m_lowEndGpu = false;
+    bool m_softwareRenderer = false;
+    QSize m_canvasSize;
+
+    GLuint m_canvasTexture = 0;
+    GLuint m_canvasFbo = 0;
+    GPUFramePtr m_canvasFrame;
+    GLuint m_rippleTexture = 0;
+    GLuint m_readFbo = 0;
+    GLuint m_pbo = 0;
+    GLuint m_linearSampler = 0;
+    GLuint m_pointSampler = 0;
+    std::vector<PresentationSlot> m_presentation;
+    size_t m_nextSlot = 0;
+    std::shared_ptr<const GLPresentedTexture> m_lastPresented;
+
+    float m_cursorScale = 1.5f;
+    QString m_cursorStyleId;
+    bool m_cursorsLoaded = false;
+    std::map<CursorImageType, CursorTexture> m_cursors;
+
+    GLuint m_cropTexture = 0;
+    GLuint m_cropFbo = 0;
+    QSize m_cropSize;
+    GPUFramePtr m_cropFrame;
+
+    bool m_subtitleInitialized = false;
+    QString m_subtitleFontPath;
+    int m_subtitleFontId = -1;
+    GLuint m_subtitleTexture = 0;
+    QSize m_subtitleTextureSize;
+    QImage m_subtitleImage;
+    SubtitleTextPainter m_subtitlePainter;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "project/SubtitleSettings.h"
+#include "velrecorder_core_global.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class GPUCompositor;
+class SubtitleLayoutManager;
+class SubtitleListModel;
+struct SubtitleDrawParams;
+
+// The composer's subtitle burn-in: prepares the compositor's text rendering with the built-in
+// font, keeps a layout manager in step with canvas, style and position, and draws the entry
+// shown at a frame's time. Lives on the composing thread with its composer.
+class VELRECORDER_CORE_EXPORT SubtitleRenderer
+{
+public:
+    SubtitleRenderer();
+    ~SubtitleRenderer();
+
+    void setCompositor(GPUCompositor *compositor) { m_compositor = compositor; }
+    // Not owned; may be null.
+    void attachList(SubtitleListModel *list) { m_list = list; }
+    SubtitleListModel *list() const { return m_list; }
+    SubtitleSettings &config() { return m_config; }
+
+    bool initSubtitleRenderer();
+    // Takes the project's settings; composerCanvas is used when the compositor has no size.
+    bool reloadSubtitleConfig(const SubtitleSettings &settings, const QSize &composerCanvas);
+    void renderSubtitleAt(qint64 timeMs);
+    void release();
+
+    bool isReady() const { return m_ready; }
+    SubtitleLayoutManager *layoutManager() const { return m_layout.get(); }
+    // The parameters the last renderSubtitleAt handed to the compositor.
+    const SubtitleDrawParams &lastParams() const;
+
+    // The built-in font copied to a per-user folder; empty when there is none.
+    static QString extractBuiltInFont();
+
+private:
+    void installMeasure();
+
+    GPUCompositor *m_compositor = nullptr;
+    SubtitleListModel *m_list = nullptr;
+    SubtitleSettings m_config;
+    std::unique_ptr<SubtitleLayoutManager> m_layout;
+    std::unique_ptr<SubtitleDrawParams> m_lastParams;
+    bool m_ready = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "velrecorder_core_global.h"
+
+#include <QSize>
+#include <QtGui/qopengl.h>
+
+// A finished picture handed from a compositor to other threads: an RGBA texture of Qt's global
+// share group and the fence that signals when the GPU has written it. The compositor reuses a
+// texture only when nobody else holds a reference to it.
+struct VELRECORDER_CORE_EXPORT GLPresentedTexture
+{
+    GLPresentedTexture() = default;
+    ~GLPresentedTexture();
+    GLPresentedTexture(const GLPresentedTexture &) = delete;
+    GLPresentedTexture &operator=(const GLPresentedTexture &) = delete;
+
+    GLuint texture = 0;
+    GLsync fence = nullptr;
+    QSize size;
+
+    // Makes the current context's later commands wait for the writer (a GPU-side wait). Needs a
+    // current context of the share group.
+    bool waitForGpu() const;
+};

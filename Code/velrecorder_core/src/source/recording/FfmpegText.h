@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// FFmpeg's text for an error code, for log lines and error signals.
+QString avErrorText(int errorCode);

@@ -1,0 +1,532 @@
+#include "recording/VideoEncoder.h"
+
+#include "frames/CpuFrameData.h"
+#include "recording/FfmpegHardwareProbe.h"
+#include "recording/FfmpegText.h"
+#include "recording/MediaFileWriter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Consecutive failed uploads to the hardware frame pool after which the session is told.
+constexpr int kUploadFailuresReported = 3;
+
+AVPixelFormat sourcePixelFormat(FrameData::TextureFormat format)
+{
+    switch (format) {
+    case FrameData::TextureFormat_BGRA8: return AV_PIX_FMT_BGRA;
+    case FrameData::TextureFormat_RGBA8: return AV_PIX_FMT_RGBA;
+    case FrameData::TextureFormat_NV12: return AV_PIX_FMT_NV12;
+    case FrameData::TextureFormat_NV21: return AV_PIX_FMT_NV21;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+bool isHardwareFormat(int format)
+{
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(format));
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_HWACCEL);
+}
+
+} // namespace
+
+VideoEncoder::VideoEncoder(std::shared_ptr<HardwareEncoderProbe> probe)
+    : QObject(nullptr)
+    , m_probe(std::move(probe))
+{
+}
+
+VideoEncoder::~VideoEncoder()
+{
+    stop();
+    cleanup();
+}
+
+bool VideoEncoder::initialize(const VideoEncoderConfig &config)
+{
+    if (m_initialized.load()) {
+        qWarning() << "编码器已初始化";
+        return false;
+    }
+    m_config = config;
+    const QDir outputDir = QFileInfo(m_config.outputPath).absoluteDir();
+    if (!outputDir.exists())
+        outputDir.mkpath(QStringLiteral("."));
+
+    QElapsedTimer clock;
+    clock.start();
+    qDebug().noquote() << "[Encoder][DBG] initialize 开始 source=" << m_config.source << "renderNode="
+                       << (m_config.renderNode.isEmpty() ? QStringLiteral("全部") : m_config.renderNode);
+
+    if (m_config.useHardware) {
+        qDebug().noquote() << "[Encoder][DBG] 开始硬件编码器初始化 耗时" << clock.elapsed() << "ms";
+        const bool found = findHardwareEncoder();
+        qDebug().noquote() << "[Encoder][DBG] 硬件编码器初始化完成 success=" << found << "耗时" << clock.elapsed() << "ms";
+    }
+    if (!m_codecCtx) {
+        if (m_config.useHardware)
+            qWarning().noquote() << "[Encoder] 硬件编码器均不可用（" << "VAAPI/NVENC/QSV"
+                                 << "），回退到软件编码 (x264 ultrafast)" << "source=" << m_config.source;
+        m_config.preset = QStringLiteral("ultrafast");
+        qDebug().noquote() << "[Encoder][DBG] 开始软件编码器初始化 耗时" << clock.elapsed() << "ms";
+        const bool opened = openSoftwareEncoder();
+        qDebug().noquote() << "[Encoder][DBG] 软件编码器初始化完成 success=" << opened << "耗时" << clock.elapsed() << "ms";
+    }
+    if (!m_codecCtx)
+        return failInitialize("所有编码器初始化失败");
+
+    qDebug().noquote() << "[Encoder][DBG] 开始 createOutputFile 耗时" << clock.elapsed() << "ms";
+    if (!createOutputFile())
+        return failInitialize("创建输出文件失败");
+    qDebug().noquote() << "[Encoder][DBG] createOutputFile 完成 耗时" << clock.elapsed() << "ms";
+
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_frame || !m_packet)
+        return failInitialize("分配 AVFrame/AVPacket 失败");
+
+    // Frames are converted in software; a hardware codec gets them uploaded into its pool.
+    AVPixelFormat softwareFormat = m_codecCtx->pix_fmt;
+    if (isHardwareFormat(m_codecCtx->pix_fmt)) {
+        m_useHwFrames = m_codecCtx->hw_frames_ctx != nullptr;
+        if (!m_useHwFrames)
+            return failInitialize("分配帧缓冲区失败");
+        softwareFormat = reinterpret_cast<AVHWFramesContext *>(m_codecCtx->hw_frames_ctx->data)->sw_format;
+        m_hwFrame = av_frame_alloc();
+        if (!m_hwFrame)
+            return failInitialize("分配 AVFrame/AVPacket 失败");
+    }
+    m_frame->format = softwareFormat;
+    m_frame->width = m_config.width;
+    m_frame->height = m_config.height;
+    if (av_frame_get_buffer(m_frame, 0) < 0)
+        return failInitialize("分配帧缓冲区失败");
+
+    m_initialized = true;
+    const QString name = encoderDisplayName();
+    emit initialized(true, name);
+    qDebug().noquote() << "[Encoder] 初始化成功:" << name;
+    return true;
+}
+
+bool VideoEncoder::failInitialize(const char *warning)
+{
+    qWarning() << warning;
+    cleanup();
+    emit initialized(false, QString());
+    return false;
+}
+
+bool VideoEncoder::findHardwareEncoder()
+{
+    if (!m_probe)
+        m_probe = std::make_shared<FfmpegHardwareProbe>();
+    QElapsedTimer clock;
+    clock.start();
+    const QList<HardwareEncoderCandidate> candidates = m_probe->candidates(m_config);
+    for (const HardwareEncoderCandidate &candidate : candidates) {
+        qDebug().noquote() << "[Encoder][DBG] HW: 尝试" << candidate.encoderName << "device=" << candidate.device
+                           << "vendor=" << candidate.vendor << "耗时" << clock.elapsed() << "ms";
+        QString error;
+        AVCodecContext *ctx = m_probe->open(candidate, m_config, &error);
+        if (!ctx) {
+            qDebug().noquote() << "[Encoder][DBG] HW:" << candidate.encoderName << "失败:" << error << "耗时"
+                               << clock.elapsed() << "ms";
+            continue;
+        }
+        m_codecCtx = ctx;
+        m_encoderType = candidate.type;
+        qDebug().noquote() << "[Encoder] 就绪:" << candidate.encoderName << "bit_rate=" << m_config.bitRate
+                           << "耗时" << clock.elapsed() << "ms";
+        return true;
+    }
+    return false;
+}
+
+bool VideoEncoder::openSoftwareEncoder()
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) {
+        qDebug() << "找不到编码器:" << "libx264";
+        return false;
+    }
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    if (!ctx) {
+        qWarning() << "无法分配编码器上下文";
+        return false;
+    }
+    ctx->width = m_config.width;
+    ctx->height = m_config.height;
+    ctx->time_base = AVRational{1, 90000};
+    ctx->framerate = AVRational{m_config.fps, 1};
+    ctx->bit_rate = m_config.bitRate;
+    ctx->gop_size = m_config.gopSize;
+    ctx->max_b_frames = 0;
+    ctx->profile = FF_PROFILE_H264_HIGH;
+    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ctx->color_range = AVCOL_RANGE_MPEG;
+    ctx->color_primaries = AVCOL_PRI_BT709;
+    ctx->color_trc = AVCOL_TRC_BT709;
+    ctx->colorspace = AVCOL_SPC_BT709;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    av_opt_set(ctx->priv_data, "preset", m_config.preset.toLatin1().constData(), 0);
+    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    int threads = qMin(QThread::idealThreadCount() - 1, 4);
+    if (threads < 2)
+        threads = 1;
+    ctx->thread_count = threads;
+    qDebug().noquote() << "x264 preset:" << m_config.preset << "threads:" << threads << "(low-CPU mode)";
+
+    const int ret = avcodec_open2(ctx, codec, nullptr);
+    if (ret < 0) {
+        qDebug().noquote() << "libx264" << "打开失败:" << avErrorText(ret);
+        avcodec_free_context(&ctx);
+        return false;
+    }
+    m_codecCtx = ctx;
+    m_encoderType = EncoderType::X264;
+    qDebug().noquote() << "[Encoder] 就绪:" << "libx264" << "bit_rate=" << m_config.bitRate;
+    return true;
+}
+
+bool VideoEncoder::createOutputFile()
+{
+    qDebug().noquote() << "[Encoder][DBG] createOutputFile step1: alloc output context path=" << m_config.outputPath
+                       << "codec_id=" << m_codecCtx->codec_id << "pix_fmt=" << m_codecCtx->pix_fmt
+                       << "extradata=" << (m_codecCtx->extradata != nullptr)
+                       << "extradata_size=" << m_codecCtx->extradata_size;
+    if (!m_codecCtx->extradata || m_codecCtx->extradata_size <= 0) {
+        qWarning().noquote() << "[Encoder] 编码器缺少 extradata (SPS/PPS)，无法写入 MP4。" << "encoder="
+                             << encoderDisplayName() << "extradata=" << (m_codecCtx->extradata != nullptr)
+                             << "size=" << m_codecCtx->extradata_size;
+        return false;
+    }
+    m_writer = std::make_unique<MediaFileWriter>();
+    QString error;
+    // Key frames come every gopSize frames, so each fragment holds about one GOP.
+    if (!m_writer->open(m_config.outputPath, m_codecCtx, true, 0, QStringLiteral("[Encoder]"), &error)) {
+        qWarning().noquote() << error;
+        m_writer.reset();
+        return false;
+    }
+    qDebug().noquote() << "[Encoder] 输出文件已创建" << m_config.fps << "fps";
+    return true;
+}
+
+bool VideoEncoder::start()
+{
+    if (!m_initialized.load()) {
+        qWarning() << "编码器未初始化";
+        return false;
+    }
+    if (m_running.load()) {
+        qWarning() << "编码器已在运行";
+        return false;
+    }
+    m_running = true;
+    m_paused = false;
+    m_abandonQueue = false;
+    m_framesEncoded = 0;
+    m_framesDropped = 0;
+    m_lastPts = -1;
+    m_lastDts = -1;
+    m_ptsStep = qMax<qint64>(1, (90000 / qMax(1, m_config.fps)) / 2);
+    delete m_thread;
+    m_thread = QThread::create([this] { encodeLoop(); });
+    m_thread->start(QThread::InheritPriority);
+    qDebug().noquote() << "[Encoder] 启动:" << encoderDisplayName() << (m_useHwFrames ? "GPU" : "CPU") << m_config.source;
+    return true;
+}
+
+void VideoEncoder::pushFrame(FrameData *frame, qint64 timestampMs)
+{
+    if (!frame || !m_running.load() || m_paused.load())
+        return;
+    // GL frames reach the encoder only through the GPU converter; a frame without CPU pixels
+    // has nothing to encode here.
+    auto *cpuFrame = qobject_cast<CpuFrameData *>(frame);
+    if (!cpuFrame || !cpuFrame->buffer())
+        return;
+    VideoFrame queued{cpuFrame->buffer(), cpuFrame->buffer()->size().width(), cpuFrame->buffer()->size().height(),
+                      timestampMs};
+    QMutexLocker locker(&m_queueMutex);
+    if (m_frameQueue.size() >= kMaxQueuedFrames) {
+        m_frameQueue.removeFirst();
+        ++m_framesDropped;
+        qWarning() << "编码队列满，丢帧";
+    }
+    m_frameQueue.append(std::move(queued));
+    m_queueCondition.wakeOne();
+}
+
+void VideoEncoder::pause()
+{
+    if (!m_running.load())
+        return;
+    m_paused = true;
+    qDebug() << "编码器暂停";
+}
+
+void VideoEncoder::resume()
+{
+    if (!m_running.load())
+        return;
+    m_paused = false;
+    m_queueCondition.wakeAll();
+    qDebug() << "编码器恢复";
+}
+
+void VideoEncoder::encodeLoop()
+{
+    qDebug() << "[Encoder] 编码线程启动";
+    for (;;) {
+        VideoFrame frame;
+        {
+            QMutexLocker locker(&m_queueMutex);
+            while (m_running.load() && (m_paused.load() || m_frameQueue.isEmpty()))
+                m_queueCondition.wait(&m_queueMutex, 100);
+            // After stop the queue is drained, paused or not; only a stop that timed out gives up.
+            if (m_abandonQueue.load()) {
+                m_framesDropped += m_frameQueue.size();
+                m_frameQueue.clear();
+            }
+            if (m_frameQueue.isEmpty())
+                break;
+            frame = m_frameQueue.takeFirst();
+        }
+        convertAndEncode(frame);
+    }
+    qDebug() << "[Encoder] 编码线程退出";
+}
+
+bool VideoEncoder::convertAndEncode(const VideoFrame &frame)
+{
+    const AVPixelFormat sourceFormat = sourcePixelFormat(frame.buffer->format());
+    if (!m_swsCtx || m_swsWidth != frame.width || m_swsHeight != frame.height || m_swsFormat != sourceFormat) {
+        sws_freeContext(m_swsCtx);
+        m_swsCtx = sourceFormat == AV_PIX_FMT_NONE
+                       ? nullptr
+                       : sws_getContext(frame.width, frame.height, sourceFormat, m_config.width, m_config.height,
+                                        AVPixelFormat(m_frame->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_swsCtx) {
+            qWarning() << "无法创建颜色转换上下文";
+            ++m_framesDropped;
+            return false;
+        }
+        // One conversion everywhere: BT.709 limited range out, as the stream declares. RGB input
+        // is full range; captured YUV is limited BT.709.
+        const bool rgbSource = sourceFormat == AV_PIX_FMT_BGRA || sourceFormat == AV_PIX_FMT_RGBA;
+        sws_setColorspaceDetails(m_swsCtx, sws_getCoefficients(rgbSource ? SWS_CS_DEFAULT : SWS_CS_ITU709),
+                                 rgbSource ? 1 : 0, sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        m_swsWidth = frame.width;
+        m_swsHeight = frame.height;
+        m_swsFormat = sourceFormat;
+    }
+
+    QMutexLocker locker(&m_encoderMutex);
+    if (av_frame_make_writable(m_frame) < 0) {
+        ++m_framesDropped;
+        return false;
+    }
+    const uint8_t *srcData[4] = {frame.buffer->constData(0),
+                                 frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr, nullptr, nullptr};
+    const int srcStride[4] = {frame.buffer->stride(0), frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0, 0, 0};
+    sws_scale(m_swsCtx, srcData, srcStride, 0, frame.height, m_frame->data, m_frame->linesize);
+    m_frame->color_range = AVCOL_RANGE_MPEG;
+    m_frame->color_primaries = AVCOL_PRI_BT709;
+    m_frame->color_trc = AVCOL_TRC_BT709;
+    m_frame->colorspace = AVCOL_SPC_BT709;
+    m_frame->pts = nextPts(frame.timestampMs);
+
+    AVFrame *toEncode = m_frame;
+    if (m_useHwFrames && !uploadToHardware(&toEncode)) {
+        ++m_framesDropped;
+        return false;
+    }
+    const bool ok = encodeFrame(toEncode);
+    if (toEncode == m_hwFrame)
+        av_frame_unref(m_hwFrame);
+    if (!ok)
+        return false;
+    ++m_framesEncoded;
+    locker.unlock();
+    emit frameEncoded(frame.timestampMs);
+    return true;
+}
+
+bool VideoEncoder::uploadToHardware(AVFrame **toEncode)
+{
+    av_frame_unref(m_hwFrame);
+    int ret = av_hwframe_get_buffer(m_codecCtx->hw_frames_ctx, m_hwFrame, 0);
+    if (ret >= 0)
+        ret = av_hwframe_transfer_data(m_hwFrame, m_frame, 0);
+    if (ret >= 0)
+        ret = av_frame_copy_props(m_hwFrame, m_frame);
+    if (ret >= 0) {
+        m_uploadFailures = 0;
+        *toEncode = m_hwFrame;
+        return true;
+    }
+    av_frame_unref(m_hwFrame);
+    qWarning().noquote() << "[Encoder] 上传硬件帧失败:" << avErrorText(ret);
+    // A pool that keeps refusing would otherwise lose the whole recording without a word.
+    if (++m_uploadFailures == kUploadFailuresReported) {
+        m_uploadFailures = 0;
+        emit encodingError(QStringLiteral("上传硬件帧失败: %1").arg(avErrorText(ret)));
+    }
+    return false;
+}
+
+qint64 VideoEncoder::nextPts(qint64 timestampMs)
+{
+    qint64 pts = timestampMs * 90;
+    if (m_lastPts != -1 && pts <= m_lastPts)
+        pts = m_lastPts + m_ptsStep;
+    m_lastPts = pts;
+    return pts;
+}
+
+bool VideoEncoder::encodeFrame(AVFrame *frame)
+{
+    int ret = avcodec_send_frame(m_codecCtx, frame);
+    for (int retries = 0; ret == AVERROR(EAGAIN) && retries < 8; ++retries) {
+        bool received = false;
+        while (avcodec_receive_packet(m_codecCtx, m_packet) >= 0) {
+            received = true;
+            writePacket(m_packet);
+            av_packet_unref(m_packet);
+        }
+        if (!received)
+            break;
+        ret = avcodec_send_frame(m_codecCtx, frame);
+    }
+    if (ret < 0) {
+        const QString text = avErrorText(ret);
+        qWarning().noquote() << "发送帧失败:" << text;
+        emit encodingError(QStringLiteral("发送帧失败: %1").arg(text));
+        return false;
+    }
+    for (;;) {
+        ret = avcodec_receive_packet(m_codecCtx, m_packet);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return true;
+        if (ret < 0) {
+            const QString text = avErrorText(ret);
+            qWarning().noquote() << "接收包失败:" << text;
+            emit encodingError(QStringLiteral("接收包失败: %1").arg(text));
+            return false;
+        }
+        writePacket(m_packet);
+        av_packet_unref(m_packet);
+    }
+}
+
+void VideoEncoder::writePacket(AVPacket *packet)
+{
+    if (packet->dts == AV_NOPTS_VALUE)
+        packet->dts = packet->pts;
+    if (packet->pts == AV_NOPTS_VALUE)
+        packet->pts = packet->dts;
+    // Codec and stream share the 1/90000 time base, so the muxer's monotonic-DTS rule can be
+    // enforced before the writer rescales.
+    if (m_lastDts != -1 && packet->dts != AV_NOPTS_VALUE) {
+        if (packet->dts <= m_lastDts)
+            packet->dts = m_lastDts + 1;
+        if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts)
+            packet->pts = packet->dts;
+    }
+    if (packet->dts != AV_NOPTS_VALUE)
+        m_lastDts = packet->dts;
+    const int ret = m_writer ? m_writer->writePacket(packet, m_codecCtx) : AVERROR(EINVAL);
+    if (ret < 0)
+        qWarning().noquote() << "写入帧失败:" << avErrorText(ret);
+}
+
+void VideoEncoder::stop()
+{
+    if (!m_running.load())
+        return;
+    m_running = false;
+    m_queueCondition.wakeAll();
+    if (m_thread) {
+        if (!m_thread->wait(kStopWaitMs)) {
+            // The frames still queued are given up only now; the thread must still end before
+            // the codec can be drained and its object destroyed.
+            qWarning().noquote() << "[Encoder] 编码线程" << kStopWaitMs << "ms 未结束，放弃队列中的帧" << m_config.source;
+            m_abandonQueue = true;
+            m_queueCondition.wakeAll();
+            m_thread->wait();
+        }
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    {
+        QMutexLocker locker(&m_encoderMutex);
+        if (m_codecCtx && avcodec_send_frame(m_codecCtx, nullptr) >= 0) {
+            while (avcodec_receive_packet(m_codecCtx, m_packet) >= 0) {
+                writePacket(m_packet);
+                av_packet_unref(m_packet);
+            }
+        }
+        if (m_writer) {
+            QString error;
+            if (!m_writer->finish(&error))
+                qWarning().noquote() << "[Encoder] 写入文件尾失败:" << error;
+        }
+    }
+    const double seconds = m_lastPts < 1 ? 0.0 : double(m_lastPts) / 90000.0;
+    qDebug().noquote() << "[Encoder] 停止 帧:" << m_framesEncoded.load() << "时长:" << QString::number(seconds, 'f', 2) << "s";
+    emit encodingFinished();
+}
+
+QString VideoEncoder::encoderDisplayName() const
+{
+    return encoderDisplayName(m_encoderType);
+}
+
+QString VideoEncoder::encoderDisplayName(EncoderType type)
+{
+    switch (type) {
+    case EncoderType::VAAPI: return QStringLiteral("VAAPI (H.264) [GPU]");
+    case EncoderType::NVENC: return QStringLiteral("NVIDIA NVENC (H.264) [GPU]");
+    case EncoderType::QSV: return QStringLiteral("Intel QSV (H.264) [GPU]");
+    case EncoderType::X264: return QStringLiteral("x264 (H.264)");
+    case EncoderType::None: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+void VideoEncoder::cleanup()
+{
+    m_useHwFrames = false;
+    m_uploadFailures = 0;
+    sws_freeContext(m_swsCtx);
+    m_swsCtx = nullptr;
+    m_swsFormat = -1;
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+    av_frame_free(&m_hwFrame);
+    avcodec_free_context(&m_codecCtx);
+    if (m_writer)
+        m_writer->close();
+    m_writer.reset();
+    {
+        QMutexLocker locker(&m_queueMutex);
+        m_frameQueue.clear();
+    }
+    m_initialized = false;
+    m_encoderType = EncoderType::None;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "velrecorder_core_global.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+// The process-wide list of our own windows that must not appear in screen captures. The
+// ExcludeFromCapture element registers its window; every screen back-end paints the registered
+// windows' rectangles black in its frames. A window leaves the list when it is unregistered or
+// destroyed, so a later window that happens to get the same X id is not hidden by mistake.
+class VELRECORDER_CORE_EXPORT CaptureExclusionRegistry : public QObject
+{
+    Q_OBJECT
+public:
+    static CaptureExclusionRegistry &instance();
+
+    // Whether the process was started with "--no-exclude-from-capture" (read once).
+    static bool switchedOff();
+
+    void registerWindow(QWindow *window);
+    void unregisterWindow(QWindow *window);
+    bool isRegistered(const QWindow *window) const;
+    // The X ids of the registered windows that have a native window; safe from any thread.
+    QList<quint32> windowIds() const;
+
+private:
+    CaptureExclusionRegistry() = default;
+    void forget(QObject *window);
+
+    mutable QMutex m_mutex;
+    QMap<QObject *, QPointer<QWindow>> m_windows;
+};

@@ -1,0 +1,192 @@
+#include "X11CaptureBase.h"
+
+#include "frames/CpuFrameData.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11ScreenGeometry.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+X11CaptureBase::X11CaptureBase(QObject *parent)
+    : ScreenCapture(parent)
+    , m_pool(FrameBufferPool::create(kPoolCapacity))
+{
+    // A coarse timer may fire up to 5 % early, and a repeating one catches up after a late
+    // tick; either would beat the frame rate. Each tick starts the next one instead.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &X11CaptureBase::onTimer);
+    auto markStale = [this] { m_screenStale = true; };
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::screenAdded, this, markStale);
+        connect(app, &QGuiApplication::screenRemoved, this, markStale);
+    }
+}
+
+X11CaptureBase::~X11CaptureBase() = default;
+
+bool X11CaptureBase::openConnection(const QString &logPrefix)
+{
+    QString error;
+    if (!m_connection)
+        m_connection = X11Connection::open(&error);
+    if (!m_connection) {
+        qWarning().noquote() << logPrefix << error;
+        emit captureFailed(error);
+        return false;
+    }
+    return true;
+}
+
+bool X11CaptureBase::openForScreen(int screenIndex, const QRect &region, const QString &layerId, const QString &logPrefix)
+{
+    setScreenIndex(screenIndex);
+    m_region = region;
+    setLayerId(layerId);
+    if (!openConnection(logPrefix))
+        return false;
+    const int count = QGuiApplication::screens().size();
+    if (screenIndex < 0 || screenIndex >= count) {
+        qWarning() << "屏幕索引越界:" << screenIndex << "总屏幕数:" << count;
+        emit captureFailed(QStringLiteral("无法找到目标屏幕"));
+        return false;
+    }
+    m_screenStale = true;
+    return true;
+}
+
+void X11CaptureBase::beginTimer()
+{
+    m_capturing = true;
+    m_failureReported = false;
+    m_interval = 1000 / captureFps();
+    m_timer.start(m_interval);
+}
+
+void X11CaptureBase::stop()
+{
+    if (!m_capturing)
+        return;
+    closeCapture();
+    emit captureStopped();
+}
+
+void X11CaptureBase::closeCapture()
+{
+    m_capturing = false;
+    m_timer.stop();
+    releaseCapture();
+    // A new start opens a fresh connection, so nothing of this capture's leaks into it.
+    m_connection.reset();
+}
+
+void X11CaptureBase::onTimer()
+{
+    if (!m_capturing)
+        return;
+    m_timer.start(m_interval);
+    m_tickTime = QDateTime::currentMSecsSinceEpoch();
+    if (!hasFrameReceivers())
+        return;
+    if (m_connection && m_connection->hasError()) {
+        reportRuntimeFailure(QStringLiteral("X 服务器连接中断"));
+        return;
+    }
+    captureOnce();
+}
+
+bool X11CaptureBase::currentSource(QRect *source, QRect *geometry)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const int index = screenIndex();
+    if (index < 0 || index >= screens.size())
+        return false;
+    QScreen *screen = screens.at(index);
+    if (m_screenStale || !m_screenPhysical.isValid() || m_watchedScreen != screen) {
+        m_screenPhysical = X11ScreenGeometry::physicalRect(m_connection->get(), m_connection->root(), screen);
+        m_screenStale = false;
+        // A mode change or a move of the screen changes what the next frame reads.
+        QObject::disconnect(m_screenWatch);
+        m_screenWatch = connect(screen, &QScreen::geometryChanged, this, [this] { m_screenStale = true; });
+        m_watchedScreen = screen;
+    }
+    *source = X11ScreenGeometry::sourceRect(m_screenPhysical, m_region);
+    *geometry = m_region.isEmpty() ? screen->geometry() : m_region;
+    return source->isValid();
+}
+
+std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque)
+{
+    std::shared_ptr<FrameBuffer> buffer = m_pool->acquire(FrameData::TextureFormat_BGRA8, size);
+    if (!buffer) {
+        ++m_dropped;
+        return nullptr;
+    }
+    const int rowBytes = size.width() * 4;
+    for (int y = 0; y < size.height(); ++y) {
+        const uint8_t *src = pixels + std::size_t(y) * stride;
+        uint8_t *dst = buffer->data(0) + std::size_t(y) * buffer->stride(0);
+        if (!forceOpaque) {
+            std::memcpy(dst, src, rowBytes);
+            continue;
+        }
+        int x = 0;
+#ifdef __SSE2__
+        // The X server leaves the padding byte of depth-24 pixels undefined; four at a time.
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        for (; x + 4 <= size.width(); x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+        }
+#endif
+        const uint32_t *s = reinterpret_cast<const uint32_t *>(src);
+        uint32_t *d = reinterpret_cast<uint32_t *>(dst);
+        for (; x < size.width(); ++x)
+            d[x] = s[x] | 0xff000000u;
+    }
+    return buffer;
+}
+
+void X11CaptureBase::paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects)
+{
+    for (const QRect &root : rootRects) {
+        const QRect area = root.intersected(sourceRect).translated(-sourceRect.topLeft());
+        if (area.isEmpty())
+            continue;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            uint32_t *row = reinterpret_cast<uint32_t *>(buffer.data(0) + std::size_t(y) * buffer.stride(0));
+            std::fill(row + area.left(), row + area.left() + area.width(), 0xff000000u);
+        }
+    }
+}
+
+void X11CaptureBase::emitFrame(std::shared_ptr<const FrameBuffer> buffer, const QRect &geometry)
+{
+    // No parent: the receiver owns the frame, and a frame it keeps must survive this back-end
+    // being replaced or deleted.
+    auto *frame = new CpuFrameData(std::move(buffer));
+    frame->setGeometry(geometry);
+    // The moment the pixels were asked for: ticks are at least one interval apart, so frames are too.
+    frame->setTimestampMs(m_tickTime);
+    frame->setSourceType(FrameData::SourceType_Screen);
+    frame->setLayerId(layerId());
+    frame->setTextureFormat(FrameData::TextureFormat_BGRA8);
+    emit frameCaptured(frame);
+}
+
+void X11CaptureBase::reportRuntimeFailure(const QString &reason)
+{
+    // One report per start: the owner replaces this back-end at the first one.
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    QMetaObject::invokeMethod(this, [this, reason] { emit captureFailed(reason); }, Qt::QueuedConnection);
+}

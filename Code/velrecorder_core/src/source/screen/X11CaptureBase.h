@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ScreenCapture.h"
+
+#include "frames/FrameBuffer.h"
+#include "frames/FrameBufferPool.h"
+
+#include <QTimer>
+
+#include <memory>
+
+class QScreen;
+class X11Connection;
+
+// What the X11 back-ends share: their own X connection, the capture timer (1000 / fps ms,
+// precise, on the owner's thread), the buffer pool frames are made from, the screen's physical
+// rectangle, painting excluded windows black and handing frames on.
+class VELRECORDER_CORE_EXPORT X11CaptureBase : public ScreenCapture
+{
+    Q_OBJECT
+public:
+    // Enough for a receiver that holds a few frames (an encoder queue) while capture goes on;
+    // when all are out, new frames are dropped.
+    static constexpr int kPoolCapacity = 8;
+
+    explicit X11CaptureBase(QObject *parent = nullptr);
+    ~X11CaptureBase() override;
+
+    bool isCapturing() const override { return m_capturing; }
+    void stop() override;
+
+    std::shared_ptr<FrameBufferPool> bufferPool() const { return m_pool; }
+    // Frames dropped because every pooled buffer was held.
+    int droppedFrames() const { return m_dropped; }
+
+protected:
+    // The shared part of a screen start: session and connection, screen index and region.
+    // On failure it has emitted captureFailed with the reason.
+    bool openForScreen(int screenIndex, const QRect &region, const QString &layerId, const QString &logPrefix);
+    bool openConnection(const QString &logPrefix);
+    void beginTimer();
+    void closeCapture();
+
+    // One timer tick; only called while capturing and somebody receives frames.
+    virtual void captureOnce() = 0;
+    // Drops resources that belong to one running capture (segments, damage, pixmaps).
+    virtual void releaseCapture() {}
+
+    // The screen's rectangle in the root window and the rectangle read from it; false when
+    // the screen is gone (the tick then delivers nothing).
+    bool currentSource(QRect *source, QRect *geometry);
+    // Copies 32-bit BGRX rows into a pooled buffer, making every pixel opaque; null when the
+    // pool is empty (the frame is dropped).
+    std::shared_ptr<FrameBuffer> takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque);
+    static void paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects);
+    void emitFrame(std::shared_ptr<const FrameBuffer> buffer, const QRect &geometry);
+    // A failure while running reaches the owner only after the current tick has returned, so
+    // that the owner may delete this object in response.
+    void reportRuntimeFailure(const QString &reason);
+
+    X11Connection *connection() const { return m_connection.get(); }
+    QRect region() const { return m_region; }
+
+private:
+    void onTimer();
+
+    std::unique_ptr<X11Connection> m_connection;
+    std::shared_ptr<FrameBufferPool> m_pool;
+    QTimer m_timer;
+    QRect m_region;
+    QRect m_screenPhysical;
+    bool m_screenStale = true;
+    QScreen *m_watchedScreen = nullptr;
+    QMetaObject::Connection m_screenWatch;
+    bool m_capturing = false;
+    bool m_failureReported = false;
+    int m_dropped = 0;
+    int m_interval = 33;
+    qint64 m_tickTime = 0;
+};

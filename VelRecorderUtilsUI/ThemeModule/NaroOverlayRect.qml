@@ -1,0 +1,7 @@
+import QtQuick
+
+// The dimming rectangle behind modal popups.
+Rectangle {
+    color: "#80000000"
+    radius: 8
+}

@@ -1,0 +1,8 @@
+import QtQuick
+
+Item {
+    Rectangle {
+        anchors.fill: parent
+        color: "green"
+    }
+}

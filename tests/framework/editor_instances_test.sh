@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# One editor per project path text: the same text a second time ends with 1 and a warning, the
+# same file spelled differently opens a second editor.
+#   editor_instances_test.sh EDITOR
+set -uo pipefail
+editor="$1"
+work="$(mktemp -d)"
+mkdir -p "$work/p"
+printf '{\n    "version": "1.0"\n}\n' >"$work/p/demo.kwtp"
+logs="${XDG_CACHE_HOME:-$HOME/.cache}/Tarvoli/Recorder/OrvaneLogs"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; tail -n 20 "$logs"/* 2>/dev/null; exit 1; }
+wait_window() {
+    local deadline=$((SECONDS + 60))
+    while [ $SECONDS -lt $deadline ]; do
+        [ -n "$(timeout 10 xdotool search --onlyvisible --pid "$1" 2>/dev/null)" ] && return 0
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+
+"$editor" --project "$work/p/demo.kwtp" >/dev/null 2>&1 &
+pids+=($!)
+wait_window "${pids[0]}" || fail "first editor shows no window"
+
+timeout 30 "$editor" --project "$work/p/demo.kwtp" >/dev/null 2>&1
+rc=$?
+[ "$rc" -eq 1 ] || fail "second editor on the same path ended with $rc, expected 1"
+grep -q "Another instance is already running for project:" "$logs"/*_warning.txt || fail "no warning logged"
+echo "ok   same path: second editor ends with 1"
+
+"$editor" --project "$work/p/../p/demo.kwtp" >/dev/null 2>&1 &
+pids+=($!)
+wait_window "${pids[1]}" || fail "an editor on the same file spelled differently did not start"
+echo "ok   other spelling: second editor runs"
+echo "2 passed, 0 failed"

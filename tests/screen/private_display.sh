@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs COMMAND on an X server of its own (1920x1080, Composite, MIT-SHM, DAMAGE, RANDR), so
+# that no window of a test running in parallel changes the screen a capture test watches.
+# With VELREC_MONITORS="name:geometry ..." (xrandr's W/mmWxH/mmH+X+Y form) the screen is first
+# split into RandR monitors; the first one takes the server's output.
+#   private_display.sh COMMAND [ARGS...]      exit code: COMMAND's
+set -uo pipefail
+
+dir="$(mktemp -d "${TMPDIR:-/tmp}/velrec-x.XXXXXX")"
+exec {display_fd}>"$dir/display"
+Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp -noreset \
+    +extension Composite +extension MIT-SHM +extension DAMAGE +extension RANDR \
+    >"$dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+cleanup() {
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+for _ in $(seq 200); do
+    [ -s "$dir/display" ] && break
+    sleep 0.05
+done
+if [ ! -s "$dir/display" ]; then
+    echo "private_display: Xvfb did not start" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$dir/display")"
+unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
+
+output=screen
+for monitor in ${VELREC_MONITORS:-}; do
+    xrandr --setmonitor "${monitor%%:*}" "${monitor#*:}" "$output" || exit 1
+    output=none
+done
+
+"$@"
