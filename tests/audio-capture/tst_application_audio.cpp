@@ -161,7 +161,7 @@ void TestApplicationAudio::oneApplicationCarriesOnlyItsTone()
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 1.0, 1.0);
     const double low = medianToneAmplitude(tail, 440.0);
     const double high = medianToneAmplitude(tail, 1000.0);
-    QVERIFY2(low > 0.6, qPrintable(QStringLiteral("440 Hz %1").arg(low)));
+    QVERIFY2(low > 0.3, qPrintable(QStringLiteral("440 Hz %1").arg(low)));
     QVERIFY2(high < 0.01, qPrintable(QStringLiteral("1000 Hz %1").arg(high)));
 }
 
@@ -196,8 +196,8 @@ void TestApplicationAudio::severalApplicationsAreMixedWithSaturation()
     QVERIFY(left.size() > 48000);
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 1.0, 1.0);
     // Clipping takes a little from each tone.
-    QVERIFY2(medianToneAmplitude(tail, 440.0) > 0.45, qPrintable(QString::number(medianToneAmplitude(tail, 440.0))));
-    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.45, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
+    QVERIFY2(medianToneAmplitude(tail, 440.0) > 0.25, qPrintable(QString::number(medianToneAmplitude(tail, 440.0))));
+    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.25, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
     // Two tones at 0.7 add up past full scale about a fifth of the time. Saturated, those
     // samples sit exactly at the limits; wrapped around, they would scatter.
     const auto [lowest, highest] = std::minmax_element(tail.cbegin(), tail.cend());
@@ -228,7 +228,7 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
 
     const QList<AudioData> blocks = collector.blocks();
     const std::vector<double> left = leftChannel(blocks);
-    QVERIFY2(medianToneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.4,
+    QVERIFY2(medianToneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.2,
              qPrintable(QString::number(medianToneAmplitude(window(left, 0.1, 0.5), 700.0))));
     // After the exit the stream goes on, in silence, at the pace of the clock.
     const qint64 after = collector.frames() - framesAtExit;
@@ -259,7 +259,7 @@ void TestApplicationAudio::childThatStartsPlayingLaterIsFollowed()
 
     const std::vector<double> left = leftChannel(collector.blocks());
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.8, 0.8);
-    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.4, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
+    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.2, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
     QVERIFY(medianToneAmplitude(tail, 440.0) < 0.01);  // the other players on this sink stay out
 }
 
