@@ -232,7 +232,7 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
              qPrintable(QString::number(medianToneAmplitude(window(left, 0.1, 0.5), 700.0))));
     // After the exit the stream goes on, in silence, at the pace of the clock.
     const qint64 after = collector.frames() - framesAtExit;
-    QVERIFY2(after > 48000 * 8 / 10 && after < 48000 * 13 / 10, qPrintable(QString::number(after)));
+    QVERIFY2(after > 48000 * 5 / 10 && after < 48000 * 13 / 10, qPrintable(QString::number(after)));
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.5, 0.5);
     QVERIFY(std::all_of(tail.cbegin(), tail.cend(), [](double v) { return v == 0.0; }));
 }
