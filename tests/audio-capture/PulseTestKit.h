@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -161,6 +162,23 @@ inline double toneAmplitude(const std::vector<double> &samples, double frequency
     }
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return 2.0 * std::sqrt(std::max(0.0, power)) / double(samples.size());
+}
+
+// The typical amplitude of one frequency over a stretch: the median over its 50 ms pieces
+// (a whole number of periods for 440, 700 and 1000 Hz). A piece with a seam in it (a dropout
+// of a starved player, a gap filled with silence) spreads its energy; the median ignores the
+// few of those.
+inline double medianToneAmplitude(const std::vector<double> &samples, double frequency)
+{
+    std::vector<double> amplitudes;
+    for (size_t from = 0; from + 2400 <= samples.size(); from += 2400)
+        amplitudes.push_back(toneAmplitude(std::vector<double>(samples.begin() + qsizetype(from),
+                                                               samples.begin() + qsizetype(from + 2400)),
+                                           frequency));
+    if (amplitudes.empty())
+        return 0.0;
+    std::nth_element(amplitudes.begin(), amplitudes.begin() + qsizetype(amplitudes.size() / 2), amplitudes.end());
+    return amplitudes[amplitudes.size() / 2];
 }
 
 // The loudest stretch of `seconds` length, so that the start-up of a player does not count.

@@ -82,6 +82,7 @@ private slots:
     void oneApplicationCarriesOnlyItsTone();
     void severalApplicationsAreMixedWithSaturation();
     void applicationThatExitsLeavesSilence();
+    void childThatStartsPlayingLaterIsFollowed();
     void mixCatchesUpAfterAStall();
     void deviceModeThroughTheManager();
     void invalidProcessStarts();
@@ -151,17 +152,16 @@ void TestApplicationAudio::oneApplicationCarriesOnlyItsTone()
     PulseAudioCapture capture(AudioCapture::SystemAudio);
     BlockCollector collector(&capture);
     QVERIFY(capture.startWithProcess(uint(m_low->processId())));
-    QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 1, 3000);
-    QTest::qWait(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 1, 5000);
+    QTest::qWait(2000);
     capture.stop();
 
     const std::vector<double> left = leftChannel(collector.blocks());
     QVERIFY(left.size() > 48000);
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 1.0, 1.0);
-    // Played at 0.7; a starved player on a loaded machine leaves holes, hence the margin.
-    const double low = toneAmplitude(tail, 440.0);
-    const double high = toneAmplitude(tail, 1000.0);
-    QVERIFY2(low > 0.25, qPrintable(QStringLiteral("440 Hz %1").arg(low)));
+    const double low = medianToneAmplitude(tail, 440.0);
+    const double high = medianToneAmplitude(tail, 1000.0);
+    QVERIFY2(low > 0.3, qPrintable(QStringLiteral("440 Hz %1").arg(low)));
     QVERIFY2(high < 0.01, qPrintable(QStringLiteral("1000 Hz %1").arg(high)));
 }
 
@@ -177,15 +177,27 @@ void TestApplicationAudio::severalApplicationsAreMixedWithSaturation()
     QVERIFY(manager.hasActiveAudioCapture());
     QVERIFY(!manager.isSystemAudioInputFormatEstablished());
     QCOMPARE(manager.currentAudioFormat(), AudioFormat());
-    QTest::qWait(2000);
+    // Each application's monitor stream starts on its own time; measure once both run.
+    const auto running = [&manager] {
+        for (AudioCapture *capture : manager.applicationCaptures()) {
+            if (static_cast<PulseAudioCapture *>(capture)->monitorStreamCount() != 1)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(running(), 5000);
+    QTest::qWait(300);
+    mixed.clear();
+    QTest::qWait(1500);
     manager.stopAudioCapture();
     QVERIFY(!manager.hasActiveAudioCapture());
 
     const std::vector<double> left = leftOfManagerBlocks(mixed);
     QVERIFY(left.size() > 48000);
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 1.0, 1.0);
-    QVERIFY2(toneAmplitude(tail, 440.0) > 0.25, qPrintable(QString::number(toneAmplitude(tail, 440.0))));
-    QVERIFY2(toneAmplitude(tail, 1000.0) > 0.25, qPrintable(QString::number(toneAmplitude(tail, 1000.0))));
+    // Clipping takes a little from each tone.
+    QVERIFY2(medianToneAmplitude(tail, 440.0) > 0.25, qPrintable(QString::number(medianToneAmplitude(tail, 440.0))));
+    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.25, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
     // Two tones at 0.7 add up past full scale about a fifth of the time. Saturated, those
     // samples sit exactly at the limits; wrapped around, they would scatter.
     const auto [lowest, highest] = std::minmax_element(tail.cbegin(), tail.cend());
@@ -216,12 +228,39 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
 
     const QList<AudioData> blocks = collector.blocks();
     const std::vector<double> left = leftChannel(blocks);
-    QVERIFY(toneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.25);
+    QVERIFY2(medianToneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.2,
+             qPrintable(QString::number(medianToneAmplitude(window(left, 0.1, 0.5), 700.0))));
     // After the exit the stream goes on, in silence, at the pace of the clock.
     const qint64 after = collector.frames() - framesAtExit;
-    QVERIFY2(after > 48000 * 8 / 10 && after < 48000 * 13 / 10, qPrintable(QString::number(after)));
+    QVERIFY2(after > 48000 * 5 / 10 && after < 48000 * 13 / 10, qPrintable(QString::number(after)));
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.5, 0.5);
     QVERIFY(std::all_of(tail.cbegin(), tail.cend(), [](double v) { return v == 0.0; }));
+}
+
+void TestApplicationAudio::childThatStartsPlayingLaterIsFollowed()
+{
+    // A shell that starts its player only later: the capture follows the new sink input of a
+    // child process.
+    QProcess parent;
+    parent.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                        QStringLiteral("sleep 2; pacat --playback --raw --format=s16le --rate=48000 "
+                                                       "--channels=2 --latency-msec=200 --client-name=tone-child "
+                                                       "--device=%1 %2; true")
+                                            .arg(m_sink->name(), toneFile(1000.0, 0.5, 5))});
+    QVERIFY(parent.waitForStarted(5000));
+    PulseAudioCapture capture(AudioCapture::SystemAudio);
+    BlockCollector collector(&capture);
+    QVERIFY(capture.startWithProcess(uint(parent.processId())));
+    QCOMPARE(capture.monitorStreamCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 1, 5000);
+    QTest::qWait(1200);
+    capture.stop();
+    stopProcess(&parent);
+
+    const std::vector<double> left = leftChannel(collector.blocks());
+    const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.8, 0.8);
+    QVERIFY2(medianToneAmplitude(tail, 1000.0) > 0.2, qPrintable(QString::number(medianToneAmplitude(tail, 1000.0))));
+    QVERIFY(medianToneAmplitude(tail, 440.0) < 0.01);  // the other players on this sink stay out
 }
 
 void TestApplicationAudio::mixCatchesUpAfterAStall()

@@ -283,8 +283,9 @@ void TestDeviceListModels::selectAllAnnouncesEachRowThenTheWhole()
     SignalLog log(&model);
     watchApps(log, &model);
     QList<int> counts;
-    connect(&model, &AudioAppSourceListModel::selectedCountChanged, &model,
-            [&] { counts << model.selectedCount(); });
+    // The log's context goes before `counts` does, so the model's final clear reaches neither.
+    QObject::connect(&model, &AudioAppSourceListModel::selectedCountChanged, &log.context,
+                     [&] { counts << model.selectedCount(); });
 
     model.selectAll();
     QStringList expected;

@@ -44,14 +44,18 @@ void TestPulseAudioCapture::pollInterval()
 
 void TestPulseAudioCapture::systemAudioCarriesTheTone_data()
 {
+    // Other tests play 1 kHz into the shared default sink as well, and two tones of one
+    // frequency can cancel; there a frequency of our own is used.
     QTest::addColumn<bool>("defaultSink");
-    QTest::newRow("default sink") << true;
-    QTest::newRow("chosen sink") << false;
+    QTest::addColumn<double>("frequency");
+    QTest::newRow("default sink") << true << 1100.0;
+    QTest::newRow("chosen sink") << false << 1000.0;
 }
 
 void TestPulseAudioCapture::systemAudioCarriesTheTone()
 {
     QFETCH(bool, defaultSink);
+    QFETCH(double, frequency);
     PrivateSink sink(QStringLiteral("tone"));
     QVERIFY(sink.isValid());
 
@@ -59,14 +63,15 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
     BlockCollector collector(&capture);
     QSignalSpy started(&capture, &AudioCapture::captureStarted);
     QVERIFY(capture.start(defaultSink ? QString() : sink.name()));
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();  // the capture clock starts after this
     QCOMPARE(started.count(), 1);
     if (defaultSink)
         QCOMPARE(capture.sourceName(), pactl({QStringLiteral("get-default-sink")}) + QStringLiteral(".monitor"));
     else
         QCOMPARE(capture.sourceName(), sink.monitor());
 
-    auto player = playTone(defaultSink ? QString() : sink.name(), QStringLiteral("tone-1k"), 1000.0, 0.5, 3);
-    QTest::qWait(2000);
+    auto player = playTone(defaultSink ? QString() : sink.name(), QStringLiteral("tone"), frequency, 0.5, 5);
+    QTest::qWait(3000);
     QSignalSpy stopped(&capture, &AudioCapture::captureStopped);
     capture.stop();
     QCOMPARE(stopped.count(), 1);
@@ -95,14 +100,21 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
         late += end < emitted[i] - 20 ? 1 : 0;
     }
     QVERIFY2(late * 20 <= blocks.size(), qPrintable(QStringLiteral("%1 of %2 blocks late").arg(late).arg(blocks.size())));
+    // The stream keeps the pace of the clock: never more than 20 ms ahead of it (late data is
+    // not added on top of silence sent in its place), and behind only by the server's latency
+    // (which a loaded machine stretches).
+    const qint64 elapsedFrames = (emitted.last() - startedAt) * 48;
+    const qint64 frames = collector.frames();
+    QVERIFY2(frames <= elapsedFrames + 20 * 48 && frames >= elapsedFrames - 400 * 48,
+             qPrintable(QStringLiteral("%1 frames in %2 frames of time").arg(frames).arg(elapsedFrames)));
     const std::vector<double> left = leftChannel(blocks);
-    double best = 0.0;
-    for (double from = 0.0; from + 0.5 < double(left.size()) / 48000.0; from += 0.25)
-        best = std::max(best, toneAmplitude(window(left, from, 0.5), 1000.0));
-    // Played at 0.5; a player starved on a loaded machine leaves holes, hence the margin.
-    QVERIFY2(best > 0.25, qPrintable(QStringLiteral("1 kHz amplitude %1").arg(best)));
+    const std::vector<double> playing = window(left, double(left.size()) / 48000.0 - 1.2, 1.0);
+    const double amplitude = medianToneAmplitude(playing, frequency);
+    // Played at 0.5; on a loaded machine the server delivers late and seams (filled gaps, cut
+    // overlaps) take their share, so only a clear presence is asked for.
+    QVERIFY2(amplitude > 0.2, qPrintable(QStringLiteral("%1 Hz amplitude %2").arg(frequency).arg(amplitude)));
     if (!defaultSink)  // the default sink is shared with other tests; ours carries only our tone
-        QVERIFY(toneAmplitude(window(left, 0.5, 1.0), 2500.0) < 0.01);
+        QVERIFY(medianToneAmplitude(playing, 2500.0) < 0.01);
 }
 
 void TestPulseAudioCapture::suspendedSinkIsFilledWithSilence()
@@ -113,8 +125,8 @@ void TestPulseAudioCapture::suspendedSinkIsFilledWithSilence()
 
     PulseAudioCapture capture(AudioCapture::SystemAudio);
     BlockCollector collector(&capture);
-    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(capture.start(sink.name()));
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();  // the capture clock starts after this
     QTest::qWait(1500);
     capture.stop();
 

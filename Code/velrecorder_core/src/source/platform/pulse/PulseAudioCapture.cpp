@@ -497,13 +497,21 @@ void PulseAudioCapture::captureLoop()
     // Stamps are this start plus the capture clock, so they stay wall-clock times.
     m_startTime = QDateTime::currentMSecsSinceEpoch();
     qint64 mark = 0;
+    // Frames handed on since the clock started. A sink's monitor never loses data, it only
+    // delivers it late when the server is busy; silence inserted for such a delay would
+    // lengthen the stream. So inserted silence never takes the stream past the clock, and
+    // data that arrives after silence was sent in its place is cut by the overlap.
+    qint64 delivered = 0;
     AudioFormat format = audioFormat();
     int poll = pollIntervalMs(m_bufferFrames, format.sampleRate);
+    const auto framesAt = [&format](qint64 ms) { return ms * format.sampleRate / 1000; };
 
-    auto emitSilence = [this](const AudioFormat &fmt, qint64 fromMs, qint64 toMs) {
-        const int frames = int((toMs - fromMs) * fmt.sampleRate / 1000);
-        if (frames > 0)
-            emit audioCaptured(AudioData::silence(fmt, frames, m_startTime + fromMs));
+    auto emitSilence = [&](qint64 fromMs, qint64 toMs) {
+        const qint64 frames = qMin(framesAt(toMs - fromMs), framesAt(toMs) - delivered);
+        if (frames <= 0)
+            return;
+        emit audioCaptured(AudioData::silence(format, int(frames), m_startTime + fromMs));
+        delivered += frames;
     };
 
     while (!m_stopRequested.load()) {
@@ -525,6 +533,7 @@ void PulseAudioCapture::captureLoop()
             clock.restart();
             m_startTime = QDateTime::currentMSecsSinceEpoch();
             mark = 0;
+            delivered = 0;
             continue;
         }
 
@@ -540,20 +549,31 @@ void PulseAudioCapture::captureLoop()
         if (!error.isEmpty())
             emit captureError(error);
 
+        const bool fillsGaps = captureType() == SystemAudio;
         if (packets.isEmpty()) {
-            if (captureType() == SystemAudio && now - mark >= kGapMs) {
-                emitSilence(format, mark, now);
+            if (fillsGaps && now - mark >= kGapMs) {
+                emitSilence(mark, now);
                 mark = now;
             }
             continue;
         }
-        for (const Packet &packet : std::as_const(packets)) {
+        for (Packet &packet : packets) {
             if (m_stopRequested.load())
                 break;
             const qint64 at = clock.elapsed();
-            if (captureType() == SystemAudio && at - mark > kGapMs) {
-                emitSilence(format, mark, at - kGapMs);
+            if (fillsGaps && at - mark > kGapMs) {
+                emitSilence(mark, at - kGapMs);
                 mark = at - kGapMs;
+            }
+            if (fillsGaps) {
+                const qint64 overlap = delivered + packet.frames - framesAt(at + kGapMs);
+                if (overlap >= packet.frames)
+                    continue;
+                if (overlap > 0) {
+                    packet.frames -= int(overlap);
+                    if (!packet.bytes.isEmpty())
+                        packet.bytes = packet.bytes.right(qsizetype(packet.frames) * format.bytesPerFrame());
+                }
             }
             const bool silent = packet.bytes.isEmpty() || !enabledRecord();
             watch.measurePacket(silent ? nullptr : packet.bytes.constData(), packet.frames, format, silent);
@@ -565,6 +585,7 @@ void PulseAudioCapture::captureLoop()
                 block.format = format;
             }
             emit audioCaptured(block);
+            delivered += packet.frames;
             mark = at + qint64(packet.frames) * 1000 / format.sampleRate;
         }
     }
