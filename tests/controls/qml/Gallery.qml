@@ -155,6 +155,7 @@ Rectangle {
             NaroFlickable {
                 width: 160
                 height: 100
+                clip: true
                 contentWidth: 400
                 contentHeight: 300
                 verticalIndicator.policy: Basic.ScrollBar.AlwaysOn
