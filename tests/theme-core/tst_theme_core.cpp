@@ -1,5 +1,6 @@
-// Runs the QML tests of the theme core (qml/theme/ by default, another folder with -input)
-// with the fonts registered the way the programs register them.
+// Runs the QML tests of the component library (the theme core's qml/theme/ by default, another
+// folder with -input) with the fonts registered the way the programs register them. The controls'
+// tests build the same runner with their own folder and output subfolder.
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,10 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
+
+#ifndef VELREC_TEST_OUTPUT_SUBDIR
+#define VELREC_TEST_OUTPUT_SUBDIR "theme-core"
+#endif
 
 extern void qml_register_types_VelRecorderUtilsUI();
 
@@ -38,7 +43,7 @@ public slots:
     {
         engine->addImportPath(QStringLiteral(VELREC_QML_DIR));
         const QString outputDir = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR", QDir::tempPath())
-            + QStringLiteral("/theme-core");
+            + QStringLiteral("/" VELREC_TEST_OUTPUT_SUBDIR);
         QDir().mkpath(outputDir);
         engine->rootContext()->setContextProperty(QStringLiteral("testOutputDir"), outputDir);
         engine->rootContext()->setContextProperty(QStringLiteral("fixtureDir"), m_fixtures.path());

@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// A flickable area with the theme's scroll bars, which users configure in place through
+// verticalIndicator and horizontalIndicator.
+Flickable {
+    id: control
+
+    property alias verticalIndicator: verticalBar
+    property alias horizontalIndicator: horizontalBar
+
+    T.ScrollBar.vertical: NaroScrollBar {
+        id: verticalBar
+        z: 2
+    }
+    T.ScrollBar.horizontal: NaroScrollBar {
+        id: horizontalBar
+        z: 2
+    }
+}
