@@ -24,7 +24,7 @@ wait_visible() {  # wait_visible yes|no SECONDS
 window="$(wait_visible yes 60)" || fail "no window"
 xdotool windowactivate --sync "$window" 2>/dev/null
 xdotool keydown alt F4
-sleep 1.5
+sleep 4  # held long enough for a loaded machine to deliver the close request meanwhile
 xdotool keyup F4 alt
 wait_visible yes 1 >/dev/null || fail "Alt+F4 closed the window"
 echo "ok   Alt+F4 is refused"
