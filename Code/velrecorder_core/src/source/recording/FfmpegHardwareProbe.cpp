@@ -1,6 +1,7 @@
 #include "recording/FfmpegHardwareProbe.h"
 
 #include "recording/FfmpegText.h"
+#include "recording/H264StreamSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,23 +24,6 @@ QString readVendor(const QString &sysfsRoot, const QString &nodeName)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll()).trimmed().toLower();
-}
-
-void applyCommonSettings(AVCodecContext *ctx, const VideoEncoderConfig &config)
-{
-    ctx->width = config.width;
-    ctx->height = config.height;
-    ctx->time_base = AVRational{1, 90000};
-    ctx->framerate = AVRational{config.fps, 1};
-    ctx->bit_rate = config.bitRate;
-    ctx->gop_size = config.gopSize;
-    ctx->max_b_frames = 0;
-    ctx->profile = FF_PROFILE_H264_HIGH;
-    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ctx->color_range = AVCOL_RANGE_MPEG;
-    ctx->color_primaries = AVCOL_PRI_BT709;
-    ctx->color_trc = AVCOL_TRC_BT709;
-    ctx->colorspace = AVCOL_SPC_BT709;
 }
 
 void applyPrivateOptions(AVCodecContext *ctx, EncoderType type, const VideoEncoderConfig &config)
@@ -85,7 +69,7 @@ AVCodecContext *openOnce(const HardwareEncoderCandidate &candidate, const VideoE
         *error = QStringLiteral("无法分配编码器上下文");
         return nullptr;
     }
-    applyCommonSettings(ctx, config);
+    applyH264StreamSettings(ctx, config);
     ctx->pix_fmt = AV_PIX_FMT_NV12;
 
     if (candidate.type == EncoderType::VAAPI) {

@@ -4,6 +4,7 @@
 #include "recording/BandedColorConverter.h"
 #include "recording/FfmpegHardwareProbe.h"
 #include "recording/FfmpegText.h"
+#include "recording/H264StreamSettings.h"
 #include "recording/MediaFileWriter.h"
 
 #include <QDebug>
@@ -172,19 +173,7 @@ bool VideoEncoder::openSoftwareEncoder()
         qWarning() << "无法分配编码器上下文";
         return false;
     }
-    ctx->width = m_config.width;
-    ctx->height = m_config.height;
-    ctx->time_base = AVRational{1, 90000};
-    ctx->framerate = AVRational{m_config.fps, 1};
-    ctx->bit_rate = m_config.bitRate;
-    ctx->gop_size = m_config.gopSize;
-    ctx->max_b_frames = 0;
-    ctx->profile = FF_PROFILE_H264_HIGH;
-    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ctx->color_range = AVCOL_RANGE_MPEG;
-    ctx->color_primaries = AVCOL_PRI_BT709;
-    ctx->color_trc = AVCOL_TRC_BT709;
-    ctx->colorspace = AVCOL_SPC_BT709;
+    applyH264StreamSettings(ctx, m_config);
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     av_opt_set(ctx->priv_data, "preset", m_config.preset.toLatin1().constData(), 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
