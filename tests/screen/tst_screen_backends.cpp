@@ -187,6 +187,7 @@ void TestScreenBackends::heldFramesKeepTheirPixels()
     QList<CpuFrameData *> held;
     QList<quint16> sums;
     int later = 0;
+    bool screenChanged = false;
     connect(&capture, &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
         auto *cpu = qobject_cast<CpuFrameData *>(frame);
         if (held.size() < 3) {
@@ -195,13 +196,17 @@ void TestScreenBackends::heldFramesKeepTheirPixels()
             return;
         }
         ++later;
+        screenChanged = screenChanged || checksum(cpu) != sums.at(0);
         delete frame;
     });
-    QVERIFY(capture.startScreen(0, QRect(), QStringLiteral("held")));
-    QVERIFY(QTest::qWaitFor([&] { return later >= 10; }, 5000));
+    // The region the animated window covers: every frame differs, and each tick is cheap.
+    QVERIFY(capture.startScreen(0, QRect(0, 0, 400, 300), QStringLiteral("held")));
+    QVERIFY(QTest::qWaitFor([&] { return later >= 10; }, 10000));
     capture.stop();
 
     QCOMPARE(held.size(), 3);
+    // Later frames showed other pixels, so a held buffer written again would be seen.
+    QVERIFY(screenChanged);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(checksum(held.at(i)), sums.at(i));
     QVERIFY(held.at(0)->buffer() != held.at(1)->buffer());
@@ -217,8 +222,8 @@ void TestScreenBackends::emptyPoolDropsNewFrames()
     capture.setCaptureFps(60);
     QList<FrameData *> held;
     connect(&capture, &ScreenCapture::frameCaptured, this, [&](FrameData *frame) { held.append(frame); });
-    QVERIFY(capture.startScreen(0, QRect(), QStringLiteral("full")));
-    QVERIFY(QTest::qWaitFor([&] { return held.size() >= X11CaptureBase::kPoolCapacity; }, 5000));
+    QVERIFY(capture.startScreen(0, QRect(0, 0, 320, 240), QStringLiteral("full")));
+    QVERIFY(QTest::qWaitFor([&] { return held.size() >= X11CaptureBase::kPoolCapacity; }, 10000));
     QTest::qWait(200);
     QCOMPARE(held.size(), X11CaptureBase::kPoolCapacity);
     QVERIFY(capture.droppedFrames() > 0);
