@@ -1,6 +1,8 @@
 // The icon font the build makes from resources/iconfont/glyphs.txt, and the build script
 // refusing tables it cannot honour.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainterPath>
 #include <QProcess>
 #include <QRawFont>
@@ -56,6 +58,16 @@ private slots:
         // Nothing beyond the table: no letters, no ligature source names.
         QVERIFY(!font.supportsCharacter(QChar('a')));
         QVERIFY(!font.supportsCharacter(0xE5CDu)); // the source font's own "close"
+    }
+
+    void licenceNoticeLiesBesideTheFont()
+    {
+        QFile notice(QFileInfo(QStringLiteral(VELREC_ICONFONT)).dir().filePath(QStringLiteral("iconfont-LICENSE.txt")));
+        QVERIFY(notice.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(notice.readAll());
+        QVERIFY(text.contains(QStringLiteral("Material")));
+        QVERIFY(text.contains(QStringLiteral("Apache License")));
+        QVERIFY(text.contains(QStringLiteral("TERMS AND CONDITIONS")));
     }
 
     void glyphsAreTheNamedOnes()
