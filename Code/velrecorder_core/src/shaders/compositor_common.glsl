@@ -45,6 +45,20 @@ bool outside(vec2 p)
     return p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0;
 }
 
+// The texture point a layer pixel shows: mirrored, mapped into the source region and zoomed
+// about the zoom centre. False when the zoom moves it outside the picture.
+bool zoomedSamplePoint(vec2 quadTex, out vec2 point)
+{
+    vec2 tex = quadTex;
+    if (mirrorHorizontal > 0.5)
+        tex.x = 1.0 - tex.x;
+    point = toRegion(tex);
+    if (abs(zoomFactor - 1.0) < 0.0001)
+        return true;
+    point = toRegion(zoomCenter) + (point - toRegion(vec2(0.5))) / zoomFactor;
+    return !outside(point);
+}
+
 // Alpha of the rounded rectangle at quad coordinate tex (unmirrored).
 float cornerAlpha(vec2 tex)
 {

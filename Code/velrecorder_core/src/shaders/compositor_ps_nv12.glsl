@@ -17,19 +17,11 @@ vec3 yuvToRgb(float Y, vec2 UV)
 
 void main()
 {
-    vec2 tex = vTex;
-    if (mirrorHorizontal > 0.5)
-        tex.x = 1.0 - tex.x;
-    vec2 base = toRegion(tex);
-    vec2 point = base;
     vec2 center = toRegion(zoomCenter);
-    if (abs(zoomFactor - 1.0) >= 0.0001) {
-        vec2 texCenter = toRegion(vec2(0.5));
-        point = center + (base - texCenter) / zoomFactor;
-        if (outside(point)) {
-            fragColor = vec4(0.0);
-            return;
-        }
+    vec2 point;
+    if (!zoomedSamplePoint(vTex, point)) {
+        fragColor = vec4(0.0);
+        return;
     }
 
     ivec2 yTexSize = textureSize(texY, 0);
