@@ -1,0 +1,135 @@
+#include "devices/BackgroundListModel.h"
+
+BackgroundListModel::BackgroundListModel(QObject *parent)
+    : ObjectListModel(parent)
+{
+}
+
+BackgroundListModel::~BackgroundListModel()
+{
+    qDeleteAll(items());
+}
+
+BackgroundInfo *BackgroundListModel::backgroundAt(int row) const
+{
+    return static_cast<BackgroundInfo *>(itemAt(row));
+}
+
+QVariant BackgroundListModel::data(const QModelIndex &index, int role) const
+{
+    if (!isRow(index))
+        return {};
+    const BackgroundInfo *background = backgroundAt(index.row());
+    switch (role) {
+    case BackgroundIndexRole:
+        return background->index();
+    case BackgroundIdRole:
+        return background->id();
+    case BackgroundImagePathRole:
+        return background->imagePath();
+    case BackgroundThumbnailUrlRole:
+        return background->thumbnailUrl();
+    case BackgroundSelectedRole:
+        return background->isSelected();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BackgroundListModel::roleNames() const
+{
+    return {
+        {BackgroundIndexRole, "backgroundIndex"},
+        {BackgroundIdRole, "backgroundId"},
+        {BackgroundImagePathRole, "backgroundImagePath"},
+        {BackgroundThumbnailUrlRole, "backgroundThumbnailUrl"},
+        {BackgroundSelectedRole, "backgroundSelected"},
+    };
+}
+
+bool BackgroundListModel::addBackground(BackgroundInfo *background)
+{
+    if (!background)
+        return false;
+    const QString id = background->id();
+    return appendItem(
+        background, [&id](const QObject *held) { return static_cast<const BackgroundInfo *>(held)->id() == id; },
+        false);
+}
+
+bool BackgroundListModel::removeBackground(int backgroundIndex)
+{
+    return removeFirst([backgroundIndex](const QObject *held) {
+               return static_cast<const BackgroundInfo *>(held)->index() == backgroundIndex;
+           })
+           >= 0;
+}
+
+void BackgroundListModel::clear()
+{
+    clearItems();
+}
+
+QString BackgroundListModel::getFirstBackgroundImagePath() const
+{
+    const BackgroundInfo *first = backgroundAt(0);
+    return first ? first->imagePath() : QString();
+}
+
+QString BackgroundListModel::getFirstBackgroundId() const
+{
+    const BackgroundInfo *first = backgroundAt(0);
+    return first ? first->id() : QString();
+}
+
+QString BackgroundListModel::getBackgroundImagePathById(QString id) const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (backgroundAt(row)->id() == id)
+            return backgroundAt(row)->imagePath();
+    }
+    return {};
+}
+
+void BackgroundListModel::setRowSelected(int row, bool selected)
+{
+    backgroundAt(row)->setIsSelected(selected);
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {BackgroundSelectedRole});
+}
+
+bool BackgroundListModel::setSelectedById(QString id)
+{
+    int match = -1;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (backgroundAt(row)->id() == id)
+            match = row;
+        if (backgroundAt(row)->isSelected())
+            setRowSelected(row, false);
+    }
+    if (match < 0) {
+        emit selectionChanged(QString());
+        return false;
+    }
+    setRowSelected(match, true);
+    emit selectionChanged(id);
+    return true;
+}
+
+QString BackgroundListModel::getSelectedBackgroundId() const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (backgroundAt(row)->isSelected())
+            return backgroundAt(row)->id();
+    }
+    return {};
+}
+
+void BackgroundListModel::clearSelection()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (backgroundAt(row)->isSelected())
+            setRowSelected(row, false);
+    }
+    emit selectionChanged(QString());
+}
