@@ -108,4 +108,21 @@ inline bool compare(const QByteArray &ours, const QByteArray &peer, int runs, Co
     return true;
 }
 
+// Runs the comparison and prints one line per page; returns ours/peer of the first-frame
+// medians, or -1 when a page fails to load or show.
+inline double compareAndReport(const QByteArray &ours, const char *oursLabel, const QByteArray &peer,
+                               const char *peerLabel, int runs, Comparison &out)
+{
+    if (!compare(ours, peer, runs, out))
+        return -1;
+    const auto report = [](const char *label, const std::vector<double> &frames,
+                           const std::vector<double> &creates) {
+        std::printf("%s: median %.1f ms to the first frame (%s), %.1f ms to the created page\n", label,
+                    median(frames), qPrintable(list(frames)), median(creates));
+    };
+    report(oursLabel, out.ours, out.oursCreate);
+    report(peerLabel, out.peer, out.peerCreate);
+    return median(out.ours) / median(out.peer);
+}
+
 } // namespace bench

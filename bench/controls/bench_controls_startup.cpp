@@ -69,16 +69,12 @@ int main(int argc, char *argv[])
     const QByteArray basic = page({"QtQuick.Controls.Basic", "Button", "TextField", "Slider", "ComboBox",
                                    "CheckBox", "Switch"});
     bench::Comparison runs;
-    if (!bench::compare(ours, basic, kRuns, runs))
+    const double ratio = bench::compareAndReport(ours, "themed controls (40 each of 6 types)", basic,
+                                                 "Qt Quick Controls Basic (40 each of 6 types)", kRuns, runs);
+    if (ratio < 0)
         return 1;
-    const double oursMs = bench::median(runs.ours);
-    const double basicMs = bench::median(runs.peer);
-    std::printf("themed controls (%d each of 6 types): median %.1f ms to the first frame (%s), "
-                "%.1f ms to the created page\n", kEach, oursMs, qPrintable(bench::list(runs.ours)),
-                bench::median(runs.oursCreate));
-    std::printf("Qt Quick Controls Basic (%d each of 6 types): median %.1f ms to the first frame (%s), "
-                "%.1f ms to the created page\n", kEach, basicMs, qPrintable(bench::list(runs.peer)),
-                bench::median(runs.peerCreate));
-    std::printf("ratio %.2f (ours/Basic first-frame time)\n", oursMs / basicMs);
+    // Creation alone, without the window system's share of the first frame.
+    std::printf("created page: ours/Basic %.2f\n", bench::median(runs.oursCreate) / bench::median(runs.peerCreate));
+    std::printf("ratio %.2f (ours/Basic first-frame time)\n", ratio);
     return 0;
 }

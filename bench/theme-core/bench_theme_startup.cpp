@@ -75,18 +75,13 @@ int main(int argc, char *argv[])
     bench::registerLibraryFonts();
 
     bench::Comparison runs;
-    if (!bench::compare(kThemed, kPlain, kRuns, runs))
+    const double ratio = bench::compareAndReport(
+        kThemed, "themed page (500 NaroText, 100 MRectangle, 100 MText)", kPlain,
+        "plain page (500 Text, 100 Rectangle, 100 Text, literal values)", kRuns, runs);
+    if (ratio < 0)
         return 1;
-    const double ours = bench::median(runs.ours);
-    const double peer = bench::median(runs.peer);
-    std::printf("themed page (500 NaroText, 100 MRectangle, 100 MText): median %.1f ms to the first frame (%s), "
-                "%.1f ms to the created page\n", ours, qPrintable(bench::list(runs.ours)),
-                bench::median(runs.oursCreate));
-    std::printf("plain page (500 Text, 100 Rectangle, 100 Text, literal values): median %.1f ms to the first frame (%s), "
-                "%.1f ms to the created page\n", peer, qPrintable(bench::list(runs.peer)),
-                bench::median(runs.peerCreate));
     // Creation alone, without the window system's share of the first frame.
     std::printf("created page: ours/plain %.2f\n", bench::median(runs.oursCreate) / bench::median(runs.peerCreate));
-    std::printf("ratio %.2f (ours/plain first-frame time)\n", ours / peer);
+    std::printf("ratio %.2f (ours/plain first-frame time)\n", ratio);
     return 0;
 }
