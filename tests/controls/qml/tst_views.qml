@@ -41,20 +41,33 @@ Item {
     }
     Component {
         id: flickNeighbourComponent
-        // A flickable whose content is larger than its view, beside a checked menu row: the
-        // content has the check mark's colour, so it hides the mark wherever it spills.
+        // A scrolling view whose content is larger than the view, beside a checked menu row:
+        // the content has the check mark's colour, so it hides the mark wherever it spills.
         Rectangle {
-            property alias flick: flick
+            property alias view: loader.item
+            property alias viewComponent: loader.sourceComponent
             property alias menuRow: menuRow
             x: 20; y: 250; width: 300; height: 120
             color: "#FFFFFF"
-            NaroFlickable {
-                id: flick
-                width: 100; height: 60
-                contentWidth: 400; contentHeight: 300
-                Rectangle { width: 400; height: 300; color: NaroTheme.blueColor }
-            }
+            Loader { id: loader }
             NaroMenuItem { id: menuRow; x: 116; width: 150; text: "Menu row"; checkable: true; checked: true }
+        }
+    }
+    Component {
+        id: bigFlickable
+        NaroFlickable {
+            width: 100; height: 60
+            contentWidth: 400; contentHeight: 300
+            Rectangle { width: 400; height: 300; color: NaroTheme.blueColor }
+        }
+    }
+    Component {
+        id: bigGrid
+        NaroGridView {
+            width: 100; height: 60
+            cellWidth: 50; cellHeight: 40
+            model: 40
+            delegate: Rectangle { width: 50; height: 40; color: NaroTheme.blueColor }
         }
     }
     Component {
@@ -311,8 +324,13 @@ Item {
             NaroTheme.currentTheme = 1
         }
 
-        function test_flickable_clips_its_content() {
-            const scene = create(flickNeighbourComponent)
+        function test_views_clip_their_content_data() {
+            return [ { tag: "flickable", view: bigFlickable }, { tag: "grid", view: bigGrid } ]
+        }
+
+        function test_views_clip_their_content(data) {
+            const scene = create(flickNeighbourComponent, { viewComponent: data.view })
+            tryVerify(() => scene.view !== null)
             waitForRendering(scene)
             const picture = grabImage(scene)
             const blue = Qt.color(NaroTheme.blueColor)
@@ -320,7 +338,7 @@ Item {
             // Inside the view the content shows, outside it the background.
             verify(near(picture.pixel(50, 30), blue))
             compare(picture.pixel(108, 30), Qt.color("#FFFFFF"))
-            compare(picture.pixel(50, 90), Qt.color("#FFFFFF"))
+            compare(picture.pixel(50, 70), Qt.color("#FFFFFF"))
             // The row's check-mark column: the blue mark on the row's own (clear) background.
             const row = scene.menuRow
             const column = row.contentItem.children[0]
