@@ -108,7 +108,11 @@ Item {
             compare(panel.width, popup.width - 16)
             compare(panel.radius, 12)
             compare(panel.color, Qt.color(NaroTheme.aideAltColor))
+            // The shadow while shown; no effect kept for a closed popup.
+            verify(panel.layer.enabled)
             popup.close()
+            tryVerify(() => !popup.visible)
+            verify(!panel.layer.enabled)
             NaroTheme.layerEnable = false
             compare(popup.contentMargins, 0)
             compare(panel.width, popup.width)
