@@ -66,6 +66,9 @@ T.ComboBox {
         validator: control.validator
         font: control.font
         verticalAlignment: Text.AlignVCenter
+        // Right-aligned beside the arrow in a right-to-left layout, whether or not the screen
+        // lets its children inherit the mirroring.
+        LayoutMirroring.enabled: control.mirrored
         background: Rectangle { color: "transparent" }
     }
 

@@ -6,6 +6,9 @@ import QtQuick.Templates as T
 Flickable {
     id: control
 
+    // Content scrolled out of the view must not paint over the items around it.
+    clip: true
+
     property alias verticalIndicator: verticalBar
     property alias horizontalIndicator: horizontalBar
 

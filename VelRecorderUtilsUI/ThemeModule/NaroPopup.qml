@@ -50,7 +50,9 @@ Popup {
             radius: control.backgroundRadius
             border.width: 1
             border.color: control.borderColor
-            layer.enabled: NaroTheme.layerEnable
+            // The shadow's effect items are made only while the popup shows: a closed popup
+            // (every combo box holds one) then costs no effect at creation.
+            layer.enabled: NaroTheme.layerEnable && control.visible
             layer.effect: NaroGlow {}
         }
     }

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic as Basic
 import VelRecorderUtilsUI
 
 // Every themed control at rest, pressed, checked and disabled, one row per type; the test puts
-// the pointer on `hoverTarget` so one control per grab shows its hover look.
+// the pointer on `hoverTarget` for one picture and on every control in turn for another.
 Rectangle {
     id: gallery
 
@@ -81,12 +81,12 @@ Rectangle {
         Row {
             spacing: 10
             Caption { text: "NaroTextField" }
-            NaroTextField { width: 140; placeholderText: "Placeholder text" }
-            NaroTextField { width: 140; text: "Some text" }
-            NaroTextField { width: 140; text: "Warning"; warning: true }
-            NaroTextField { id: focusedField; width: 140; text: "Focused" }
-            NaroTextField { width: 140; text: "Disabled"; enabled: false }
-            NaroTextField { width: 140; placeholderText: "Centred"; horizontalAlignment: Text.AlignHCenter }
+            NaroTextField { width: 130; placeholderText: "Placeholder text" }
+            NaroTextField { width: 130; text: "Some text" }
+            NaroTextField { width: 130; text: "Warning"; warning: true }
+            NaroTextField { id: focusedField; width: 130; text: "Focused" }
+            NaroTextField { width: 130; text: "Disabled"; enabled: false }
+            NaroTextField { width: 130; placeholderText: "Centred"; horizontalAlignment: Text.AlignHCenter }
         }
         Row {
             spacing: 14
@@ -155,7 +155,6 @@ Rectangle {
             NaroFlickable {
                 width: 160
                 height: 100
-                clip: true
                 contentWidth: 400
                 contentHeight: 300
                 verticalIndicator.policy: Basic.ScrollBar.AlwaysOn

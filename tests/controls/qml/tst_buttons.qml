@@ -188,6 +188,63 @@ Item {
             verify(button.fontIconText.x < button.contentItem.children[2].x)
         }
 
+        // NaroButton's looks reach only the background of a NaroIconButton; its own two looks
+        // also colour the label and glyph, which never dim when disabled.
+        function test_icon_button_looks_data() {
+            const t = NaroTheme
+            return [
+                { tag: "base rest", look: "", bg: () => "transparent", fg: () => t.textColor },
+                { tag: "base hovered", look: "", hover: true, bg: () => t.contrastMediumLowColor, fg: () => t.textColor },
+                { tag: "base disabled", look: "", disabled: true, bg: () => "transparent", fg: () => t.systemAltMediumColor, bgOpacity: 0.8 },
+                { tag: "Advanced rest", look: "Advanced", bg: () => t.purpleColorLow, fg: () => t.textColor },
+                { tag: "Advanced hovered", look: "Advanced", hover: true, bg: () => t.purpleColorHigh, fg: () => t.textColor },
+                { tag: "Advanced disabled", look: "Advanced", disabled: true, bg: () => "transparent", fg: () => t.systemAltMediumColor, bgOpacity: 0.8 },
+                { tag: "Border rest", look: "Border", bg: () => "transparent", fg: () => t.textColor, border: () => t.purpleColor },
+                { tag: "Border hovered", look: "Border", hover: true, bg: () => t.purpleColorLow, fg: () => t.textColor, border: () => t.purpleColor },
+                { tag: "Border down", look: "Border", down: true, bg: () => t.purpleColorLow, fg: () => t.textColor, border: () => t.purpleColorHigh },
+                { tag: "Border disabled", look: "Border", disabled: true, bg: () => t.contrastMediumLowColor, fg: () => t.systemAltMediumColor, border: () => t.borderColor },
+                { tag: "Confirm disabled", look: "Confirm", disabled: true, bg: () => t.mainColorHigh, fg: () => t.systemAltMediumColor, bgOpacity: 1, opacity: 0.3 },
+                { tag: "HomeLeftButton hovered", look: "HomeLeftButton", hover: true, bg: () => "#0AFFFFFF", fg: () => t.textColor },
+                { tag: "HomeLeftButton checked hovered", look: "HomeLeftButton", hover: true, checked: true, bg: () => t.contrastMediumLowColor, fg: () => t.textColor },
+                { tag: "HomeLeftButton down", look: "HomeLeftButton", down: true, bg: () => "transparent", fg: () => t.contrastAltColor },
+                { tag: "HomeLeftButton disabled", look: "HomeLeftButton", disabled: true, bg: () => "transparent", fg: () => t.textColor },
+                { tag: "purple rest", look: "purple", bg: () => t.purpleColorHigh, fg: () => t.textColor },
+                { tag: "purple hovered", look: "purple", hover: true, bg: () => t.purpleColor, fg: () => t.textColor },
+                { tag: "purple down", look: "purple", down: true, bg: () => t.purpleColorHigh2, fg: () => t.contrastAltColor },
+                { tag: "purple disabled", look: "purple", disabled: true, bg: () => t.textAltColor, fg: () => t.textColor, bgOpacity: 0.8 },
+            ]
+        }
+
+        function test_icon_button_looks(data) {
+            for (const theme of [1, 0]) {
+                NaroTheme.currentTheme = theme
+                const button = ready(iconButtonComponent, { state: data.look, checkable: !!data.checked,
+                                                            checked: !!data.checked, enabled: !data.disabled })
+                if (data.down)
+                    button.down = true
+                if (data.hover) {
+                    mouseMove(button, 5, 5)
+                    tryVerify(() => button.hovered)
+                } else {
+                    mouseMove(root, 1, 1)
+                }
+                const where = ", theme " + theme
+                compare(button.backgroundColor, Qt.color(data.bg()), "fill" + where)
+                compare(button.background.color, button.backgroundColor, "drawn fill" + where)
+                compare(button.textColor, Qt.color(data.fg()), "text" + where)
+                compare(button.contentItem.children[2].color, button.textColor, "label" + where)
+                compare(button.fontIconText.color, button.textColor, "glyph" + where)
+                compare(button.contentItem.opacity, 1, "content opacity" + where)
+                compare(button.background.border.width, data.border ? 1 : 0, "border" + where)
+                if (data.border)
+                    compare(button.background.border.color, Qt.color(data.border()), "border colour" + where)
+                if (data.bgOpacity !== undefined)
+                    compare(button.background.opacity, data.bgOpacity, "fill opacity" + where)
+                compare(button.opacity, data.opacity !== undefined ? data.opacity : 1, "opacity" + where)
+            }
+            NaroTheme.currentTheme = 1
+        }
+
         function test_font_button_sizes_data() {
             return [
                 { tag: "defaults", props: {}, box: 32, width: 32, height: 32, glyph: 28 },
