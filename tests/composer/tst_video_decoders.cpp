@@ -1,11 +1,11 @@
 // Peek and playback decoders on generated H.264 files with B-frames and a key frame every
 // second (30 fps, 3 s: frames at 0, 33, ..., 2967 ms).
 #include "ProjectFixture.h"
+#include "TestWait.h"
 
 #include "playback/PeekVideoDecoder.h"
 #include "playback/PlaybackVideoDecoder.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,18 +35,6 @@ qint64 frameMs(qint64 ms)
     while (indexMs(i) < ms)
         ++i;
     return indexMs(i);
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 } // namespace
