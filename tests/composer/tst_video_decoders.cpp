@@ -101,6 +101,23 @@ private slots:
         }
     }
 
+    void peekBeforeTheFirstFrameOfAnOffsetFile()
+    {
+        ProjectFixtureOptions o;
+        o.screenSize = QSize(160, 90);
+        o.durationMs = 1500;
+        o.screenStartOffsetMs = 500;
+        const QString path = m_dir.filePath(QStringLiteral("offset.mp4"));
+        QString error;
+        QVERIFY2(generateScreenVideo(path, o, &error), qPrintable(error));
+        PeekVideoDecoder decoder;
+        QVERIFY(decoder.init({ path, false, nullptr }));
+        // After reading near the end, a time before the first frame still finds the first frame.
+        QCOMPARE(qint64(decoder.ptsToMs(decoder.peek(1400).pts)), frameMs(1400));
+        QCOMPARE(qint64(decoder.ptsToMs(decoder.peek(0).pts)), qint64(500));
+        QCOMPARE(qint64(decoder.ptsToMs(decoder.peek(499).pts)), qint64(500));
+    }
+
     void initFailures_data()
     {
         QTest::addColumn<bool>("audioOnly");
