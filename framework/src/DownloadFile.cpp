@@ -38,14 +38,21 @@ QString DownloadFile::filePath() const
 
 void DownloadFile::startDownLoadModel()
 {
-    if (!isRunning())
-        start();
+    if (isRunning())
+        return;
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_stopRequested = false;
+    }
+    start();
 }
 
 void DownloadFile::stopDownLoad()
 {
     {
         const QMutexLocker locker(&m_mutex);
+        // Also a run whose downloader does not exist yet stops before its transfer.
+        m_stopRequested = true;
         if (m_download)
             m_download->requestStop();
     }
@@ -79,6 +86,8 @@ bool DownloadFile::asyncDownload(const QString &url, const QString &md5, QString
         const QMutexLocker locker(&m_mutex);
         m_filePath = target;
         m_download = download;
+        if (m_stopRequested)
+            download->requestStop();
     }
     qDebug() << "async start dowload file:" << fileName;
     const bool ok = download->download(url, msg);

@@ -44,6 +44,7 @@ protected:
 private:
     mutable QMutex m_mutex;
     HttpDownload *m_download = nullptr;
+    bool m_stopRequested = false;
     QString m_url;
     QString m_md5;
     QString m_saveDir;

@@ -16,6 +16,7 @@
 namespace {
 const QString kTempSuffix = QStringLiteral("_tmp_download");
 constexpr int kChunkSize = 1 << 20;
+constexpr qint64 kReadBufferSize = 4 << 20;
 
 QNetworkRequest makeRequest(const QUrl &url)
 {
@@ -185,6 +186,8 @@ bool HttpDownload::download(const QString &url, QString &error)
     request.setTransferTimeout(m_stallTimeoutMs);
     QNetworkAccessManager manager;
     m_reply = manager.get(request);
+    // Bounded: when the disk is slower than the network the socket waits instead of memory growing.
+    m_reply->setReadBufferSize(kReadBufferSize);
     m_written = 0;
     m_writeFailed = false;
     m_file.close();

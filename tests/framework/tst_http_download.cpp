@@ -322,6 +322,13 @@ void TestHttpDownload::downloadFileStop()
     QVERIFY(!QFileInfo::exists(dir.filePath("stall.bin")));
     // What arrived stays in the temporary file; the next download for this target discards it.
     QCOMPARE(QFileInfo(dir.filePath("stall.bin_tmp_download")).size(), qint64(1000));
+    // A stop right after the start, before the run has made its downloader, ends it as well.
+    timer.restart();
+    downloader.startDownLoadModel();
+    downloader.stopDownLoad();
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished.last().at(0).toBool(), false);
 }
 
 QTEST_GUILESS_MAIN(TestHttpDownload)
