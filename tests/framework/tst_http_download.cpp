@@ -33,6 +33,7 @@ private slots:
 private:
     QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
     static QByteArray readAll(const QString &path);
+    static bool writeFile(const QString &path, const QByteArray &bytes);
 
     QProcess m_server;
     int m_port = 0;
@@ -43,6 +44,12 @@ QByteArray TestHttpDownload::readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestHttpDownload::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 void TestHttpDownload::initTestCase()
@@ -100,16 +107,10 @@ void TestHttpDownload::faults()
     QTemporaryDir dir;
     const QString target = dir.filePath("model.bin");
     const QByteArray good = "the previous good file";
-    for (const QString &name : {QStringLiteral("model.bin"), QStringLiteral("other.txt")}) {
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(good);
-    }
+    for (const QString &name : {QStringLiteral("model.bin"), QStringLiteral("other.txt")})
+        QVERIFY(writeFile(dir.filePath(name), good));
     // A leftover temporary file must not become part of the new download.
-    QFile leftover(target + "_tmp_download");
-    QVERIFY(leftover.open(QIODevice::WriteOnly));
-    leftover.write("stale bytes");
-    leftover.close();
+    QVERIFY(writeFile(target + "_tmp_download", "stale bytes"));
 
     const QString expected = md5 == "good" ? m_md5 : md5 == "GOOD" ? m_md5.toUpper() : md5 == "bad" ? QString(32, 'a') : QString();
     HttpDownload download(target, expected);
@@ -140,10 +141,7 @@ void TestHttpDownload::folderAtTargetIsLeftAlone()
     QTemporaryDir dir;
     const QString target = dir.filePath("file.bin");
     QVERIFY(QDir().mkpath(target));
-    QFile inside(target + "/keep.txt");
-    QVERIFY(inside.open(QIODevice::WriteOnly));
-    inside.write("keep");
-    inside.close();
+    QVERIFY(writeFile(target + "/keep.txt", "keep"));
 
     HttpDownload download(target, m_md5);
     QString error;
@@ -158,11 +156,8 @@ void TestHttpDownload::readOnlyTargetIsReplaced()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("model.bin");
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    QVERIFY(old.setPermissions(QFileDevice::ReadOwner));
+    QVERIFY(writeFile(target, "old"));
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner));
 
     HttpDownload download(target, m_md5);
     QList<qint64> progress;
@@ -227,10 +222,7 @@ void TestHttpDownload::httpsNeverFallsBackToHttp()
 
     QTemporaryDir dir;
     const QString target = dir.filePath("file.bin");
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("good");
-    old.close();
+    QVERIFY(writeFile(target, "good"));
 
     HttpDownload download(target, QString());
     QString message;
