@@ -72,6 +72,7 @@ int main(int argc, char *argv[])
 
         QQmlContext *context = engine.rootContext();
         context->setContextProperty(QStringLiteral("gNaroSettings"), settings);
+        ProgramSetup::startUsageEvents(*settings, engine);
         QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         context->setContextProperty(QStringLiteral("projectPath"), commandLine.projectPath);
         context->setContextProperty(QStringLiteral("ZON_DEBUG"), commandLine.debug);

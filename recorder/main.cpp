@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
 
         QQmlContext *context = engine.rootContext();
         context->setContextProperty(QStringLiteral("gNaroSettings"), settings);
+        ProgramSetup::startUsageEvents(*settings, engine);
         QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         context->setContextProperty(QStringLiteral("ApplicationDirPath"), QCoreApplication::applicationDirPath());
         context->setContextProperty(QStringLiteral("debugMode"), false);

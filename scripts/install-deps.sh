@@ -44,6 +44,9 @@ packages=(
     fonts-inter fonts-material-design-icons-iconfont glslang-tools
     fonts-noto-core
     procps psmisc curl
+    libarchive-dev
+    openssl
+    dbus-daemon
 )
 
 missing=()

@@ -1,6 +1,6 @@
 // Downloads one large file from a local HTTP server (python3 -m http.server) with HttpDownload,
 // then the same file with "curl -o", and compares the wall times.
-// Usage: bench_download [--size-mb N]   (default 500)
+// Usage: bench_download [--size-mb N] [--rounds N]   (defaults 500 and 3; the best round of each counts)
 #include "HttpDownload.h"
 
 #include <QCommandLineParser>
@@ -59,9 +59,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("size-mb"), QStringLiteral("Size of the file in MiB."), QStringLiteral("N"), QStringLiteral("500")});
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Downloads per side; the best counts."), QStringLiteral("N"), QStringLiteral("3")});
     parser.addHelpOption();
     parser.process(app);
     const qint64 bytes = parser.value(QStringLiteral("size-mb")).toLongLong() * 1024 * 1024;
+    const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());
 
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("serve/big.bin"));
@@ -84,31 +86,43 @@ int main(int argc, char *argv[])
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(port);
 
+    // Alternating rounds, best of each: the machine may be busy with other work.
+    qint64 oursMs = -1;
+    qint64 curlMs = -1;
     QElapsedTimer timer;
-    timer.start();
-    HttpDownload download(dir.filePath(QStringLiteral("ours.bin")), QString());
-    QString error;
-    const bool ok = download.download(url, error);
-    const qint64 oursMs = timer.elapsed();
-    if (!ok || QFile(dir.filePath(QStringLiteral("ours.bin"))).size() != bytes) {
-        std::fprintf(stderr, "HttpDownload failed: %s\n", qPrintable(error));
-        return 1;
-    }
+    for (int round = 0; round < rounds; ++round) {
+        const QString ours = dir.filePath(QStringLiteral("ours.bin"));
+        timer.start();
+        HttpDownload download(ours, QString());
+        QString error;
+        const bool ok = download.download(url, error);
+        const qint64 elapsed = timer.elapsed();
+        if (!ok || QFile(ours).size() != bytes) {
+            std::fprintf(stderr, "HttpDownload failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        oursMs = oursMs < 0 ? elapsed : qMin(oursMs, elapsed);
+        std::printf("round %d HttpDownload: %lld ms\n", round + 1, static_cast<long long>(elapsed));
 
-    timer.restart();
-    const int curlExit = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
-                                                                    dir.filePath(QStringLiteral("curl.bin")), url});
-    const qint64 curlMs = timer.elapsed();
+        const QString theirs = dir.filePath(QStringLiteral("curl.bin"));
+        timer.restart();
+        const int curlExit = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), theirs, url});
+        const qint64 curlElapsed = timer.elapsed();
+        if (curlExit != 0 || QFile(theirs).size() != bytes) {
+            std::fprintf(stderr, "curl failed\n");
+            return 1;
+        }
+        curlMs = curlMs < 0 ? curlElapsed : qMin(curlMs, curlElapsed);
+        std::printf("round %d curl -o:      %lld ms\n", round + 1, static_cast<long long>(curlElapsed));
+        QFile::remove(ours);
+        QFile::remove(theirs);
+    }
     server.kill();
     server.waitForFinished();
-    if (curlExit != 0 || QFile(dir.filePath(QStringLiteral("curl.bin"))).size() != bytes) {
-        std::fprintf(stderr, "curl failed\n");
-        return 1;
-    }
 
     std::printf("file: %lld MiB\n", static_cast<long long>(bytes / (1024 * 1024)));
-    std::printf("HttpDownload: %lld ms, %.1f MiB/s\n", static_cast<long long>(oursMs), mbPerSecond(bytes, oursMs));
-    std::printf("curl -o:      %lld ms, %.1f MiB/s\n", static_cast<long long>(curlMs), mbPerSecond(bytes, curlMs));
+    std::printf("HttpDownload (best): %lld ms, %.1f MiB/s\n", static_cast<long long>(oursMs), mbPerSecond(bytes, oursMs));
+    std::printf("curl -o (best):      %lld ms, %.1f MiB/s\n", static_cast<long long>(curlMs), mbPerSecond(bytes, curlMs));
     std::printf("ratio %.3f (HttpDownload wall time / curl -o wall time)\n", curlMs > 0 ? double(oursMs) / double(curlMs) : 0.0);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "COrvaneApplication.h"
 
+#include "InfoEvent.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -20,6 +22,7 @@ constexpr int kProbeWaitMs = 500;
 constexpr int kWriteWaitMs = 30000;
 constexpr int kReadWaitMs = 1000;
 constexpr int kWakeDelayMs = 1000;
+constexpr int kUsageEventWaitMs = 30000;
 
 // A second start says nothing but "I am here": an empty text over one connection.
 void sendEmptyText(const QString &serverName)
@@ -45,6 +48,8 @@ COrvaneApplication::~COrvaneApplication()
 {
     delete m_lockFile;
     m_lockFile = nullptr;
+    if (InfoEvent *events = InfoEvent::existingInstance())
+        events->shutdown(kUsageEventWaitMs);
 }
 
 QString COrvaneApplication::lockPathForKey(const QString &rawKey)

@@ -15,6 +15,8 @@
 
 namespace {
 const QString kTempSuffix = QStringLiteral("_tmp_download");
+constexpr int kChunkSize = 1 << 20;
+constexpr qint64 kReadBufferSize = 4 << 20;
 
 QNetworkRequest makeRequest(const QUrl &url)
 {
@@ -142,14 +144,19 @@ void HttpDownload::onReadyRead()
         m_reply->abort();
         return;
     }
-    const QByteArray data = m_reply->readAll();
-    if (m_file.write(data) != data.size()) {
-        qDebug() << "naro-0x1000009C:" << "write file error";
-        m_writeFailed = true;
-        m_reply->abort();
-        return;
+    // Through one reused buffer: a fresh allocation per chunk costs a page fault per page.
+    if (m_chunk.isEmpty())
+        m_chunk.resize(kChunkSize);
+    qint64 read = 0;
+    while ((read = m_reply->read(m_chunk.data(), m_chunk.size())) > 0) {
+        if (m_file.write(m_chunk.constData(), read) != read) {
+            qDebug() << "naro-0x1000009C:" << "write file error";
+            m_writeFailed = true;
+            m_reply->abort();
+            return;
+        }
+        m_written += read;
     }
-    m_written += data.size();
 }
 
 void HttpDownload::removeTempFile()
@@ -179,6 +186,8 @@ bool HttpDownload::download(const QString &url, QString &error)
     request.setTransferTimeout(m_stallTimeoutMs);
     QNetworkAccessManager manager;
     m_reply = manager.get(request);
+    // Bounded: when the disk is slower than the network the socket waits instead of memory growing.
+    m_reply->setReadBufferSize(kReadBufferSize);
     m_written = 0;
     m_writeFailed = false;
     m_file.close();

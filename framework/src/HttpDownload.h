@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QEventLoop>
 #include <QFile>
 #include <QObject>
@@ -59,6 +60,7 @@ private:
     QString m_finishedFilePath;
     qint64 m_remoteSize = 0;
     qint64 m_written = 0;
+    QByteArray m_chunk;
     QNetworkReply *m_reply = nullptr;
     QFile m_file;
     QString m_expectedMd5;

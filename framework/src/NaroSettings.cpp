@@ -1,5 +1,6 @@
 #include "NaroSettings.h"
 
+#include "AnalyticsSettings.h"
 #include "Languages.h"
 #include "OutputFolders.h"
 #include "UserId.h"
@@ -15,11 +16,6 @@
 #include <QTranslator>
 
 const QString NaroSettings::kDefaultSystemValuesPath = QStringLiteral("/etc/xdg/Tarvoli/Recorder.ini");
-
-namespace {
-// Where the user-id library lies; the id is empty ("UNKNOWN") without one.
-const QString kUserIdLibraryKey = QStringLiteral("Analytics/userIdLibrary");
-} // namespace
 
 // One default per key, shared by the load and the reload: a missing resolution is "Original" (0).
 const QList<NaroSettings::BoolOption> &NaroSettings::boolOptions()
@@ -373,7 +369,7 @@ QString NaroSettings::currentLanguageName() const
 
 QString NaroSettings::userId() const
 {
-    return readUserId(value(kUserIdLibraryKey).toString());
+    return readUserId(value(AnalyticsSettings::kUserIdLibraryKey).toString());
 }
 
 void NaroSettings::setZonDebug(bool value)

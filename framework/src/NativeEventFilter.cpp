@@ -1,5 +1,6 @@
 #include "NativeEventFilter.h"
 
+#include "LogindSessionWatcher.h"
 #include "UnixSignalWatcher.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,9 @@ NativeEventFilter::NativeEventFilter(QObject *parent)
 {
     connect(m_signalWatcher, &UnixSignalWatcher::terminationRequested, this,
             &NativeEventFilter::onTerminationRequested);
+    auto *session = new LogindSessionWatcher(this);
+    connect(session, &LogindSessionWatcher::locked, this, &NativeEventFilter::systemLockSignal);
+    connect(session, &LogindSessionWatcher::unlocked, this, &NativeEventFilter::systemUnlockSignal);
 }
 
 NativeEventFilter::~NativeEventFilter() = default;

@@ -10,7 +10,7 @@ class UnixSignalWatcher;
 // Watches what the desktop tells the program: a window manager's close request while Alt+F4 is
 // held is swallowed (our windows close only through their own buttons), and the end of the
 // session (SIGTERM) ends the event loop with exit code 143, so the program knows not to send
-// its exit event.
+// its exit event. logind's lock and unlock of the session are reported as signals.
 class NativeEventFilter : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT

@@ -1,7 +1,11 @@
 #include "ProgramSetup.h"
 
+#include "InfoEvent.h"
+#include "NaroSettings.h"
+
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -18,6 +22,15 @@ void addQmlImportPaths(QQmlApplicationEngine &engine)
     const QString programDir = QCoreApplication::applicationDirPath();
     engine.addImportPath(programDir + QStringLiteral("/../Resources/qml"));
     engine.addImportPath(programDir + QStringLiteral("/qml"));
+}
+
+InfoEvent *startUsageEvents(NaroSettings &settings, QQmlApplicationEngine &engine)
+{
+    InfoEvent *events = InfoEvent::instance();
+    events->initialize(NaroSettings::readOemValue(), settings.buildNumber(),
+                       QCoreApplication::applicationDirPath() + QStringLiteral("/AliyunConfig.ini"));
+    engine.rootContext()->setContextProperty(QStringLiteral("gOrvaneInfoEvent"), events);
+    return events;
 }
 
 void exitWhenRootFails(QQmlApplicationEngine &engine, const QUrl &rootUrl)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+class InfoEvent;
+class NaroSettings;
 class QQmlApplicationEngine;
 
 // Start-up steps that the recorder and the editor share.
@@ -15,6 +17,10 @@ void prepareGraphics();
 // The folders where both programs look for QML modules, in this order:
 // "<program folder>/../Resources/qml", then "<program folder>/qml".
 void addQmlImportPaths(QQmlApplicationEngine &engine);
+
+// Initialises the process's usage events with the OEM value, the build number and
+// "<program folder>/AliyunConfig.ini", and hands them to QML as "gOrvaneInfoEvent".
+InfoEvent *startUsageEvents(NaroSettings &settings, QQmlApplicationEngine &engine);
 
 // Ends the event loop with -1 when the root file yields no object.
 void exitWhenRootFails(QQmlApplicationEngine &engine, const QUrl &rootUrl);

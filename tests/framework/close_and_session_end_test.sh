@@ -23,8 +23,14 @@ wait_visible() {  # wait_visible yes|no SECONDS
 
 window="$(wait_visible yes 60)" || fail "no window"
 xdotool windowactivate --sync "$window" 2>/dev/null
+logs="${XDG_CACHE_HOME:-$HOME/.cache}/Tarvoli/Recorder/OrvaneLogs"
 xdotool keydown alt F4
-sleep 4  # held long enough for a loaded machine to deliver the close request meanwhile
+# Held until the recorder has seen the close request (it logs the refusal), at most 20 s: on a
+# loaded machine the request may reach it only seconds later.
+for _ in $(seq 100); do
+    grep -rqs "Alt+F4 detected" "$logs" && break
+    sleep 0.2
+done
 xdotool keyup F4 alt
 wait_visible yes 1 >/dev/null || fail "Alt+F4 closed the window"
 echo "ok   Alt+F4 is refused"
