@@ -53,13 +53,24 @@ bool ExportAudioMixer::openMicrophone(const QString &path)
     return m_microphone != nullptr;
 }
 
+void ExportAudioMixer::sourcePaths(const RecordMetadata &metadata, QString *systemAudio, QString *microphone)
+{
+    *systemAudio = metadata.muteSystemAudio ? QString() : resolve(metadata, metadata.audioPath);
+    *microphone = metadata.muteMicrophone ? QString() : resolve(metadata, metadata.microphonePath);
+}
+
 bool ExportAudioMixer::open(const RecordMetadata &metadata)
 {
+    QString system, microphone;
+    sourcePaths(metadata, &system, &microphone);
+    return open(system, microphone);
+}
+
+bool ExportAudioMixer::open(const QString &systemAudio, const QString &microphone)
+{
     release();
-    if (!metadata.muteSystemAudio)
-        openSystemAudio(resolve(metadata, metadata.audioPath));
-    if (!metadata.muteMicrophone)
-        openMicrophone(resolve(metadata, metadata.microphonePath));
+    openSystemAudio(systemAudio);
+    openMicrophone(microphone);
     if (m_system && m_microphone)
         qDebug() << "音频混音模式: 系统音频 + 麦克风";
     return hasSource();

@@ -19,6 +19,10 @@ public:
     // Opens the files the project names and does not mute (relative paths are taken inside the
     // project's assets folder). True when at least one opened.
     bool open(const RecordMetadata &metadata);
+    // The files open() would take: resolved, empty when muted or not recorded.
+    static void sourcePaths(const RecordMetadata &metadata, QString *systemAudio, QString *microphone);
+    // Opens the files sourcePaths() gave (an empty path is left out). True when one opened.
+    bool open(const QString &systemAudio, const QString &microphone);
     bool openSystemAudio(const QString &path);
     bool openMicrophone(const QString &path);
     bool hasSource() const { return m_system || m_microphone; }

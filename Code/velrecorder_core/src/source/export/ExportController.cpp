@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,15 @@ void ExportController::stopWorker()
     if (m_composer && m_running.load()) {
         m_cancelRequested = true;
         m_composer->requestCancel();
+    }
+    // The worker may be waiting for the GUI thread (a GL surface is made there): serve those
+    // calls while waiting, or the two threads would wait for each other.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        while (m_running.load()) {
+            QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+            QThread::msleep(2);
+        }
     }
     if (m_exportThread.joinable())
         m_exportThread.join();
