@@ -1,5 +1,6 @@
 #include "export/ExportAudioSource.h"
 
+#include "playback/AudioResampler.h"
 #include "recording/FfmpegText.h"
 
 #include <QDebug>
@@ -11,8 +12,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
 }
+
+ExportAudioSource::ExportAudioSource() = default;
 
 ExportAudioSource::~ExportAudioSource()
 {
@@ -21,7 +23,7 @@ ExportAudioSource::~ExportAudioSource()
 
 void ExportAudioSource::close()
 {
-    swr_free(&m_converter);
+    m_converter.reset();
     avcodec_free_context(&m_decoder);
     avformat_close_input(&m_demuxer);
     av_packet_free(&m_packet);
@@ -56,10 +58,7 @@ bool ExportAudioSource::open(const QString &path, QString *error)
     }
     if (m_decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&m_decoder->ch_layout, m_decoder->ch_layout.nb_channels);
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    ret = swr_alloc_set_opts2(&m_converter, &stereo, AV_SAMPLE_FMT_S16, kRate, &m_decoder->ch_layout,
-                              m_decoder->sample_fmt, m_decoder->sample_rate, 0, nullptr);
-    if (ret < 0 || swr_init(m_converter) < 0) {
+    if (!makeConverter()) {
         *error = QStringLiteral("AudioResampler init fail");
         close();
         return false;
@@ -74,6 +73,14 @@ bool ExportAudioSource::open(const QString &path, QString *error)
     return true;
 }
 
+bool ExportAudioSource::makeConverter()
+{
+    m_converter = std::make_unique<AudioResampler>();
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    return m_converter->init(m_decoder->ch_layout, m_decoder->sample_fmt, m_decoder->sample_rate, stereo,
+                             AV_SAMPLE_FMT_S16, kRate);
+}
+
 bool ExportAudioSource::seek(int64_t sourceMs)
 {
     if (!m_demuxer)
@@ -85,7 +92,7 @@ bool ExportAudioSource::seek(int64_t sourceMs)
         qCritical().noquote() << "AudioDecoder::decodeThread av_seek_frame fail, pts: " << target
                               << ", error: " << avErrorText(ret);
     avcodec_flush_buffers(m_decoder);
-    swr_init(m_converter);  // drops what the converter still held
+    makeConverter();  // drops what the converter still held
     m_pending.clear();
     m_placeByTime = true;
     m_position = sourceMs * kRate / 1000;
@@ -125,11 +132,13 @@ bool ExportAudioSource::decodeMore()
         if (ret >= 0) {
             const int64_t pts = m_frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_frame->best_effort_timestamp
                                                                                  : m_frame->pts;
-            const int maxOut = swr_get_out_samples(m_converter, m_frame->nb_samples);
-            m_converted.resize(size_t(std::max(0, maxOut)) * kChannels);
-            uint8_t *outData[1] = {reinterpret_cast<uint8_t *>(m_converted.data())};
-            const int got = swr_convert(m_converter, outData, maxOut, const_cast<const uint8_t **>(m_frame->extended_data),
-                                        m_frame->nb_samples);
+            AVFrame *converted = m_converter->resample(m_frame);
+            const int got = converted ? converted->nb_samples : 0;
+            if (got > 0) {
+                const auto *samples = reinterpret_cast<const int16_t *>(converted->data[0]);
+                m_converted.assign(samples, samples + size_t(got) * kChannels);
+            }
+            av_frame_free(&converted);
             const int64_t end = m_position + int64_t(m_pending.size()) / kChannels;
             const int64_t start = pts == AV_NOPTS_VALUE ? end
                                                         : av_rescale_q(pts, stream->time_base, AVRational{1, kRate});

@@ -5,13 +5,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-struct SwrContext;
+class AudioResampler;
 
 // One recorded audio file read as interleaved signed 16-bit stereo at 48000 Hz, positioned by
 // sample. Each decoded frame is placed at its own time stamp, so samples before a seek target
@@ -22,7 +23,7 @@ public:
     static constexpr int kRate = 48000;
     static constexpr int kChannels = 2;
 
-    ExportAudioSource() = default;
+    ExportAudioSource();
     ~ExportAudioSource();
     ExportAudioSource(const ExportAudioSource &) = delete;
     ExportAudioSource &operator=(const ExportAudioSource &) = delete;
@@ -42,13 +43,14 @@ public:
 
 private:
     bool decodeMore();
+    bool makeConverter();
     void place(int64_t startSample, const int16_t *samples, int64_t frames);
     void close();
 
     QString m_path;
     AVFormatContext *m_demuxer = nullptr;
     AVCodecContext *m_decoder = nullptr;
-    SwrContext *m_converter = nullptr;
+    std::unique_ptr<AudioResampler> m_converter;
     AVPacket *m_packet = nullptr;
     AVFrame *m_frame = nullptr;
     int m_streamIndex = -1;
