@@ -85,6 +85,23 @@ struct Output
     }
 };
 
+// An encoder on `out` whose hardware search sees the machine table, with `opening` opening.
+std::unique_ptr<ExportVideoEncoder> makeEncoder(Output &out, int w, int h, int fps, const QStringList &opening,
+                                                std::shared_ptr<TableProbe> *probeOut = nullptr)
+{
+    auto probe = std::make_shared<TableProbe>();
+    probe->table = kMachine;
+    probe->opening = opening;
+    auto encoder = std::make_unique<ExportVideoEncoder>(probe);
+    encoder->width = w;
+    encoder->height = h;
+    encoder->fps = fps;
+    encoder->formatContext = out.format;
+    if (probeOut)
+        *probeOut = probe;
+    return encoder;
+}
+
 QImage solid(int w, int h, QColor color)
 {
     QImage image(w, h, QImage::Format_ARGB32);
@@ -223,14 +240,9 @@ private slots:
         QFETCH(QString, name);
         QTemporaryDir dir;
         Output out(dir.filePath(QStringLiteral("hw.mp4")));
-        auto probe = std::make_shared<TableProbe>();
-        probe->table = kMachine;
-        probe->opening = opening;
-        ExportVideoEncoder encoder(probe);
-        encoder.width = 160;
-        encoder.height = 120;
-        encoder.fps = 25;
-        encoder.formatContext = out.format;
+        std::shared_ptr<TableProbe> probe;
+        auto owned = makeEncoder(out, 160, 120, 25, opening, &probe);
+        ExportVideoEncoder &encoder = *owned;
         QVERIFY(encoder.initialize());
         QCOMPARE(probe->attempts, attempts);
         QCOMPARE(encoder.encoderName(), name);
@@ -251,14 +263,8 @@ private slots:
     {
         QTemporaryDir dir;
         Output out(dir.filePath(QStringLiteral("switch.mp4")));
-        auto probe = std::make_shared<TableProbe>();
-        probe->table = kMachine;
-        probe->opening = {QStringLiteral("h264_nvenc")};
-        ExportVideoEncoder encoder(probe);
-        encoder.width = 192;
-        encoder.height = 108;
-        encoder.fps = 30;
-        encoder.formatContext = out.format;
+        auto owned = makeEncoder(out, 192, 108, 30, {QStringLiteral("h264_nvenc")});
+        ExportVideoEncoder &encoder = *owned;
         QVERIFY(encoder.initialize());
         QVERIFY(encoder.hardware);
         QVERIFY(out.open());
@@ -295,16 +301,10 @@ private slots:
         QVERIFY(compositor.initialize(QSize(256, 144)));
         QTemporaryDir dir;
         Output out(dir.filePath(QStringLiteral("gl.mp4")));
-        auto probe = std::make_shared<TableProbe>();
-        probe->table = kMachine;
-        probe->opening = {QStringLiteral("h264_vaapi")};
-        ExportVideoEncoder encoder(probe);
-        encoder.width = 256;
-        encoder.height = 144;
-        encoder.fps = 30;
+        auto owned = makeEncoder(out, 256, 144, 30, {QStringLiteral("h264_vaapi")});
+        ExportVideoEncoder &encoder = *owned;
         encoder.tryHardware = hardware;
         encoder.compositor = &compositor;
-        encoder.formatContext = out.format;
         QVERIFY(encoder.initialize());
         QCOMPARE(encoder.hardware, hardware);
         QCOMPARE(encoder.nv12Frame != nullptr, hardware);

@@ -146,7 +146,7 @@ bool ExportVideoEncoder::initialize()
         if (!hardware)
             qDebug() << "所有硬件编码器初始化失败，将使用软件编码";
     }
-    if (!hardware && !openPrimarySoftware())
+    if (!hardware && !openSoftware(false))
         return false;
 
     stream = avformat_new_stream(formatContext, nullptr);
@@ -179,46 +179,59 @@ bool ExportVideoEncoder::initialize()
     return true;
 }
 
-bool ExportVideoEncoder::openPrimarySoftware()
+// libx264 for a whole export ("slow", "film", up to 16 threads), or as the fall-back in
+// mid-export ("fast"). The fall-back writes no global header: the file's header carries the
+// hardware encoder's parameter sets, so it repeats its own in front of every key frame, where
+// decoders pick them up.
+bool ExportVideoEncoder::openSoftware(bool fallback)
 {
+    const QString prefix = fallback ? QStringLiteral("软件编码 fallback: ") : QString();
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
         codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!codec) {
-        lastError = QStringLiteral("找不到 H.264 编码器");
+        lastError = prefix + QStringLiteral("找不到 H.264 编码器");
         return false;
     }
+    const QString openFailed = fallback ? prefix + QStringLiteral("无法打开 H.264 编码器")
+                                        : QStringLiteral("无法打开视频编码器");
     AVCodecContext *ctx = avcodec_alloc_context3(codec);
     if (!ctx) {
-        lastError = QStringLiteral("无法打开视频编码器");
+        lastError = openFailed;
         return false;
     }
     applyExportSettings(ctx, width, height, fps, bitRate);
     ctx->bit_rate = 0;  // constant quality
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    if (formatContext->oformat->flags & AVFMT_GLOBALHEADER)
+    if (!fallback && (formatContext->oformat->flags & AVFMT_GLOBALHEADER))
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     const int crf = qpForQuality(quality);
     const int threads = softwareThreadCount();
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "preset", "slow", 0);
-    av_dict_set(&options, "tune", "film", 0);
+    av_dict_set(&options, "preset", fallback ? "fast" : "slow", 0);
     av_dict_set(&options, "crf", QByteArray::number(crf).constData(), 0);
-    av_dict_set(&options, "threads", QByteArray::number(threads).constData(), 0);
-    qInfo().noquote() << "[Encoder] 软件编码器:" << codec->name << "quality=" << quality << "CRF=" << crf
-                      << "preset=slow 线程=" << threads;
+    if (!fallback) {
+        av_dict_set(&options, "tune", "film", 0);
+        av_dict_set(&options, "threads", QByteArray::number(threads).constData(), 0);
+        qInfo().noquote() << "[Encoder] 软件编码器:" << codec->name << "quality=" << quality << "CRF=" << crf
+                          << "preset=slow 线程=" << threads;
+    }
     const int ret = avcodec_open2(ctx, codec, &options);
     logUnconsumed(options, "[Encoder] 软件编码器拒绝了参数，quality 将不生效:");
     av_dict_free(&options);
     if (ret < 0) {
         avcodec_free_context(&ctx);
-        lastError = QStringLiteral("无法打开视频编码器");
+        lastError = openFailed;
         return false;
     }
     codecContext = ctx;
-    kind = ExportEncoderKind::Software;
-    qInfo().noquote() << "[Encoder] 软件编码器就绪:" << codec->name << "实际 bit_rate=" << ctx->bit_rate;
+    if (fallback) {
+        qInfo().noquote() << "[Encoder] 软件编码器 fallback 就绪:" << codec->name << "CRF=" << crf;
+    } else {
+        kind = ExportEncoderKind::Software;
+        qInfo().noquote() << "[Encoder] 软件编码器就绪:" << codec->name << "实际 bit_rate=" << ctx->bit_rate;
+    }
     return true;
 }
 
@@ -499,7 +512,7 @@ bool ExportVideoEncoder::fallbackToSoftware()
         sendAndReceive(nullptr, true, &ignored);
     AVCodecContext *old = codecContext;
     codecContext = nullptr;
-    if (!openFallbackSoftware()) {
+    if (!openSoftware(true)) {
         codecContext = old;
         return false;
     }
@@ -509,41 +522,6 @@ bool ExportVideoEncoder::fallbackToSoftware()
     crossDevice = false;
     kind = ExportEncoderKind::Software;
     return allocateWorkFrame(AV_PIX_FMT_YUV420P);
-}
-
-bool ExportVideoEncoder::openFallbackSoftware()
-{
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
-        codec = avcodec_find_encoder(AV_CODEC_ID_H264);
-    if (!codec) {
-        lastError = QStringLiteral("软件编码 fallback: 找不到 H.264 编码器");
-        return false;
-    }
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    if (!ctx) {
-        lastError = QStringLiteral("软件编码 fallback: 无法打开 H.264 编码器");
-        return false;
-    }
-    applyExportSettings(ctx, width, height, fps, bitRate);
-    ctx->bit_rate = 0;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    // No global header: the file's header carries the hardware encoder's parameter sets, so this
-    // encoder repeats its own in front of every key frame, where decoders pick them up.
-    const int crf = qpForQuality(quality);
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "preset", "fast", 0);
-    av_dict_set(&options, "crf", QByteArray::number(crf).constData(), 0);
-    const int ret = avcodec_open2(ctx, codec, &options);
-    av_dict_free(&options);
-    if (ret < 0) {
-        avcodec_free_context(&ctx);
-        lastError = QStringLiteral("软件编码 fallback: 无法打开 H.264 编码器");
-        return false;
-    }
-    codecContext = ctx;
-    qInfo().noquote() << "[Encoder] 软件编码器 fallback 就绪:" << codec->name << "CRF=" << crf;
-    return true;
 }
 
 void ExportVideoEncoder::flush()

@@ -82,8 +82,7 @@ public:
     QString encoderName() const;
 
 private:
-    bool openPrimarySoftware();
-    bool openFallbackSoftware();
+    bool openSoftware(bool fallback);
     bool allocateWorkFrame(int pixelFormat);
     bool sendAndReceive(AVFrame *frame, bool repairTimestamps, QString *error);
     bool writePacket(bool repairTimestamps, QString *error);
