@@ -157,6 +157,9 @@ private slots:
         av->format = format;
         av->width = 64;
         av->height = 32;
+        // A small untagged frame would be read as BT.601; recordings say what they are.
+        av->colorspace = AVCOL_SPC_BT709;
+        av->color_range = AVCOL_RANGE_MPEG;
         QCOMPARE(av_frame_get_buffer(av, 0), 0);
         for (int y = 0; y < 32; ++y) {
             uint8_t *row0 = av->data[0] + y * av->linesize[0];

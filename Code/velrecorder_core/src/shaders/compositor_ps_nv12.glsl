@@ -1,18 +1,26 @@
 uniform sampler2D texY;
-uniform sampler2D texUV;
+uniform sampler2D texUV;   // CbCr (RG), or Cb alone (R) when planarChroma is set
+uniform sampler2D texV;    // Cr (R) when planarChroma is set
+uniform int planarChroma;
+// The picture's own conversion: rgb = yuvMatrix * ((yuv - yuvOffset) * yuvScale).
+uniform mat3 yuvMatrix;
+uniform vec3 yuvOffset;
+uniform vec3 yuvScale;
 
 in vec2 vTex;
 out vec4 fragColor;
 
-// BT.709 limited range to full-range RGB; the inverse of bgra_to_y / bgra_to_uv.
 vec3 yuvToRgb(float Y, vec2 UV)
 {
-    float y = (Y - 16.0 / 255.0) * 255.0 / 219.0;
-    vec2 c = (UV - 16.0 / 255.0) * 255.0 / 224.0 - 0.5;
-    vec3 rgb = vec3(y + 1.5748 * c.y,
-                    y - 0.1873 * c.x - 0.4681 * c.y,
-                    y + 1.8556 * c.x);
-    return clamp(rgb, 0.0, 1.0);
+    vec3 yuv = (vec3(Y, UV) - yuvOffset) * yuvScale;
+    return clamp(yuvMatrix * yuv, 0.0, 1.0);
+}
+
+vec2 sampleUV(vec2 p)
+{
+    if (planarChroma != 0)
+        return vec2(texture(texUV, p).r, texture(texV, p).r);
+    return texture(texUV, p).rg;
 }
 
 void main()
@@ -30,7 +38,7 @@ void main()
     vec2 UV;
 #if BLUR_MODE == 0
     Y = texture(texY, clampToRegion(point, yTexSize)).r;
-    UV = texture(texUV, clampToRegion(point, uvTexSize)).rg;
+    UV = sampleUV(clampToRegion(point, uvTexSize));
 #else
     {
         // Luma and chroma are averaged apart with the same weights, then converted.
@@ -50,7 +58,7 @@ void main()
                 continue;
             float w = motion ? exp(-6.0 * t * t) : exp(-8.0 * t * t);
             ysum += texture(texY, clampToRegion(q, yTexSize)).r * w;
-            uvsum += texture(texUV, clampToRegion(q, uvTexSize)).rg * w;
+            uvsum += sampleUV(clampToRegion(q, uvTexSize)) * w;
             wsum += w;
         }
         Y = wsum > 0.0 ? ysum / wsum : 0.0;

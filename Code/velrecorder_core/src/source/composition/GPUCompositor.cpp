@@ -1,3 +1,8 @@
 #include "GPUCompositor.h"
 
 GPUCompositor::~GPUCompositor() = default;
+
+bool GPUCompositor::updateFrameFromHWFrame(GPUFrame *, const AVFrame *)
+{
+    return false;
+}

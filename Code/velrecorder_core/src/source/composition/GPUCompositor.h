@@ -45,6 +45,9 @@ public:
     virtual bool isLowEndGpu() const = 0;
     virtual GLuint canvasTexture() const = 0;
     virtual GPUFramePtr createFrameFromHWFrame(const AVFrame *frame, int width, int height) = 0;
+    // Refills a frame of createFrameFromHWFrame in place from a frame of the same format and
+    // size; false when it cannot (the caller then creates a new frame).
+    virtual bool updateFrameFromHWFrame(GPUFrame *frame, const AVFrame *av);
     virtual GPUFramePtr createFrameFromImage(const QImage &image) = 0;
     virtual bool updateFrameFromImage(GPUFrame *frame, const QImage &image) = 0;
     virtual bool frameToImage(GPUFrame *frame, QImage *out) = 0;

@@ -1,5 +1,7 @@
 #include "GPUCompositorGL.h"
 
+#include "GLTextureUpload.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QOffscreenSurface>
@@ -62,20 +64,6 @@ TransformCB baseTransform()
     cb.zoomFactor = 1.0f;
     cb.cornerRectRatio = 1.0f;
     return cb;
-}
-
-GLuint makeTexture(QOpenGLExtraFunctions *f, GLenum internal, GLenum format, int w, int h, const void *data = nullptr)
-{
-    GLuint tex = 0;
-    f->glGenTextures(1, &tex);
-    f->glBindTexture(GL_TEXTURE_2D, tex);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    f->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, GL_UNSIGNED_BYTE, data);
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    return tex;
 }
 
 } // namespace
@@ -250,7 +238,7 @@ bool GPUCompositorGL::createRenderTargets()
     const int h = m_canvasSize.height();
     if (w <= 0 || h <= 0)
         return false;
-    m_canvasTexture = makeTexture(m_gl, GL_RGBA8, GL_RGBA, w, h);
+    m_canvasTexture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, w, h);
     m_gl->glGenFramebuffers(1, &m_canvasFbo);
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
     m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_canvasTexture, 0);
@@ -264,7 +252,7 @@ bool GPUCompositorGL::createRenderTargets()
         return false;
     }
     m_canvasFrame = createFrameFromTexture(m_canvasTexture, w, h, w, h);
-    m_rippleTexture = makeTexture(m_gl, GL_RGBA8, GL_RGBA, w, h);
+    m_rippleTexture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, w, h);
     if (!m_canvasFrame || !m_rippleTexture || m_gl->glGetError() != GL_NO_ERROR) {
         qWarning() << "[GL] Ripple 快照纹理创建失败";
         return false;
@@ -348,11 +336,22 @@ void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
     if (frame->isNV12 && frame->uvTexture) {
         m_gl->glActiveTexture(GL_TEXTURE1);
         m_gl->glBindTexture(GL_TEXTURE_2D, frame->uvTexture);
-        m_programs.nv12[blurMode]->bind();
+        m_gl->glActiveTexture(GL_TEXTURE2);
+        m_gl->glBindTexture(GL_TEXTURE_2D, frame->vTexture);
+        QOpenGLShaderProgram *program = m_programs.nv12[blurMode];
+        program->bind();
+        float matrix[9], offset[3], scale[3];
+        yuvToRgbCoefficients(frame->yuvMatrix, frame->yuvFullRange, matrix, offset, scale);
+        m_gl->glUniformMatrix3fv(program->uniformLocation("yuvMatrix"), 1, GL_TRUE, matrix);
+        m_gl->glUniform3fv(program->uniformLocation("yuvOffset"), 1, offset);
+        m_gl->glUniform3fv(program->uniformLocation("yuvScale"), 1, scale);
+        m_gl->glUniform1i(program->uniformLocation("planarChroma"), frame->vTexture ? 1 : 0);
     } else {
         m_programs.rgba[blurMode]->bind();
     }
     m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    m_gl->glActiveTexture(GL_TEXTURE2);
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_gl->glActiveTexture(GL_TEXTURE1);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_gl->glActiveTexture(GL_TEXTURE0);
@@ -465,7 +464,7 @@ GPUFrame *GPUCompositorGL::endFrame()
         slot.frame.reset();
         if (tex.texture)
             m_gl->glDeleteTextures(1, &tex.texture);
-        tex.texture = makeTexture(m_gl, GL_RGBA8, GL_RGBA, m_canvasSize.width(), m_canvasSize.height());
+        tex.texture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, m_canvasSize.width(), m_canvasSize.height());
         tex.size = m_canvasSize;
         slot.frame = createFrameFromTexture(tex.texture, tex.size.width(), tex.size.height(), tex.size.width(),
                                             tex.size.height());
@@ -580,7 +579,7 @@ GLuint GPUCompositorGL::uploadTexture(const QImage &argb32, GLuint texture)
                               argb32.constBits());
         m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-        texture = makeTexture(m_gl, GL_RGBA8, GL_BGRA, argb32.width(), argb32.height(), argb32.constBits());
+        texture = makeGLTexture(m_gl, GL_RGBA8, GL_BGRA, argb32.width(), argb32.height(), argb32.constBits());
     }
     m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return texture;
@@ -621,61 +620,19 @@ GPUFramePtr GPUCompositorGL::createFrameFromHWFrame(const AVFrame *av, int width
 {
     if (!av || !m_initialized || !makeCurrent())
         return nullptr;
-    const auto fmt = AVPixelFormat(av->format);
-    if (fmt != AV_PIX_FMT_NV12 && fmt != AV_PIX_FMT_YUV420P && fmt != AV_PIX_FMT_BGRA && fmt != AV_PIX_FMT_BGR0) {
+    if (!isUploadableFrameFormat(av->format)) {
         qWarning() << "[GL] 帧格式不符:" << av->format;
         return nullptr;
     }
-    if (!av->data[0] || av->width <= 0 || av->height <= 0) {
-        qWarning() << "[GL] 帧无数据";
-        return nullptr;
-    }
-    // The texture takes the frame's whole allocated picture; width/height name the part shown.
-    const int tw = av->width;
-    const int th = av->height;
-    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    GPUFramePtr frame;
-    if (fmt == AV_PIX_FMT_BGRA || fmt == AV_PIX_FMT_BGR0) {
-        m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, av->linesize[0] / 4);
-        GLuint tex = makeTexture(m_gl, GL_RGBA8, GL_BGRA, tw, th, av->data[0]);
-        if (fmt == AV_PIX_FMT_BGR0) {
-            // The fourth byte is padding, not alpha.
-            m_gl->glBindTexture(GL_TEXTURE_2D, tex);
-            m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-            m_gl->glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        frame = createFrameFromTexture(tex, tw, th, width, height);
-    } else {
-        const int cw = (tw + 1) / 2;
-        const int ch = (th + 1) / 2;
-        m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, av->linesize[0]);
-        const GLuint yTex = makeTexture(m_gl, GL_R8, GL_RED, tw, th, av->data[0]);
-        GLuint uvTex = 0;
-        if (fmt == AV_PIX_FMT_NV12) {
-            m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, av->linesize[1] / 2);
-            uvTex = makeTexture(m_gl, GL_RG8, GL_RG, cw, ch, av->data[1]);
-        } else {
-            std::vector<uint8_t> interleaved(size_t(cw) * ch * 2);
-            for (int row = 0; row < ch; ++row) {
-                const uint8_t *u = av->data[1] + size_t(row) * av->linesize[1];
-                const uint8_t *v = av->data[2] + size_t(row) * av->linesize[2];
-                uint8_t *dst = interleaved.data() + size_t(row) * cw * 2;
-                for (int col = 0; col < cw; ++col) {
-                    dst[2 * col] = u[col];
-                    dst[2 * col + 1] = v[col];
-                }
-            }
-            m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            uvTex = makeTexture(m_gl, GL_RG8, GL_RG, cw, ch, interleaved.data());
-        }
-        frame = createFrameFromNV12Textures(yTex, uvTex, tw, th, width, height);
-    }
-    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (!frame) {
+    GPUFramePtr frame = uploadAvFrame(m_gl, av, width, height);
+    if (!frame)
         qWarning() << "[GL] 创建帧纹理失败";
-        return nullptr;
-    }
-    frame->ownsTexture = true;
     return frame;
+}
+
+bool GPUCompositorGL::updateFrameFromHWFrame(GPUFrame *frame, const AVFrame *av)
+{
+    if (!frame || !av || !m_initialized || !makeCurrent())
+        return false;
+    return reuploadAvFrame(m_gl, frame, av);
 }

@@ -51,6 +51,7 @@ public:
     bool isLowEndGpu() const override { return m_lowEndGpu; }
     GLuint canvasTexture() const override { return m_canvasTexture; }
     GPUFramePtr createFrameFromHWFrame(const AVFrame *frame, int width, int height) override;
+    bool updateFrameFromHWFrame(GPUFrame *frame, const AVFrame *av) override;
     GPUFramePtr createFrameFromImage(const QImage &image) override;
     bool updateFrameFromImage(GPUFrame *frame, const QImage &image) override;
     bool frameToImage(GPUFrame *frame, QImage *out) override;

@@ -1,0 +1,3 @@
+#include "composition/LayerFrameProvider.h"
+
+LayerFrameProvider::~LayerFrameProvider() = default;

@@ -1,0 +1,160 @@
+#include "playback/VideoDecoder.h"
+
+#include "playback/FfmpegErrorString.h"
+
+#include <QDebug>
+
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+// Frame threads for a software decoder: enough to keep up at 1080p without taking every core.
+int decodeThreadCount()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return int(std::clamp(n, 2u, 8u));
+}
+
+} // namespace
+
+VideoDecoder::VideoDecoder() = default;
+
+VideoDecoder::~VideoDecoder()
+{
+    closeAll();
+}
+
+void VideoDecoder::closeAll()
+{
+    av_frame_free(&m_hwFrame);
+    av_frame_free(&m_frame);
+    avcodec_free_context(&m_codecContext);
+    av_buffer_unref(&m_hwDeviceContext);
+    if (m_formatContext)
+        avformat_close_input(&m_formatContext);
+    m_stream = nullptr;
+    m_codecParameters = nullptr;
+    m_streamIndex = -1;
+}
+
+int VideoDecoder::width() const
+{
+    return m_codecContext ? m_codecContext->width : 0;
+}
+
+int VideoDecoder::height() const
+{
+    return m_codecContext ? m_codecContext->height : 0;
+}
+
+int64_t VideoDecoder::ptsToMs(int64_t pts) const
+{
+    if (!m_stream || pts == AV_NOPTS_VALUE)
+        return pts;
+    return av_rescale_q(pts, m_stream->time_base, AVRational { 1, 1000 });
+}
+
+int64_t VideoDecoder::msToPts(int64_t ms) const
+{
+    if (!m_stream)
+        return ms;
+    return av_rescale_q(ms, AVRational { 1, 1000 }, m_stream->time_base);
+}
+
+bool VideoDecoder::init(const VideoDecoderOptions &options)
+{
+    qInfo() << "init video decoder with ffmpeg versions: " << av_version_info();
+    m_path = options.path;
+    m_hardware = options.hardware;
+    m_compositor = options.compositor;
+
+    const QByteArray path = m_path.toUtf8();
+    int ret = avformat_open_input(&m_formatContext, path.constData(), nullptr, nullptr);
+    if (ret < 0) {
+        char text[256] = {};
+        av_strerror(ret, text, sizeof(text));
+        qCritical().noquote() << "avformat_open_input fail, path: " + m_path + ", error: " + QString::fromUtf8(text);
+        m_formatContext = nullptr;
+        return false;
+    }
+    if (avformat_find_stream_info(m_formatContext, nullptr) < 0) {
+        closeAll();
+        qCritical().noquote() << "avformat_find_stream_info fail, path: " + m_path;
+        return false;
+    }
+    for (unsigned i = 0; i < m_formatContext->nb_streams; ++i) {
+        if (m_formatContext->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            m_streamIndex = int(i);
+            break;
+        }
+    }
+    if (m_streamIndex < 0) {
+        closeAll();
+        qCritical().noquote() << "cannot find video stream, path: " + m_path;
+        return false;
+    }
+    m_stream = m_formatContext->streams[m_streamIndex];
+    m_codecParameters = m_stream->codecpar;
+
+    if (m_hardware) {
+        if (tryInitHardwareDecoder(m_codecParameters))
+            return true;
+        qInfo().noquote() << "tryInitHardwareDecoder fail, video path: " + m_path + ", will try use cpu";
+    }
+
+    const AVCodec *codec = avcodec_find_decoder(m_codecParameters->codec_id);
+    if (!codec) {
+        qCritical() << "avcodec_find_decoder fail, codec_id:" << int(m_codecParameters->codec_id);
+        closeAll();
+        return false;
+    }
+    m_codecContext = avcodec_alloc_context3(codec);
+    if (!m_codecContext) {
+        qCritical() << "avcodec_alloc_context3 fail for software decoder";
+        closeAll();
+        return false;
+    }
+    ret = avcodec_parameters_to_context(m_codecContext, m_codecParameters);
+    if (ret < 0) {
+        qCritical() << "avcodec_parameters_to_context fail, error:" << ffmpegErrorString(ret);
+        closeAll();
+        return false;
+    }
+    m_codecContext->thread_count = decodeThreadCount();
+    m_codecContext->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    m_codecContext->pkt_timebase = m_stream->time_base;
+    ret = avcodec_open2(m_codecContext, codec, nullptr);
+    if (ret < 0) {
+        qCritical() << "avcodec_open2 fail for software decoder, error:" << ffmpegErrorString(ret);
+        closeAll();
+        return false;
+    }
+    m_frame = av_frame_alloc();
+    if (!m_frame) {
+        qCritical() << "av_frame_alloc fail for software decoder";
+        closeAll();
+        return false;
+    }
+    m_decodeKind = 0;
+    qInfo() << "成功初始化软件解码器:" << codec->name << "视频路径:" << m_path;
+    return true;
+}
+
+bool VideoDecoder::tryInitHardwareDecoder(AVCodecParameters *)
+{
+    // No hardware decoder on this platform yet (VAAPI is the candidate); software decoding
+    // with frame threads serves every layer.
+    return false;
+}
+
+int VideoDecoder::sendEndOfInput()
+{
+    return avcodec_send_packet(m_codecContext, nullptr);
+}
