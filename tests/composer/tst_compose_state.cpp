@@ -4,11 +4,15 @@
 #include "composition/DecoderManager.h"
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"
+#include "composition/GPUFrame.h"
+#include "project/CameraClip.h"
+#include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
 #include "project/ZoomEvent.h"
 #include "project/ZoomEventListModel.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -43,6 +47,46 @@ ComposeConfig configFor(const std::shared_ptr<RecordMetadata> &m)
 QString md5(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+bool sameRect(const QRectF &a, const QRectF &b)
+{
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6
+        && std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
+}
+
+QByteArray text(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toUtf8();
+}
+
+LayerProperties cameraLayer()
+{
+    LayerProperties camera;
+    camera.layerType = 1;
+    camera.geometry = QRectF(0.7, 0.7, 0.3, 0.3);
+    camera.cameraPosType = CameraClip::BottomRight;
+    return camera;
+}
+
+// An inactive clip first, then the active one over [1000, 2000) in the top-left corner.
+void addCameraClips(RecordMetadata &m)
+{
+    CameraClip hidden;
+    hidden.setStartMs(0);
+    hidden.setEndMs(5000);
+    hidden.setIsActive(false);
+    hidden.setGeometry(QRectF(0.4, 0.4, 0.2, 0.2));
+    m.cameraClipListModel()->addClip(hidden);
+
+    CameraClip clip;
+    clip.setStartMs(1000);
+    clip.setEndMs(2000);
+    clip.setGeometry(QRectF(0.1, 0.1, 0.3, 0.3));
+    clip.setPosType(CameraClip::TopLeft);
+    clip.setMirror(true);
+    clip.setRoundCorner(25);
+    m.cameraClipListModel()->addClip(clip);
 }
 
 } // namespace
@@ -204,6 +248,90 @@ private slots:
         m->cursorStyleId = QStringLiteral("tstnoarrow");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("光标样式路径无效:.*tstnoarrow")));
         QVERIFY(!composer.updateCursor());
+    }
+
+    // A 16:9 canvas of 640x360: the layer's box gives a 108 px square at the bottom right, the
+    // clip's a 108 px square at its top left.
+    void cameraOutputRect_data()
+    {
+        QTest::addColumn<qint64>("t");
+        QTest::addColumn<QRectF>("expected");
+        const QRectF layerRect(0.83125, 0.7, 0.16875, 0.3);
+        QTest::newRow("before the clip") << qint64(999) << layerRect;
+        QTest::newRow("clip start") << qint64(1000) << QRectF(0.1, 0.1, 0.16875, 0.3);
+        QTest::newRow("inside the clip") << qint64(1999) << QRectF(0.1, 0.1, 0.16875, 0.3);
+        QTest::newRow("clip end is outside") << qint64(2000) << layerRect;
+        QTest::newRow("negative time skips clips") << qint64(-1) << layerRect;
+    }
+    void cameraOutputRect()
+    {
+        QFETCH(qint64, t);
+        QFETCH(QRectF, expected);
+        auto m = project(QSize(640, 360));
+        addCameraClips(*m);
+        VideoComposer composer;
+        QVERIFY(composer.initPipeline(configFor(m)));
+        const QRectF r = composer.cameraOutputRect(cameraLayer(), t);
+        QVERIFY2(sameRect(r, expected), text(r));
+
+        LayerProperties screen;
+        screen.geometry = QRectF(0.1, 0.1, 0.5, 0.5);
+        QCOMPARE(composer.cameraOutputRect(screen, t), QRectF(0, 0, 0, 0));
+    }
+
+    void drawParams()
+    {
+        auto m = project(QSize(640, 360));
+        addCameraClips(*m);
+        VideoComposer composer;
+        QVERIFY(composer.initPipeline(configFor(m)));
+        ComposeRequest request;
+        request.shadowEnabled = true;
+        request.shadowParams = {0.0f, 0.0f, 0.05f, 0.5f};
+
+        // A camera inside its clip takes the clip's placement, mirror and corners, and shows
+        // the centre square of its 1280x720 picture.
+        GPUFrame cameraFrame;
+        cameraFrame.width = 1280;
+        cameraFrame.height = 720;
+        LayerDrawParams p = composer.computeLayerDrawParams(cameraLayer(), &cameraFrame, 0, 1500, false, request);
+        QVERIFY2(sameRect(QRectF(p.x, p.y, p.width, p.height), QRectF(0.1, 0.1, 0.16875, 0.3)),
+                 text(QRectF(p.x, p.y, p.width, p.height)));
+        QVERIFY(sameRect(QRectF(p.cropX, p.cropY, p.cropWidth, p.cropHeight), QRectF(0.21875, 0, 0.5625, 1)));
+        QVERIFY(p.mirrorHorizontal);
+        QCOMPARE(p.cornerRadius, 0.5);
+        QCOMPARE(p.cornerRectRatio, 1.0f);
+        QVERIFY(p.shadowEnabled);
+        QCOMPARE(p.shadowBlur, 0.05f);
+        QCOMPARE(p.shadowOpacity, 0.5f);
+
+        // A screen showing the left half of a 1920x1080 picture: fitted 0.5 wide, cropped.
+        GPUFrame screenFrame;
+        screenFrame.width = 1920;
+        screenFrame.height = 1080;
+        LayerProperties screen;
+        screen.layerType = 0;
+        screen.screenIndex = 0;
+        screen.geometry = QRectF(0.2, 0.2, 0.1, 0.1); // not used for screens
+        screen.sourceRegion = QRect(0, 0, 960, 1080);
+        screen.opacity = 0.75;
+        p = composer.computeLayerDrawParams(screen, &screenFrame, 0, 0, false, request);
+        QVERIFY2(sameRect(QRectF(p.x, p.y, p.width, p.height), QRectF(0.25, 0, 0.5, 1)),
+                 text(QRectF(p.x, p.y, p.width, p.height)));
+        QVERIFY(sameRect(QRectF(p.cropX, p.cropY, p.cropWidth, p.cropHeight), QRectF(0, 0, 0.5, 1)));
+        QVERIFY(std::abs(p.cornerRectRatio - 960.0f / 1080.0f) < 1e-6f);
+        QCOMPARE(p.opacity, 0.75f);
+        QCOMPARE(p.zoomFactor, 1.0f);
+        QCOMPARE(composer.lastZoomFactors().value(0), 1.0f);
+        QVERIFY(p.shadowEnabled);
+
+        // Any other layer keeps its geometry and gets no shadow.
+        LayerProperties image;
+        image.layerType = 2;
+        image.geometry = QRectF(0.2, 0.3, 0.4, 0.5);
+        p = composer.computeLayerDrawParams(image, &screenFrame, 0, 0, false, request);
+        QVERIFY(sameRect(QRectF(p.x, p.y, p.width, p.height), image.geometry));
+        QVERIFY(!p.shadowEnabled);
     }
 
     // An edit of the timeline publishes a new snapshot; one already taken never changes.
