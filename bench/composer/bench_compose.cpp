@@ -57,6 +57,8 @@ int main(int argc, char **argv)
     DecoderLayerFrameProvider provider(composer.decoderManager());
 
     QImage readBack;
+    int64_t decodeUs = 0;
+    int64_t composeUs = 0;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kFrames; ++i) {
@@ -65,6 +67,8 @@ int main(int argc, char **argv)
         request.timelineTimeMs = request.sourceTimeMs;
         request.motionBlur = true;
         const ComposeResult r = composer.composeFrame(request, provider);
+        decodeUs += r.decodeUs;
+        composeUs += r.composeUs;
         if (!r.frame || !composer.compositor()->frameToImage(r.frame, &readBack)) {
             std::fprintf(stderr, "compose failed at frame %d\n", i);
             return 1;
@@ -93,6 +97,9 @@ int main(int argc, char **argv)
 
     std::printf("compose 1080p (decode + compose + read-back): %d frames in %.0f ms, %.1f fps\n", kFrames, oursMs,
                 kFrames * 1000.0 / oursMs);
+    std::printf("  per frame: decode + upload %.1f ms, compose %.1f ms, read-back %.1f ms\n",
+                decodeUs / 1000.0 / kFrames, composeUs / 1000.0 / kFrames,
+                (oursMs - (decodeUs + composeUs) / 1000.0) / kFrames);
     std::printf("ffmpeg scale+pad+overlay 1080p: %d frames in %.0f ms, %.1f fps\n", kFrames, peerMs,
                 kFrames * 1000.0 / peerMs);
     std::printf("ratio %.2f (ours/ffmpeg time per frame)\n", oursMs / peerMs);

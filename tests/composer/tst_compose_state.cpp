@@ -1,5 +1,7 @@
 // The composer's state: canvas rules, the low-end preview size, built-in backgrounds, cursor
 // styles and the project snapshot read by composing threads. Runs the real GL compositor.
+#include "../compositor/CompositorTestSupport.h"
+#include "RectCompare.h"
 #include "composition/BuiltinBackgrounds.h"
 #include "composition/DecoderManager.h"
 #include "composition/GPUCompositorGL.h"
@@ -49,16 +51,7 @@ QString md5(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-bool sameRect(const QRectF &a, const QRectF &b)
-{
-    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6
-        && std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
-}
 
-QByteArray text(const QRectF &r)
-{
-    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toUtf8();
-}
 
 LayerProperties cameraLayer()
 {
@@ -272,7 +265,7 @@ private slots:
         VideoComposer composer;
         QVERIFY(composer.initPipeline(configFor(m)));
         const QRectF r = composer.cameraOutputRect(cameraLayer(), t);
-        QVERIFY2(sameRect(r, expected), text(r));
+        QVERIFY2(sameRect(r, expected), rectText(r));
 
         LayerProperties screen;
         screen.geometry = QRectF(0.1, 0.1, 0.5, 0.5);
@@ -296,7 +289,7 @@ private slots:
         cameraFrame.height = 720;
         LayerDrawParams p = composer.computeLayerDrawParams(cameraLayer(), &cameraFrame, 0, 1500, false, request);
         QVERIFY2(sameRect(QRectF(p.x, p.y, p.width, p.height), QRectF(0.1, 0.1, 0.16875, 0.3)),
-                 text(QRectF(p.x, p.y, p.width, p.height)));
+                 rectText(QRectF(p.x, p.y, p.width, p.height)));
         QVERIFY(sameRect(QRectF(p.cropX, p.cropY, p.cropWidth, p.cropHeight), QRectF(0.21875, 0, 0.5625, 1)));
         QVERIFY(p.mirrorHorizontal);
         QCOMPARE(p.cornerRadius, 0.5);
@@ -317,7 +310,7 @@ private slots:
         screen.opacity = 0.75;
         p = composer.computeLayerDrawParams(screen, &screenFrame, 0, 0, false, request);
         QVERIFY2(sameRect(QRectF(p.x, p.y, p.width, p.height), QRectF(0.25, 0, 0.5, 1)),
-                 text(QRectF(p.x, p.y, p.width, p.height)));
+                 rectText(QRectF(p.x, p.y, p.width, p.height)));
         QVERIFY(sameRect(QRectF(p.cropX, p.cropY, p.cropWidth, p.cropHeight), QRectF(0, 0, 0.5, 1)));
         QVERIFY(std::abs(p.cornerRectRatio - 960.0f / 1080.0f) < 1e-6f);
         QCOMPARE(p.opacity, 0.75f);
@@ -363,11 +356,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    TestComposeState test;
-    return QTest::qExec(&test, argc, argv);
-}
+COMPOSITOR_TEST_MAIN(TestComposeState)
 #include "tst_compose_state.moc"

@@ -1,6 +1,7 @@
 // Whole frames composed from a generated project on the GL compositor: the screen layer's
 // rectangle, the automatic zoom towards the recorded click and the camera shrinking with it,
 // checked on the read-back pixels against the decoded source.
+#include "../compositor/CompositorTestSupport.h"
 #include "ProjectFixture.h"
 #include "composition/DecoderLayerFrameProvider.h"
 #include "composition/DecoderManager.h"
@@ -229,11 +230,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    TestComposerFrames test;
-    return QTest::qExec(&test, argc, argv);
-}
+COMPOSITOR_TEST_MAIN(TestComposerFrames)
 #include "tst_composer_frames.moc"

@@ -1,26 +1,9 @@
 // Where screens and cameras land on the canvas, and the canvas size rules.
+#include "RectCompare.h"
 #include "composition/ComposeCanvas.h"
 #include "composition/LayerPlacement.h"
 
 #include <QTest>
-
-#include <cmath>
-
-namespace {
-
-bool sameRect(const QRectF &a, const QRectF &b)
-{
-    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6
-        && std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
-}
-
-QByteArray text(const QRectF &r)
-{
-    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x(), 0, 'g', 10).arg(r.y(), 0, 'g', 10)
-        .arg(r.width(), 0, 'g', 10).arg(r.height(), 0, 'g', 10).toUtf8();
-}
-
-} // namespace
 
 class TestLayerPlacement : public QObject
 {
@@ -57,7 +40,7 @@ private slots:
             return;
         }
         QVERIFY(r);
-        QVERIFY2(sameRect(*r, expected), text(*r));
+        QVERIFY2(sameRect(*r, expected), rectText(*r));
     }
 
     void cameraRect_data()
@@ -91,7 +74,7 @@ private slots:
         QFETCH(QRectF, expected);
         const QRectF square = LayerPlacement::cameraSquare(geometry, posType, QSize(1920, 1080));
         const QRectF r = LayerPlacement::shrinkCameraForZoom(square, posType, zoom);
-        QVERIFY2(sameRect(r, expected), text(r));
+        QVERIFY2(sameRect(r, expected), rectText(r));
     }
 
     void cameraCrop_data()
@@ -110,7 +93,7 @@ private slots:
         QFETCH(QRectF, expected);
         const std::optional<QRectF> r = LayerPlacement::cameraCrop(frame);
         QVERIFY(r);
-        QVERIFY2(sameRect(*r, expected), text(*r));
+        QVERIFY2(sameRect(*r, expected), rectText(*r));
         QVERIFY(!LayerPlacement::cameraCrop(QSize(0, 720)));
     }
 
