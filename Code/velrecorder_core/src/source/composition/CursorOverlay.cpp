@@ -2,6 +2,7 @@
 
 #include "CursorDrawParams.h"
 #include "GPUCompositor.h"
+#include "LayerPlacement.h"
 #include "mousetrack/TrackFile.h"
 #include "project/RecordMetadata.h"
 
@@ -231,21 +232,8 @@ QRectF CursorOverlay::layerRect(const CursorOverlaySource &source, double w, dou
     if (layer.layerType != 0)
         return layer.geometry;
     const QRect region = layer.sourceRegion;
-    const double sw = region.isEmpty() ? w : region.width();
-    const double sh = region.isEmpty() ? h : region.height();
-    if (sw < 1 || sh < 1)
-        return layer.geometry;
-    const double f = 1.0 - std::min(padding, 35) / 100.0;
-    const double a = sw / sh;
-    const double c = double(canvasWidth) / canvasHeight;
-    double rw = 1.0, rh = 1.0;
-    if (a > c)
-        rh = c / a;
-    else
-        rw = a / c;
-    rw *= f;
-    rh *= f;
-    return QRectF((1.0 - rw) / 2.0, (1.0 - rh) / 2.0, rw, rh);
+    const QSizeF picture = region.isEmpty() ? QSizeF(w, h) : QSizeF(region.size());
+    return LayerPlacement::screenRect(picture, QSize(canvasWidth, canvasHeight), padding).value_or(layer.geometry);
 }
 
 float CursorOverlay::sizeFactor(const QRectF &rect, double w, double h) const

@@ -1,0 +1,354 @@
+#include "VideoComposer.h"
+
+#include "BuiltinBackgrounds.h"
+#include "ComposeCanvas.h"
+#include "CursorImagePaths.h"
+#include "DecoderManager.h"
+#include "GPUCompositorGL.h"
+#include "LayerOverlaySources.h"
+#include "project/CameraClipListModel.h"
+#include "project/RecordMetadata.h"
+#include "project/ZoomEventListModel.h"
+#include "subtitles/SubtitleLayoutManager.h"
+#include "subtitles/SubtitleListModel.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+VideoComposer::VideoComposer(QObject *parent)
+    : QObject(parent)
+    , m_decoderManager(std::make_unique<DecoderManager>())
+    , m_snapshot(ComposeSnapshot::fromMetadata(nullptr))
+{
+    m_config.metadata = std::make_shared<RecordMetadata>();
+}
+
+VideoComposer::~VideoComposer()
+{
+    releaseComposeResources();
+}
+
+void VideoComposer::setConfig(const ComposeConfig &config)
+{
+    m_config = config;
+    if (!m_config.metadata)
+        m_config.metadata = std::make_shared<RecordMetadata>();
+    watchProjectLists();
+    refreshProjectSnapshot();
+}
+
+std::shared_ptr<const ComposeSnapshot> VideoComposer::projectSnapshot() const
+{
+    return std::atomic_load(&m_snapshot);
+}
+
+void VideoComposer::refreshProjectSnapshot()
+{
+    std::atomic_store(&m_snapshot, ComposeSnapshot::fromMetadata(m_config.metadata.get()));
+}
+
+// Timeline edits of zoom events and camera clips reach a running preview without the editor
+// having to remember to republish.
+void VideoComposer::watchProjectLists()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_listConnections))
+        disconnect(c);
+    m_listConnections.clear();
+    RecordMetadata *m = m_config.metadata.get();
+    if (!m)
+        return;
+    const auto watch = [this](QAbstractItemModel *model) {
+        if (!model)
+            return;
+        const auto refresh = [this] { refreshProjectSnapshot(); };
+        m_listConnections << connect(model, &QAbstractItemModel::dataChanged, this, refresh)
+                          << connect(model, &QAbstractItemModel::rowsInserted, this, refresh)
+                          << connect(model, &QAbstractItemModel::rowsRemoved, this, refresh)
+                          << connect(model, &QAbstractItemModel::modelReset, this, refresh);
+    };
+    watch(m->zoomEventListModel().get());
+    watch(m->cameraClipListModel().get());
+}
+
+bool VideoComposer::loadMetadata(const QString &path)
+{
+    auto metadata = std::make_shared<RecordMetadata>();
+    if (!metadata->load(path)) {
+        m_lastError = QStringLiteral("无法加载元数据文件: %1").arg(path);
+        qWarning() << "[Compositor] 错误:" << m_lastError;
+        return false;
+    }
+    m_config.metadata = metadata;
+    const QSize canvas = ComposeCanvas::evenSize(metadata->canvasSize);
+    if (canvas != metadata->canvasSize) {
+        qDebug() << "[Compositor] 画布对齐偶数" << metadata->canvasSize.width() << "x"
+                 << metadata->canvasSize.height() << "->" << canvas.width() << "x" << canvas.height();
+    }
+    m_config.width = canvas.width();
+    m_config.height = canvas.height();
+    m_config.frameRate = metadata->frameRate;
+    m_config.subtitle = metadata->subtitle;
+    applySubtitleSettings();
+
+    const BackgroundSettings &bg = metadata->background;
+    if (bg.type == BackgroundSettings::BuiltInImage || bg.type == BackgroundSettings::CustomImage)
+        qDebug() << "[Compositor] 背景图:" << bg.backgroundImagePath;
+    else if (bg.type == BackgroundSettings::Color)
+        qDebug() << "[Compositor] 背景色:" << bg.backgroundColor;
+
+    watchProjectLists();
+    refreshProjectSnapshot();
+    qDebug() << "[Compositor] 元数据已加载 会话:" << metadata->sessionId << "画布:" << canvasSize()
+             << "帧率:" << m_config.frameRate << "时长:" << metadata->duration << "ms 图层:"
+             << metadata->initialLayers.size();
+    return true;
+}
+
+void VideoComposer::applySubtitleSettings()
+{
+    m_subtitleRenderer.config() = m_config.subtitle;
+    if (m_config.subtitle.enabled && !m_config.subtitle.srtPath.isEmpty())
+        qDebug() << "[Compositor] 字幕配置:" << m_config.subtitle.srtPath;
+}
+
+bool VideoComposer::initPipeline(const ComposeConfig &config)
+{
+    setConfig(config);
+    RecordMetadata *m = m_config.metadata.get();
+    if (m->canvasSize.width() > 0 && m->canvasSize.height() > 0) {
+        const QSize canvas = ComposeCanvas::evenSize(m->canvasSize);
+        qDebug() << "[Compositor] 画布尺寸" << m->canvasSize.width() << "x" << m->canvasSize.height() << "->"
+                 << canvas.width() << "x" << canvas.height();
+        m_config.width = canvas.width();
+        m_config.height = canvas.height();
+    }
+    m_config.subtitle = m->subtitle;
+    applySubtitleSettings();
+
+    if (!createGpuCompositor()) {
+        qCritical() << "[Compositor] GPU 流水线初始化失败";
+        return false;
+    }
+
+    m_previewWidth = m_config.width;
+    m_previewHeight = m_config.height;
+    const QSize reduced = previewComposeSize();
+    if (reduced != canvasSize()) {
+        if (m_compositor->resize(reduced)) {
+            m_previewWidth = reduced.width();
+            m_previewHeight = reduced.height();
+            qInfo() << "VideoComposer: 低端 GPU + 高分辨率，预览合成分辨率降至" << reduced.width() << "x"
+                    << reduced.height() << "(画布" << m_config.width << "x" << m_config.height << ")";
+            if (m_subtitleRenderer.isReady())
+                m_subtitleRenderer.initSubtitleRenderer();
+        }
+    }
+
+    m_decoderManager->mode = m_config.useGpu;
+    m_decoderManager->compositor = m_compositor.get();
+
+    m_cursorOverlay.compositor = m_compositor.get();
+    m_cursorOverlay.canvasWidth = m_previewWidth;
+    m_cursorOverlay.canvasHeight = m_previewHeight;
+    m_cursorOverlay.padding = m->canvasPadding;
+    if (m_cursorOverlay.loadTracks(m))
+        syncCursorToVideo();
+
+    if (SubtitleLayoutManager *layout = m_subtitleRenderer.layoutManager())
+        layout->setCanvasSize(previewSize());
+
+    setBackground(previewSize());
+    return true;
+}
+
+QSize VideoComposer::previewComposeSize() const
+{
+    const QSize canvas = canvasSize();
+    if (canvas.width() <= 0 || canvas.height() <= 0 || !m_compositor || !m_compositor->isLowEndGpu())
+        return canvas;
+    return ComposeCanvas::lowEndPreviewSize(canvas);
+}
+
+bool VideoComposer::setBackground(const QSize &size)
+{
+    const BackgroundSettings &bg = m_config.metadata->background;
+    if (bg.type == BackgroundSettings::BuiltInImage || bg.type == BackgroundSettings::CustomImage) {
+        const QString path = bg.type == BackgroundSettings::BuiltInImage ? builtinBackgroundPath(bg.builtInImageId)
+                                                                          : bg.backgroundImagePath;
+        return !path.isEmpty() && m_decoderManager->loadBackgroundImage(path);
+    }
+    if (bg.type == BackgroundSettings::Color)
+        return !bg.backgroundColor.isEmpty()
+            && m_decoderManager->createBackgroundColor(bg.backgroundColor, size.width(), size.height());
+    return false;
+}
+
+bool VideoComposer::updateCanvasSize()
+{
+    RecordMetadata *m = m_config.metadata.get();
+    if (!m || !m_compositor) {
+        qWarning() << "[Compositor] updateCanvasSize: 未初始化";
+        return false;
+    }
+    if (m->canvasSize.width() <= 0 || m->canvasSize.height() <= 0) {
+        qWarning() << "[Compositor] 无效画布尺寸:" << m->canvasSize.width() << "x" << m->canvasSize.height();
+        return false;
+    }
+    refreshProjectSnapshot();
+    const QSize canvas = ComposeCanvas::evenSize(m->canvasSize);
+    if (canvas == canvasSize())
+        return true;
+
+    qDebug() << "[Compositor] 画布尺寸" << canvasSize() << "->" << canvas;
+    const QSize old = canvasSize();
+    m_config.width = canvas.width();
+    m_config.height = canvas.height();
+    const QSize preview = previewComposeSize();
+    if (!m_compositor->resize(preview)) {
+        qWarning() << "[Compositor] GPU resize 失败，已回滚";
+        m_config.width = old.width();
+        m_config.height = old.height();
+        return false;
+    }
+    m_previewWidth = preview.width();
+    m_previewHeight = preview.height();
+
+    m_cursorOverlay.canvasWidth = m_previewWidth;
+    m_cursorOverlay.canvasHeight = m_previewHeight;
+    m_cursorOverlay.padding = m->canvasPadding;
+    updateBackground();
+    if (SubtitleLayoutManager *layout = m_subtitleRenderer.layoutManager())
+        layout->setCanvasSize(preview);
+    if (m_subtitleRenderer.isReady())
+        m_subtitleRenderer.initSubtitleRenderer();
+    qDebug() << "[Compositor] 画布更新完成 预览" << m_previewWidth << "x" << m_previewHeight;
+    return true;
+}
+
+bool VideoComposer::updateBackground()
+{
+    if (!m_config.metadata || !m_decoderManager) {
+        qWarning() << "[Compositor] updateBackground: 未初始化";
+        return false;
+    }
+    QSize size = m_compositor ? m_compositor->canvasSize() : QSize();
+    if (size.width() <= 0 || size.height() <= 0)
+        size = canvasSize();
+    return setBackground(size);
+}
+
+bool VideoComposer::updateCursor()
+{
+    RecordMetadata *m = m_config.metadata.get();
+    if (!m || !m_compositor) {
+        qWarning() << "[Compositor] updateCursor: 未初始化";
+        return false;
+    }
+    refreshProjectSnapshot();
+    const CursorImagePaths paths = cursorImagePaths(m->cursorStyleId);
+    if (paths.arrowPath.isEmpty()) {
+        qWarning() << "[Compositor] 光标样式路径无效:" << m->cursorStyleId;
+        return false;
+    }
+    return m_compositor->loadCursors(paths);
+}
+
+void VideoComposer::syncCursorToVideo()
+{
+    const std::vector<CursorOverlaySource> sources = LayerOverlaySources::fromLayers(m_decoderManager->sources);
+    m_cursorOverlay.syncToVideo(LayerOverlaySources::pointers(sources), m_config.metadata->initialLayers);
+}
+
+bool VideoComposer::createGpuCompositor()
+{
+    m_compositor.reset();
+    std::unique_ptr<GPUCompositorGL> compositor =
+        m_compositorFactory ? m_compositorFactory() : std::make_unique<GPUCompositorGL>();
+    if (!compositor) {
+        qWarning() << "[Compositor] 无法创建 GPU 合成器";
+        return false;
+    }
+    if (!compositor->initialize(canvasSize())) {
+        qWarning() << "[Compositor] GPU 合成器初始化失败";
+        return false;
+    }
+    m_compositor = std::move(compositor);
+    m_compositor->setCursorScale(m_config.cursorScale);
+    qDebug() << "[Compositor] 光标缩放:" << m_config.cursorScale;
+    updateCursor();
+    m_subtitleRenderer.setCompositor(m_compositor.get());
+    if (m_config.subtitle.enabled)
+        m_subtitleRenderer.reloadSubtitleConfig(m_config.subtitle, canvasSize());
+    qDebug() << "[Compositor] GPU 合成器就绪";
+    return true;
+}
+
+CursorImagePaths VideoComposer::cursorImagePaths(const QString &styleId)
+{
+    const QString folder = QStringLiteral(":/velrecorder_core/src/resources/mouse/%1/").arg(styleId);
+    const auto image = [&folder](const char *name) {
+        const QString path = folder + QLatin1String(name);
+        return QFileInfo::exists(path) ? path : QString();
+    };
+    CursorImagePaths paths;
+    paths.styleId = styleId;
+    paths.arrowPath = image("Arrow.png");
+    paths.pointerPath = image("Pointer.png");
+    paths.textPath = image("Text.png");
+    paths.waitPath = image("Wait.png");
+    paths.crossPath = image("Cross.png");
+    paths.sizeNSPath = image("SizeNS.png");
+    paths.sizeWEPath = image("SizeWE.png");
+    paths.sizeNWSEPath = image("SizeNWSE.png");
+    paths.sizeNESWPath = image("SizeNESW.png");
+    paths.sizeAllPath = image("SizeAll.png");
+    paths.noPath = image("No.png");
+    paths.helpPath = image("Help.png");
+    paths.progressPath = image("Progress.png");
+    paths.openHandPath = image("OpenHand.png");
+    paths.closedHandPath = image("ClosedHand.png");
+    return paths;
+}
+
+QString VideoComposer::builtinBackgroundPath(const QString &id)
+{
+    if (id.isEmpty())
+        return {};
+    const QString path = BuiltinBackgrounds::pathForId(id);
+    if (path.isEmpty())
+        qWarning() << "[Compositor] 未找到内置背景图 ID:" << id;
+    return path;
+}
+
+void VideoComposer::setSubtitleList(SubtitleListModel *list)
+{
+    m_subtitleRenderer.attachList(list);
+}
+
+void VideoComposer::cancel()
+{
+    if (m_composing.load())
+        m_cancelRequested.store(true);
+}
+
+void VideoComposer::releaseComposeResources()
+{
+    m_subtitleRenderer.release();
+    m_ownedSubtitleList.reset();
+    m_zoomStates.clear();
+    m_lastZoomFactors.clear();
+    m_lastZoomCenters.clear();
+    m_cursorOverlay.release();
+    // The export's encoder, audio and muxer are closed here, before the decoders and the
+    // compositor they may share.
+    // GPU frames of the decoders are freed with the compositor's context current.
+    if (m_compositor)
+        m_compositor->makeCurrent();
+    if (m_decoderManager) {
+        m_decoderManager->close();
+        m_decoderManager->compositor = nullptr;
+    }
+    m_subtitleRenderer.setCompositor(nullptr);
+    m_cursorOverlay.compositor = nullptr;
+    m_compositor.reset();
+}

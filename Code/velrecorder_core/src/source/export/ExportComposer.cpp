@@ -1,0 +1,3 @@
+#include "export/ExportComposer.h"
+
+ExportComposer::~ExportComposer() = default;

@@ -1,0 +1,3 @@
+#include "export/ExportFrameSource.h"
+
+ExportFrameSource::~ExportFrameSource() = default;
