@@ -1,10 +1,10 @@
 // Audio decoding to S16 stereo 48 kHz, seeking, the bounded frame pool and the resampler.
 #include "FfmpegTool.h"
+#include "TestWait.h"
 
 #include "playback/AudioDecoder.h"
 #include "playback/FfmpegErrorString.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,18 +17,6 @@ extern "C" {
 using namespace VelRecTest;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 FrameWrapper takeFront(AudioDecoder &decoder)
 {

@@ -1,11 +1,11 @@
 // Peek and playback decoders on generated H.264 files with B-frames and a key frame every
 // second (30 fps, 3 s: frames at 0, 33, ..., 2967 ms).
 #include "ProjectFixture.h"
+#include "TestWait.h"
 
 #include "playback/PeekVideoDecoder.h"
 #include "playback/PlaybackVideoDecoder.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,18 +35,6 @@ qint64 frameMs(qint64 ms)
     while (indexMs(i) < ms)
         ++i;
     return indexMs(i);
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 } // namespace
@@ -111,6 +99,23 @@ private slots:
             QVERIFY(!frame.isEmpty());
             QCOMPARE(qint64(decoder.ptsToMs(frame.pts)), frameMs(ms));
         }
+    }
+
+    void peekBeforeTheFirstFrameOfAnOffsetFile()
+    {
+        ProjectFixtureOptions o;
+        o.screenSize = QSize(160, 90);
+        o.durationMs = 1500;
+        o.screenStartOffsetMs = 500;
+        const QString path = m_dir.filePath(QStringLiteral("offset.mp4"));
+        QString error;
+        QVERIFY2(generateScreenVideo(path, o, &error), qPrintable(error));
+        PeekVideoDecoder decoder;
+        QVERIFY(decoder.init({ path, false, nullptr }));
+        // After reading near the end, a time before the first frame still finds the first frame.
+        QCOMPARE(qint64(decoder.ptsToMs(decoder.peek(1400).pts)), frameMs(1400));
+        QCOMPARE(qint64(decoder.ptsToMs(decoder.peek(0).pts)), qint64(500));
+        QCOMPARE(qint64(decoder.ptsToMs(decoder.peek(499).pts)), qint64(500));
     }
 
     void initFailures_data()

@@ -76,7 +76,7 @@ bool generateCameraVideo(const QString &path, const ProjectFixtureOptions &o, QS
     return runFfmpeg(args, error);
 }
 
-MouseTrack::Track makeTrack(const ProjectFixtureOptions &o, const QList<ZoomSpec> &zooms, const QPoint &click)
+MouseTrack::Track makeTrack(const ProjectFixtureOptions &o, const QList<FixtureZoom> &zooms, const QPoint &click)
 {
     MouseTrack::Track track;
     track.header.screenIndex = 0;
@@ -86,7 +86,7 @@ MouseTrack::Track makeTrack(const ProjectFixtureOptions &o, const QList<ZoomSpec
     const int w = o.screenSize.width();
     const int h = o.screenSize.height();
     auto inZoom = [&](qint64 t) {
-        for (const ZoomSpec &z : zooms) {
+        for (const FixtureZoom &z : zooms) {
             if (t >= z.startMs && t <= z.endMs)
                 return true;
         }
@@ -107,7 +107,7 @@ MouseTrack::Track makeTrack(const ProjectFixtureOptions &o, const QList<ZoomSpec
         }
         track.points.append(p);
     }
-    for (const ZoomSpec &z : zooms) {
+    for (const FixtureZoom &z : zooms) {
         for (const auto &[t, ev] : { std::pair<qint64, uint8_t>(z.startMs, MouseTrack::Down),
                                      std::pair<qint64, uint8_t>(z.startMs + 80, MouseTrack::Up) }) {
             MouseTrack::TrackPoint p;
@@ -164,10 +164,10 @@ GeneratedProject generateProject(const QString &folder, const ProjectFixtureOpti
     }
     const QDir assets(r.assetFolder);
 
-    QList<ZoomSpec> zooms = o.zooms;
+    QList<FixtureZoom> zooms = o.zooms;
     if (zooms.isEmpty() && !o.noZooms)
         zooms.append({ o.durationMs * 3 / 10, o.durationMs * 7 / 10, 2.0 });
-    QList<ClipSpec> clips = o.clips;
+    QList<FixtureClip> clips = o.clips;
     if (clips.isEmpty())
         clips.append({ 0, o.durationMs, 1.0 });
     r.clickPoint = QPoint(o.screenSize.width() * 3 / 4, o.screenSize.height() / 4);

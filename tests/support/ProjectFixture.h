@@ -13,14 +13,14 @@
 // that picture and sound line up.
 namespace VelRecTest {
 
-struct ZoomSpec
+struct FixtureZoom
 {
     qint64 startMs = 0;
     qint64 endMs = 0;
     double zooms = 2.0;
 };
 
-struct ClipSpec
+struct FixtureClip
 {
     qint64 startMs = 0;
     qint64 endMs = 0;
@@ -47,8 +47,8 @@ struct ProjectFixtureOptions
     bool mouseTrack = true;
     int canvasPadding = 10;
     // Defaults when empty: one clip over the whole recording, one zoom over 30%..70% of it.
-    QList<ClipSpec> clips;
-    QList<ZoomSpec> zooms;
+    QList<FixtureClip> clips;
+    QList<FixtureZoom> zooms;
     bool noZooms = false;
 };
 

@@ -3,6 +3,7 @@
 #include "composition/DecodeKind.h"
 #include "composition/GPUCompositor.h"
 #include "composition/LayerFrameDecoding.h"
+#include "playback/DecoderThreads.h"
 #include "project/RecordMetadata.h"
 
 #include <QColor>
@@ -61,8 +62,7 @@ bool openSoftwareDecoder(LayerVideoSource *source)
         qWarning() << "无法打开解码器:" << source->videoPath;
         return false;
     }
-    source->codecContext->thread_count = 0; // one per core, frame and slice threads
-    source->codecContext->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    configureDecoderThreads(source->codecContext);
     source->codecContext->pkt_timebase = source->formatContext->streams[source->streamIndex]->time_base;
     if (avcodec_open2(source->codecContext, codec, nullptr) < 0) {
         avcodec_free_context(&source->codecContext);

@@ -1,5 +1,7 @@
 #include "playback/PeekVideoDecoder.h"
 
+#include "playback/VideoDecoderReceive.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>

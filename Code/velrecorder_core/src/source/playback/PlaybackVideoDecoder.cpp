@@ -1,5 +1,7 @@
 #include "playback/PlaybackVideoDecoder.h"
 
+#include "playback/VideoDecoderReceive.h"
+
 #include <QDebug>
 
 #include <chrono>

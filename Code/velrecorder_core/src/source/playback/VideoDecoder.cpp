@@ -1,10 +1,9 @@
 #include "playback/VideoDecoder.h"
 
+#include "playback/DecoderThreads.h"
 #include "playback/FfmpegErrorString.h"
 
 #include <QDebug>
-
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,17 +11,6 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 }
-
-namespace {
-
-// Frame threads for a software decoder: enough to keep up at 1080p without taking every core.
-int decodeThreadCount()
-{
-    const unsigned n = std::thread::hardware_concurrency();
-    return int(std::clamp(n, 2u, 8u));
-}
-
-} // namespace
 
 VideoDecoder::VideoDecoder() = default;
 
@@ -127,8 +115,7 @@ bool VideoDecoder::init(const VideoDecoderOptions &options)
         closeAll();
         return false;
     }
-    m_codecContext->thread_count = decodeThreadCount();
-    m_codecContext->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    configureDecoderThreads(m_codecContext);
     m_codecContext->pkt_timebase = m_stream->time_base;
     ret = avcodec_open2(m_codecContext, codec, nullptr);
     if (ret < 0) {

@@ -51,7 +51,7 @@ protected:
     enum class ReceiveEnd { Drained, NeedInput, Stopped, Failed };
     // Receives every frame the decoder has ready, each in a new frame handed to `onFrame`, which
     // owns it and returns false to stop receiving. A receive error logs `errorText` and the
-    // error's text at critical level.
+    // error's text at critical level. Defined in VideoDecoderReceive.h.
     template <typename OnFrame>
     ReceiveEnd receiveFrames(const char *errorText, OnFrame &&onFrame);
     // End of input: puts the decoder into draining mode so receiveFrames yields the frames it
@@ -71,5 +71,3 @@ protected:
     AVFrame *m_hwFrame = nullptr;
     AVFrame *m_frame = nullptr;
 };
-
-#include "playback/VideoDecoderReceive.h"
