@@ -7,6 +7,7 @@
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"
 #include "composition/GPUFrame.h"
+#include "composition/LayerComposeInfo.h"
 #include "project/CameraClip.h"
 #include "project/CameraClipListModel.h"
 #include "project/RecordMetadata.h"
@@ -325,6 +326,39 @@ private slots:
         p = composer.computeLayerDrawParams(image, &screenFrame, 0, 0, false, request);
         QVERIFY(sameRect(QRectF(p.x, p.y, p.width, p.height), image.geometry));
         QVERIFY(!p.shadowEnabled);
+    }
+
+    // The preview's frames: its own layer pictures, the background unless camera-only.
+    void previewFrame()
+    {
+        auto m = project(QSize(640, 360));
+        m->canvasPadding = 10;
+        m->layerShadow = 0.0f;
+        m->background.type = BackgroundSettings::Color;
+        m->background.backgroundColor = QStringLiteral("#0000FF");
+        VideoComposer composer;
+        QVERIFY(composer.initPipeline(configFor(m)));
+
+        auto screen = std::make_shared<LayerComposeInfo>();
+        screen->properties.layerType = 0;
+        screen->properties.screenIndex = 0;
+        screen->frame = composer.compositor()->createFrameFromImage(solidImage(QSize(1280, 720), Qt::red));
+        QVERIFY(screen->frame);
+        const QList<std::shared_ptr<LayerComposeInfo>> layers{screen};
+
+        QImage image;
+        GPUFrame *frame = composer.composePreviewFrame(0, 0, layers, true, false);
+        QVERIFY(frame && composer.compositor()->frameToImage(frame, &image));
+        QCOMPARE(boundsOf(image, qRgb(255, 0, 0)), QRect(32, 18, 576, 324));
+        QVERIFY(near(image.pixel(5, 5), qRgb(0, 0, 255), 4));
+
+        // Camera-only: no background, cleared to transparent.
+        frame = composer.composePreviewFrame(0, 0, layers, true, true);
+        QVERIFY(frame && composer.compositor()->frameToImage(frame, &image));
+        QCOMPARE(qAlpha(image.pixel(5, 5)), 0);
+        QVERIFY(near(image.pixel(320, 180), qRgb(255, 0, 0), 4));
+        composer.compositor()->makeCurrent();
+        screen->frame.reset();
     }
 
     // An edit of the timeline publishes a new snapshot; one already taken never changes.

@@ -228,6 +228,64 @@ private slots:
         QCOMPARE(next, checks.size());
         reference.close();
     }
+
+    // Without a GL compositor: background and layers at their own geometry, from the CPU
+    // pictures of the composer's decoders.
+    void cpuComposition()
+    {
+        auto metadata = std::make_shared<RecordMetadata>();
+        QVERIFY(metadata->load(m_project.projectFile));
+        for (LayerProperties &p : metadata->initialLayers) {
+            if (isCamera(p))
+                p.geometry = QRectF(0.7, 0.7, 0.3, 0.3);
+        }
+        metadata->initialLayers.first().geometry = QRectF(0.0, 0.0, 0.5, 0.5);
+        ComposeConfig config;
+        config.metadata = metadata;
+        config.width = kCanvas.width();
+        config.height = kCanvas.height();
+        config.useGpu = 0;
+        VideoComposer composer;
+        composer.setConfig(config);
+        composer.decoderManager()->mode = 0;
+        QVERIFY(openVideoSources(composer.decoderManager(), metadata.get()));
+        QVERIFY(composer.updateBackground());
+
+        DecoderManager reference;
+        reference.mode = 0;
+        QVERIFY(openVideoSources(&reference, metadata.get()));
+        for (LayerVideoSource *s : std::as_const(reference.sources))
+            QVERIFY(readLayerCPUFrame(&reference, s, 500));
+        const QImage screen = reference.sources.at(0)->image.convertToFormat(QImage::Format_RGB32);
+        const QImage camera = reference.sources.at(1)->image.convertToFormat(QImage::Format_RGB32);
+
+        QImage canvas(kCanvas, QImage::Format_ARGB32);
+        canvas.fill(Qt::black);
+        composer.paintLayersCpu(&canvas, 500);
+
+        // The screen in the top-left quarter, the camera stretched into its box, the
+        // background between them.
+        QList<int> screenDiffs;
+        QList<int> cameraDiffs;
+        for (int i = 1; i < 8; ++i) {
+            for (int j = 1; j < 8; ++j) {
+                const double fx = i / 8.0;
+                const double fy = j / 8.0;
+                screenDiffs << channelDiff(canvas.pixel(int(fx * 320), int(fy * 180)),
+                                           screen.pixel(int(fx * screen.width()), int(fy * screen.height())));
+                cameraDiffs << channelDiff(canvas.pixel(int((0.7 + 0.3 * fx) * 640), int((0.7 + 0.3 * fy) * 360)),
+                                           camera.pixel(int(fx * camera.width()), int(fy * camera.height())));
+            }
+        }
+        std::sort(screenDiffs.begin(), screenDiffs.end());
+        std::sort(cameraDiffs.begin(), cameraDiffs.end());
+        const int screenDiff = screenDiffs.at(screenDiffs.size() / 2);
+        const int cameraDiff = cameraDiffs.at(cameraDiffs.size() / 2);
+        QVERIFY2(screenDiff <= 12, qPrintable(QString::number(screenDiff)));
+        QVERIFY2(cameraDiff <= 12, qPrintable(QString::number(cameraDiff)));
+        QVERIFY(channelDiff(canvas.pixel(480, 90), kBackground) <= 2);
+        reference.close();
+    }
 };
 
 COMPOSITOR_TEST_MAIN(TestComposerFrames)

@@ -261,6 +261,10 @@ void VideoComposer::syncCursorToVideo()
 
 bool VideoComposer::createGpuCompositor()
 {
+    // Nothing may keep pointing at the compositor being replaced, also when no new one comes.
+    m_decoderManager->compositor = nullptr;
+    m_cursorOverlay.compositor = nullptr;
+    m_subtitleRenderer.setCompositor(nullptr);
     m_compositor.reset();
     std::unique_ptr<GPUCompositorGL> compositor =
         m_compositorFactory ? m_compositorFactory() : std::make_unique<GPUCompositorGL>();
