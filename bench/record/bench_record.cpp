@@ -18,6 +18,8 @@
 #include "recording/RecordSession.h"
 #include "recording/VideoEncoder.h"
 
+#include "../common/ProcessCpu.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,10 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -67,47 +66,6 @@ int animate(int argc, char **argv)
     QObject::connect(&timer, &QTimer::timeout, &window, [&window] { window.update(); });
     timer.start(16);
     return app.exec();
-}
-
-double cpuSeconds(const rusage &u)
-{
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double ownCpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return cpuSeconds(u);
-}
-
-double childrenCpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return cpuSeconds(u);
-}
-
-pid_t xServerPid()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    ucred cred{};
-    socklen_t len = sizeof(cred);
-    const int ok = getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_PEERCRED, &cred, &len);
-    xcb_disconnect(c);
-    return ok == 0 ? cred.pid : 0;
-}
-
-double processCpu(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 int countedVideoPackets(const QString &path)
@@ -159,7 +117,7 @@ int main(int argc, char **argv)
         CPU_SET(1, &set);
         sched_setaffinity(0, sizeof(set), &set);
     }
-    const pid_t server = xServerPid();
+    const pid_t server = ProcessCpu::xServerPid();
     if (!server) {
         std::fprintf(stderr, "cannot find the X server's process\n");
         return 1;
@@ -210,8 +168,8 @@ int main(int argc, char **argv)
     runFor(app, 500);
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
 
-    const double ourCpu0 = ownCpu();
-    const double ourServer0 = processCpu(server);
+    const double ourCpu0 = ProcessCpu::own();
+    const double ourServer0 = ProcessCpu::ofProcess(server);
     QElapsedTimer clock;
     clock.start();
     if (!controller.startRecord(RecordController::RecordQuality_High, -1, QJSValue(), QJSValue())) {
@@ -226,8 +184,8 @@ int main(int argc, char **argv)
     const qint64 ourDropped = encoder ? encoder->framesDropped() : -1;
     controller.stopRecord(QJSValue(), QJSValue());
     const double ourWall = clock.elapsed() / 1000.0;
-    const double ourCpu = ownCpu() - ourCpu0;
-    const double ourServer = processCpu(server) - ourServer0;
+    const double ourCpu = ProcessCpu::own() - ourCpu0;
+    const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
     layers.clearAllLayers();
     const int ourFrames = countedVideoPackets(ourVideo);
 
@@ -250,8 +208,8 @@ int main(int argc, char **argv)
     }
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
-    const double ffCpu0 = childrenCpu();
-    const double ffServer0 = processCpu(server);
+    const double ffCpu0 = ProcessCpu::children();
+    const double ffServer0 = ProcessCpu::ofProcess(server);
     clock.restart();
     ffmpeg.start(program, arguments);
     if (!ffmpeg.waitForFinished((seconds + 60) * 1000) || ffmpeg.exitCode() != 0) {
@@ -259,8 +217,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const double ffWall = clock.elapsed() / 1000.0;
-    const double ffCpu = childrenCpu() - ffCpu0;
-    const double ffServer = processCpu(server) - ffServer0;
+    const double ffCpu = ProcessCpu::children() - ffCpu0;
+    const double ffServer = ProcessCpu::ofProcess(server) - ffServer0;
     const QString log = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
     int ffDropped = 0;
     static const QRegularExpression dropField(QStringLiteral("drop=\\s*(\\d+)"));
