@@ -44,16 +44,18 @@ public:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL, values);
         xcb_ewmh_set_wm_window_type(&m_ewmh, window, 1, &type);
         xcb_map_window(m_connection, window);
-        xcb_flush(m_connection);
+        sync();
         m_windows << window;
         return window;
     }
     void destroy(xcb_window_t window)
     {
         xcb_destroy_window(m_connection, window);
-        xcb_flush(m_connection);
+        sync();
         m_windows.removeAll(window);
     }
+    // A round trip: the server has carried out every request sent before it.
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
     bool viewable(xcb_window_t window)
     {
         auto *attributes = xcb_get_window_attributes_reply(m_connection,
@@ -147,6 +149,7 @@ void TestSystemController::taskbarHiddenAndRestored()
     controller.hideTaskbar(0);
     QVERIFY(controller.isTaskbarHidden());
     QTRY_VERIFY(!shell.viewable(dock));
+    QTRY_VERIFY(!shell.listed(dock));
 
     controller.showTaskbar();
     QVERIFY(!controller.isTaskbarHidden());
@@ -173,9 +176,14 @@ void TestSystemController::destructorRestores()
         controller.hideTaskbar(0);
         controller.hideDesktopIcons();
         QVERIFY(controller.isTaskbarHidden() && controller.isDesktopIconsHidden());
+        // Withdrawn: the window manager has let go of both.
         QTRY_VERIFY(!shell.viewable(dock) && !shell.viewable(desktop));
+        QTRY_VERIFY(!shell.listed(dock) && !shell.listed(desktop));
     }
-    QTRY_VERIFY(shell.viewable(dock) && shell.viewable(desktop));
+    QTRY_VERIFY2(shell.viewable(dock) && shell.viewable(desktop),
+                 qPrintable(QStringLiteral("dock %1/%2 desktop %3/%4")
+                                .arg(shell.viewable(dock)).arg(shell.listed(dock))
+                                .arg(shell.viewable(desktop)).arg(shell.listed(desktop))));
 }
 
 void TestSystemController::nothingToHide()
@@ -205,6 +213,7 @@ void TestSystemController::desktopHiddenAndRestored()
     controller.hideDesktopIcons();
     QVERIFY(controller.isDesktopIconsHidden());
     QTRY_VERIFY(!shell.viewable(desktop));
+    QTRY_VERIFY(!shell.listed(desktop));
     QTest::ignoreMessage(QtDebugMsg, "桌面图标已经处于隐藏状态");
     controller.hideDesktopIcons();
 

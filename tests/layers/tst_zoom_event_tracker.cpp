@@ -59,6 +59,7 @@ private slots:
     void disabledTracker();
     void resetWritesNothing();
     void withoutRecording();
+    void queuedPressThroughTheMetaObject();
     void realClicksOnTheTestServer();
 };
 
@@ -177,6 +178,24 @@ void TestZoomEventTracker::withoutRecording()
     rec.pressAt(100);
     QVERIFY(rec.events().isEmpty());
     QVERIFY(!rec.tracker.isZoomActive());
+}
+
+void TestZoomEventTracker::queuedPressThroughTheMetaObject()
+{
+    ZoomEventTracker fresh;
+    QVERIFY(fresh.isEnabled());
+    QVERIFY(!fresh.mouseTracker());
+
+    // A queued sample needs the state type known to the meta-type system by the slot's name.
+    Recording rec;
+    rec.now = 300;
+    MouseTrack::MouseState state;
+    state.event = MouseTrack::Down;
+    QVERIFY(QMetaObject::invokeMethod(&rec.tracker, "onMouseStateChanged", Qt::QueuedConnection,
+                                      Q_ARG(MouseTrack::MouseState, state)));
+    QVERIFY(rec.events().isEmpty());
+    QTRY_COMPARE(rec.events().size(), 1);
+    QCOMPARE(rec.events().at(0).startMs(), qlonglong(300));
 }
 
 void TestZoomEventTracker::realClicksOnTheTestServer()

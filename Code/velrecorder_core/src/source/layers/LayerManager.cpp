@@ -30,6 +30,20 @@ bool fail(const QJSValue &onFailure, const QString &message)
     return false;
 }
 
+// Stops captures and lets them go; `now` deletes at once, otherwise from the event loop.
+template<typename Capture>
+void dropCaptures(QObject *manager, const QList<Capture *> &captures, bool now)
+{
+    for (Capture *capture : captures) {
+        QObject::disconnect(capture, nullptr, manager, nullptr);
+        capture->stop();
+        if (now)
+            delete capture;
+        else
+            capture->deleteLater();
+    }
+}
+
 QSize physicalSize(const QScreen *screen)
 {
     const QSize logical = screen->geometry().size();
@@ -386,11 +400,7 @@ bool LayerManager::removeAllScreenLayer(QJSValue onSuccess, QJSValue onFailure)
     qDebug().noquote() << "[LayerManager] 已移除" << removed << "个屏幕图层";
     const QList<ScreenCapture *> captures = m_screenCaptures;
     m_screenCaptures.clear();
-    for (ScreenCapture *capture : captures) {
-        capture->stop();
-        disconnect(capture, nullptr, this, nullptr);
-        capture->deleteLater();
-    }
+    dropCaptures(this, captures, false);
     qDebug().noquote() << "[LayerManager] 已释放" << captures.size() << "个屏幕捕获";
     qDebug().noquote() << "[LayerManager] 移除所有屏幕图层完成";
     callBack(onSuccess);
@@ -402,11 +412,7 @@ void LayerManager::removeAllCameraLayer()
     removeLayersOfType(LayerInfo::LayerType_Camera);
     const QList<CameraCapture *> captures = m_cameraCaptures;
     m_cameraCaptures.clear();
-    for (CameraCapture *capture : captures) {
-        capture->stop();
-        disconnect(capture, nullptr, this, nullptr);
-        delete capture;
-    }
+    dropCaptures(this, captures, true);
 }
 
 void LayerManager::clearAllLayers()
@@ -415,22 +421,8 @@ void LayerManager::clearAllLayers()
     const QList<CameraCapture *> cameras = m_cameraCaptures;
     m_screenCaptures.clear();
     m_cameraCaptures.clear();
-    for (ScreenCapture *capture : screens) {
-        disconnect(capture, nullptr, this, nullptr);
-        capture->stop();
-        if (m_destroying)
-            delete capture;
-        else
-            capture->deleteLater();
-    }
-    for (CameraCapture *capture : cameras) {
-        disconnect(capture, nullptr, this, nullptr);
-        capture->stop();
-        if (m_destroying)
-            delete capture;
-        else
-            capture->deleteLater();
-    }
+    dropCaptures(this, screens, m_destroying);
+    dropCaptures(this, cameras, m_destroying);
     while (LayerInfo *layer = m_layerListModel->layerInfoAt(0)) {
         // QML may have emptied a layer's id; such a row cannot be removed by id.
         if (!m_layerListModel->removeLayer(layer->layerId()))

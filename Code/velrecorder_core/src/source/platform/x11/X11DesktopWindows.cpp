@@ -124,13 +124,21 @@ bool X11DesktopWindows::windowExists(quint64 window)
 void X11DesktopWindows::hideWindow(quint64 window)
 {
     xcb_unmap_window(m_connection->get(), xcb_window_t(window));
-    xcb_flush(m_connection->get());
+    sync();
 }
 
 void X11DesktopWindows::showWindow(quint64 window)
 {
     xcb_map_window(m_connection->get(), xcb_window_t(window));
-    xcb_flush(m_connection->get());
+    sync();
+}
+
+void X11DesktopWindows::sync()
+{
+    // A round trip, so that the request is carried out even when the connection closes right
+    // after (the controller restores from its destructor).
+    xcb_connection_t *c = m_connection->get();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 bool X11DesktopWindows::isMinimized(quint64 window)
@@ -171,5 +179,5 @@ void X11DesktopWindows::bringToFront(quint64 window, bool restore)
         xcb_ewmh_request_change_active_window(&m_ewmh, 0, id, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
                                               XCB_NONE);
     }
-    xcb_flush(c);
+    sync();
 }

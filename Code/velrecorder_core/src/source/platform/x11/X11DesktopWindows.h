@@ -32,6 +32,7 @@ private:
     QList<xcb_window_t> topLevelWindows();
     bool hasType(xcb_window_t window, xcb_atom_t type);
     QRect rootRect(xcb_window_t window);
+    void sync();
 
     std::unique_ptr<X11Connection> m_connection;
     xcb_ewmh_connection_t m_ewmh {};
