@@ -7,6 +7,8 @@
 #include "frames/FrameData.h"
 #include "screen/X11ShmCapture.h"
 
+#include "../common/ProcessCpu.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,10 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 class AnimatedWindow : public QRasterWindow
@@ -54,48 +53,6 @@ int animate(int argc, char **argv)
     return app.exec();
 }
 
-double cpuSeconds(const rusage &u)
-{
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double ownCpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return cpuSeconds(u);
-}
-
-double childrenCpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return cpuSeconds(u);
-}
-
-// The X server is the peer of our X connection's socket.
-pid_t xServerPid()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    ucred cred{};
-    socklen_t len = sizeof(cred);
-    const int ok = getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_PEERCRED, &cred, &len);
-    xcb_disconnect(c);
-    return ok == 0 ? cred.pid : 0;
-}
-
-double processCpu(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,7 +62,7 @@ int main(int argc, char **argv)
 
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
-    const pid_t server = xServerPid();
+    const pid_t server = ProcessCpu::xServerPid();
     if (!server) {
         std::fprintf(stderr, "cannot find the X server's process\n");
         return 1;
@@ -131,8 +88,8 @@ int main(int argc, char **argv)
         ++frames;
         delete frame;
     });
-    const double ourCpu0 = ownCpu();
-    const double ourServer0 = processCpu(server);
+    const double ourCpu0 = ProcessCpu::own();
+    const double ourServer0 = ProcessCpu::ofProcess(server);
     QElapsedTimer clock;
     clock.start();
     if (!capture.startScreen(0, QRect(), QStringLiteral("bench"))) {
@@ -142,14 +99,14 @@ int main(int argc, char **argv)
     runFor(seconds * 1000);
     capture.stop();
     const double ourWall = clock.elapsed() / 1000.0;
-    const double ourCpu = ownCpu() - ourCpu0;
-    const double ourServer = processCpu(server) - ourServer0;
+    const double ourCpu = ProcessCpu::own() - ourCpu0;
+    const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
 
     // FFmpeg's x11grab on the same display, without the cursor, as ours.
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
-    const double ffCpu0 = childrenCpu();
-    const double ffServer0 = processCpu(server);
+    const double ffCpu0 = ProcessCpu::children();
+    const double ffServer0 = ProcessCpu::ofProcess(server);
     clock.restart();
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("x11grab"),
@@ -161,8 +118,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const double ffWall = clock.elapsed() / 1000.0;
-    const double ffCpu = childrenCpu() - ffCpu0;
-    const double ffServer = processCpu(server) - ffServer0;
+    const double ffCpu = ProcessCpu::children() - ffCpu0;
+    const double ffServer = ProcessCpu::ofProcess(server) - ffServer0;
     int ffFrames = 0;
     const QString log = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
     static const QRegularExpression frameField(QStringLiteral("frame=\\s*(\\d+)"));

@@ -112,6 +112,7 @@ private slots:
     void sampleFormats_data();
     void sampleFormats();
     void formatChangeMidRecording();
+    void shortPacketsSurviveABurst();
     void planarLayout();
     void refusals();
 };
@@ -279,6 +280,25 @@ void TestAudioEncoder::planarLayout()
     const QByteArray s24("\x01\x02\x83", 3);
     const QByteArray s32 = PcmLayout::widen24To32(s24);
     QCOMPARE(*reinterpret_cast<const qint32 *>(s32.constData()), qint32(0x83020100));
+}
+
+// A capture's millisecond packets arriving in a burst (a GUI thread that was busy) fit into the
+// queue: nothing of the 0.9 s is dropped.
+void TestAudioEncoder::shortPacketsSurviveABurst()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("burst.m4a"));
+    const AudioFormat format = makeFormat(48000, 16, false, false);
+    AudioEncoder encoder;
+    QVERIFY(encoder.initialize(configFor(path), format));
+    QVERIFY(encoder.start());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("音频编码队列已满")));
+    const int packet = 48;
+    for (int i = 0; i < 900; ++i)
+        encoder.pushAudio(sineBlock(format, qint64(i) * packet, packet, kTone), i);
+    encoder.stop();
+    const QVector<float> samples = MediaProbe::decodeAudioMono(path).mid(MediaProbe::audioPrimingSamples(path, 48000));
+    QVERIFY2(qAbs(samples.size() - 900 * packet) <= 1024, qPrintable(QString::number(samples.size())));
 }
 
 void TestAudioEncoder::refusals()

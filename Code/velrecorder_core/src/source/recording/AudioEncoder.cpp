@@ -271,11 +271,20 @@ void AudioEncoder::pushAudio(const AudioData &audioData, qint64 timestamp)
 
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
-        if (m_queue.size() >= kMaxQueuedBlocks) {
+        // PulseAudio hands over packets of one or two milliseconds; joined up to 10 ms, the
+        // 100 queued blocks still hold about a second, enough for a GUI thread or encoder that
+        // falls behind for a moment under load.
+        AudioFrameData *last = m_queue.isEmpty() ? nullptr : &m_queue.last();
+        if (last && last->format == block.format
+            && last->sampleCount + block.sampleCount <= block.format.sampleRate / kJoinedBlocksPerSecond) {
+            last->data.append(block.data);
+            last->sampleCount += block.sampleCount;
+        } else if (m_queue.size() >= kMaxQueuedBlocks) {
             qWarning() << "音频编码队列已满，丢弃数据";
             return;
+        } else {
+            m_queue.append(std::move(block));
         }
-        m_queue.append(std::move(block));
     }
     m_queueCondition.notify_one();
 }

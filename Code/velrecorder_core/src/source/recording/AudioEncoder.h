@@ -30,6 +30,8 @@ class VELRECORDER_CORE_EXPORT AudioEncoder : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxQueuedBlocks = 100;
+    // Short blocks are joined in the queue up to 1/100 s each.
+    static constexpr int kJoinedBlocksPerSecond = 100;
     static constexpr int kStopWaitMs = 5000;
 
     AudioEncoder();

@@ -1,0 +1,465 @@
+#include "RecordController.h"
+
+#include "audio/AudioCapture.h"
+#include "audio/AudioManager.h"
+#include "layers/LayerListModel.h"
+#include "layers/LayerManager.h"
+#include "recording/SystemController.h"
+#include "recording/ZoomEventTracker.h"
+#include "platform/x11/X11Connection.h"
+#include "project/RecordMetadata.h"
+#include "recording/RecordSession.h"
+#include "screen/X11ShmCapture.h"
+#include "values/LayerInfo.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QFile>
+#include <QMetaEnum>
+#include <QPointer>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTimer>
+
+#include <sys/statvfs.h>
+
+#include <cmath>
+
+namespace {
+
+template<typename Enum>
+QString enumKey(Enum value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
+}
+
+void callBack(QJSValue callback, const QJSValueList &arguments = {})
+{
+    if (callback.isCallable())
+        callback.call(arguments);
+}
+
+struct QualityChoice
+{
+    int level;
+    int qp;
+};
+
+QualityChoice qualityChoice(RecordController::RecordQuality quality)
+{
+    switch (quality) {
+    case RecordController::RecordQuality_Best:
+        return {0, 10};
+    case RecordController::RecordQuality_High:
+        return {1, 18};
+    case RecordController::RecordQuality_Medium:
+        return {2, 23};
+    case RecordController::RecordQuality_Low:
+        return {3, 28};
+    }
+    return {1, 18};
+}
+
+QString defaultOutputDir()
+{
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!movies.isEmpty())
+        return movies + QStringLiteral("/Tarvoli Recorder");
+    return QDir::homePath() + QStringLiteral("/Videos/Tarvoli Recorder");
+}
+
+} // namespace
+
+RecordController::RecordController(QObject *parent)
+    : QObject(parent)
+    , m_recordOutputDir(defaultOutputDir())
+    , m_durationTimer(new QTimer(this))
+    , m_freeSpaceSource(&RecordController::systemFreeBytes)
+    , m_captureCheck(&RecordController::systemCaptureCheck)
+{
+    m_durationTimer->setInterval(kDurationIntervalMs);
+    connect(m_durationTimer, &QTimer::timeout, this, &RecordController::onDurationTimerTimeout);
+}
+
+RecordController::~RecordController()
+{
+    invalidatePendingWork();
+    if ((m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused) && m_session)
+        m_session->stop();
+    destroySession();
+}
+
+void RecordController::setRecordQuality(RecordQuality quality)
+{
+    if (m_recordQuality == quality)
+        return;
+    m_recordQuality = quality;
+    qDebug().noquote() << "[Record] 质量:" << enumKey(quality);
+    emit recordQualityChanged();
+}
+
+void RecordController::setRecordFps(int fps)
+{
+    fps = qBound(1, fps, 120);
+    if (m_recordFps == fps)
+        return;
+    m_recordFps = fps;
+    emit recordFpsChanged();
+}
+
+void RecordController::setRecordOutputDir(const QString &dir)
+{
+    if (m_recordOutputDir == dir)
+        return;
+    m_recordOutputDir = dir;
+    emit recordOutputDirChanged();
+}
+
+void RecordController::setOutputSize(const QSize &size)
+{
+    if (m_outputSize == size)
+        return;
+    m_outputSize = size;
+    emit outputSizeChanged();
+}
+
+void RecordController::setHideTaskbarOnRecord(bool hide)
+{
+    if (m_hideTaskbarOnRecord == hide)
+        return;
+    m_hideTaskbarOnRecord = hide;
+    qDebug().noquote() << "[Record] 隐藏任务栏:" << (hide ? "开" : "关");
+    emit hideTaskbarOnRecordChanged();
+}
+
+void RecordController::setHideDesktopIconsOnRecord(bool hide)
+{
+    if (m_hideDesktopIconsOnRecord == hide)
+        return;
+    m_hideDesktopIconsOnRecord = hide;
+    qDebug().noquote() << "[Record] 隐藏桌面图标:" << (hide ? "开" : "关");
+    emit hideDesktopIconsOnRecordChanged();
+}
+
+void RecordController::setRecordStatus(RecordStatus status)
+{
+    if (m_recordStatus == status)
+        return;
+    m_recordStatus = status;
+    emit recordStatusChanged();
+}
+
+void RecordController::setFreeSpaceSource(FreeSpaceSource source)
+{
+    m_freeSpaceSource = source ? std::move(source) : FreeSpaceSource(&RecordController::systemFreeBytes);
+}
+
+void RecordController::setCaptureCheck(CaptureCheck check)
+{
+    m_captureCheck = check ? std::move(check) : CaptureCheck(&RecordController::systemCaptureCheck);
+}
+
+qint64 RecordController::systemFreeBytes(const QString &path)
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(path).constData(), &info) == 0)
+        return qint64(info.f_bavail) * qint64(info.f_frsize);
+    qDebug().noquote() << "[Record] statvfs 失败, error=" << errno << "path=" << path;
+    const QStorageInfo storage(path);
+    if (!storage.isValid())
+        return -1;
+    return storage.bytesAvailable();
+}
+
+QString RecordController::systemCaptureCheck()
+{
+    // X11Connection refuses a Wayland session with the reason shown to the user.
+    QString error;
+    std::unique_ptr<X11Connection> connection = X11Connection::open(&error);
+    if (!connection)
+        return error.isEmpty() ? QStringLiteral("屏幕捕获不可用：无法连接 X 服务器。") : error;
+    const bool shm = X11ShmCapture::isAvailable();
+    const bool image = connection->rootIsBgrx32();
+    qDebug().noquote() << "[Record] 屏幕捕获 SHM=" << shm << " Image=" << image;
+    if (!shm && !image)
+        return QStringLiteral("屏幕捕获不可用：X 服务器既不支持 MIT-SHM 捕获，也不支持图像捕获（需要 32 位 BGRX 根窗口）。");
+    return {};
+}
+
+qint64 RecordController::currentTimestamp() const
+{
+    return m_session ? m_session->currentTimestamp() : 0;
+}
+
+void RecordController::invalidatePendingWork()
+{
+    resetPendingSystemAudioEncoderInit();
+    ++m_startGeneration;
+    m_systemAudioEncoderInitialized = false;
+}
+
+void RecordController::resetPendingSystemAudioEncoderInit()
+{
+    if (m_pendingSystemAudioConnection) {
+        disconnect(m_pendingSystemAudioConnection);
+        m_pendingSystemAudioConnection = QMetaObject::Connection();
+    }
+    m_systemAudioEncoderPending = false;
+}
+
+void RecordController::tryInitializeSystemAudioEncoder(bool fromTimeout)
+{
+    if (!m_systemAudioEncoderPending || m_systemAudioEncoderInitialized)
+        return;
+    if (m_session && m_audioManager) {
+        if (fromTimeout && !m_audioManager->isSystemAudioInputFormatEstablished())
+            qWarning().noquote()
+                << "[Record] 系统音频输入格式 500ms 内未就绪，使用 currentAudioFormat() 兜底初始化编码器";
+        if (m_session->initSystemAudioEncoder(m_audioManager->currentAudioFormat()))
+            m_systemAudioEncoderInitialized = true;
+        else
+            qWarning().noquote() << "[Record] 系统音频编码器初始化失败";
+    }
+    resetPendingSystemAudioEncoderInit();
+}
+
+LayerInfo *RecordController::firstScreenLayer() const
+{
+    LayerListModel *model = m_layerManager ? m_layerManager->layerListModel() : nullptr;
+    if (!model)
+        return nullptr;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        LayerInfo *layer = model->layerInfoAt(i);
+        if (layer && layer->layerType() == LayerInfo::LayerType_Screen)
+            return layer;
+    }
+    return nullptr;
+}
+
+int RecordController::chooseFrameRate(int fps) const
+{
+    if (fps <= 0) {
+        if (fps != -1)
+            qWarning().noquote() << "[Record] 无效帧率:" << fps << "，使用默认" << m_recordFps;
+        return m_recordFps;
+    }
+    int refresh = 60;
+    const LayerInfo *screenLayer = firstScreenLayer();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screenLayer && screenLayer->screenIndex() >= 0 && screenLayer->screenIndex() < screens.size()) {
+        refresh = int(std::round(screens.at(screenLayer->screenIndex())->refreshRate()));
+        qDebug().noquote() << "[Record] 屏幕" << screenLayer->screenIndex() << "刷新率:" << refresh << "Hz";
+        if (refresh <= 0)
+            refresh = 60;
+    }
+    const int f = qMax(30, qMin(fps, refresh));
+    if (f == fps)
+        qDebug().noquote() << "[Record] 帧率:" << f << "fps";
+    else
+        qDebug().noquote() << "[Record] 帧率限制" << fps << "->" << f << "fps(" << 30 << "-" << refresh << ")";
+    return f;
+}
+
+bool RecordController::failStart(const QString &warning, const QString &message, const QJSValue &onFailure)
+{
+    qWarning().noquote() << warning;
+    invalidatePendingWork();
+    discardSessionFiles();
+    destroySession();
+    callBack(onFailure, {message});
+    return false;
+}
+
+void RecordController::destroySession()
+{
+    delete m_session;
+    m_session = nullptr;
+}
+
+bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSuccess, QJSValue onFailure)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qInfo().noquote() << "[Record][DBG] startRecord() 进入 status=" << enumKey(m_recordStatus);
+
+    // Checked before anything else: a refused start must leave the running (or paused)
+    // recording and its pending audio-encoder set-up untouched.
+    if (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused) {
+        qWarning().noquote() << "[Record] 已在录制中";
+        callBack(onFailure, {QStringLiteral("录制已在进行中")});
+        return false;
+    }
+    invalidatePendingWork();
+    if (!m_layerManager) {
+        qWarning().noquote() << "[Record] LayerManager 未设置";
+        callBack(onFailure, {QStringLiteral("LayerManager 未设置")});
+        return false;
+    }
+    qDebug().noquote() << "[Record] 质量:" << enumKey(quality);
+
+    const int frameRate = chooseFrameRate(fps);
+    qInfo().noquote() << "[Record][DBG] step1: 帧率确定完成 耗时" << elapsed.elapsed() << "ms";
+
+    m_layerManager->addDefaultImageLayerIfNeeded();
+    qInfo().noquote() << "[Record][DBG] step2: addDefaultImageLayerIfNeeded 完成 耗时" << elapsed.elapsed() << "ms";
+
+    LayerListModel *model = m_layerManager->layerListModel();
+    if (!model || model->rowCount() == 0) {
+        qWarning().noquote() << "[Record] 无可用图层";
+        callBack(onFailure, {QStringLiteral("没有可录制的图层")});
+        return false;
+    }
+
+    const QString captureProblem = m_captureCheck();
+    if (!captureProblem.isEmpty()) {
+        qWarning().noquote() << "[Record]" << captureProblem;
+        callBack(onFailure, {captureProblem});
+        return false;
+    }
+    qInfo().noquote() << "[Record][DBG] step3: 图层检查通过 耗时" << elapsed.elapsed() << "ms";
+
+    destroySession();
+    m_session = new RecordSession(this);
+    m_session->setLayerListModel(model);
+    QPointer<LayerManager> layerManager(m_layerManager);
+    m_session->setLayerDeviceProvider([layerManager](const QString &layerId) -> void * {
+        return layerManager ? layerManager->getLayerDevice(layerId) : nullptr;
+    });
+    if (m_audioManager)
+        m_session->setSystemAudioEnabled(m_audioManager->systemAudioEnabled());
+    const QualityChoice choice = qualityChoice(quality);
+    m_session->setQuality(choice.level, choice.qp);
+    qDebug().noquote() << "[Session] 质量" << choice.level << "-> QP:" << choice.qp;
+
+    QSize encodeSize = m_outputSize;
+    QSize canvasSize = m_outputSize;
+    const LayerInfo *screenLayer = firstScreenLayer();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screenLayer && screenLayer->screenIndex() >= 0 && screenLayer->screenIndex() < screens.size()) {
+        const QScreen *screen = screens.at(screenLayer->screenIndex());
+        const qreal ratio = screen->devicePixelRatio();
+        const QSize logical = screen->size();
+        encodeSize = QSize(int(std::floor(logical.width() * ratio)) & ~1, int(std::floor(logical.height() * ratio)) & ~1);
+        if (screenLayer->sourceRegion().isEmpty()) {
+            canvasSize = encodeSize;
+            qDebug().noquote() << "[Record] 全屏 编码/画布:" << encodeSize << "逻辑:" << logical << "DPR:" << ratio
+                               << "DPR:" << ratio;
+        } else {
+            canvasSize = screenLayer->sourceRegion().size();
+            qDebug().noquote() << "[Record] 区域 编码:" << encodeSize << "画布:" << canvasSize;
+        }
+    }
+
+    qInfo().noquote() << "[Record][DBG] step4: 开始 session->initialize 耗时" << elapsed.elapsed() << "ms";
+    if (!m_session->initialize(m_recordOutputDir, encodeSize, frameRate))
+        return failStart(QStringLiteral("[Record] 会话初始化失败"), QStringLiteral("录制会话初始化失败"), onFailure);
+    qInfo().noquote() << "[Record][DBG] step5: session->initialize 完成 耗时" << elapsed.elapsed() << "ms";
+    m_session->metadata()->canvasSize = canvasSize;
+
+    startAudio(elapsed);
+    startMicrophone(elapsed);
+
+    qInfo().noquote() << "[Record][DBG] step10: 开始 session->start 耗时" << elapsed.elapsed() << "ms";
+    m_audioAcceptFromMs = QDateTime::currentMSecsSinceEpoch();
+    if (!m_session->start()) {
+        // Captures started for this attempt would otherwise run on with nothing to record.
+        if (m_audioManager) {
+            m_audioManager->stopAudioCapture();
+            m_audioManager->stopMicrophoneCapture();
+        }
+        return failStart(QStringLiteral("[Record] 会话启动失败"), QStringLiteral("录制会话启动失败"), onFailure);
+    }
+    qInfo().noquote() << "[Record][DBG] step11: session->start 完成 耗时" << elapsed.elapsed() << "ms";
+    qInfo().noquote() << "[Record] 录制输出路径:" << m_session->sessionFolder();
+
+    QString mouseProblem;
+    if (!m_zoomEventTracker)
+        mouseProblem = QStringLiteral("鼠标追踪器未初始化，已取消开始录制");
+    else if (!m_zoomEventTracker->startRecording(m_session->sessionFolder()))
+        mouseProblem = QStringLiteral("无法获取鼠标坐标，已取消开始录制");
+    if (!mouseProblem.isEmpty()) {
+        if (m_audioManager) {
+            m_audioManager->stopAudioCapture();
+            m_audioManager->stopMicrophoneCapture();
+        }
+        m_session->stop();
+        return failStart(QStringLiteral("[Record] ") + mouseProblem, mouseProblem, onFailure);
+    }
+    m_zoomEventTracker->setMetadata(m_session->metadata());
+    m_zoomEventTracker->setTimestampCallback([this]() { return currentTimestamp(); });
+    m_zoomEventTracker->resetZoomState();
+
+    m_startTime = QDateTime::currentMSecsSinceEpoch();
+    m_pausedTotal = 0;
+    m_recordDuration = 0;
+    emit recordDurationChanged();
+    m_durationTimer->start();
+
+    if (m_systemController) {
+        if (m_hideTaskbarOnRecord) {
+            const int screenIndex = screenLayer ? screenLayer->screenIndex() : 0;
+            m_systemController->hideTaskbar(screenIndex);
+            qDebug().noquote() << "[Record] 隐藏任务栏 屏幕:" << screenIndex;
+        }
+        if (m_hideDesktopIconsOnRecord) {
+            m_systemController->hideDesktopIcons();
+            qDebug().noquote() << "[Record] 隐藏桌面图标";
+        }
+    }
+
+    setRecordStatus(RecordStatus_Recording);
+    qDebug().noquote() << "[Record] 开始 会话:" << m_session->sessionId() << "输出:" << m_session->sessionFolder();
+    qInfo().noquote() << "[Record][DBG] startRecord() 全部完成 总耗时" << elapsed.elapsed() << "ms";
+    callBack(onSuccess);
+    return true;
+}
+
+void RecordController::startAudio(const QElapsedTimer &elapsed)
+{
+    if (!m_audioManager || !m_audioManager->systemAudioEnabled()) {
+        qInfo().noquote() << "[Record][DBG] step6: 跳过 startAudioCapture (systemAudioEnabled=false)";
+        return;
+    }
+    qInfo().noquote() << "[Record][DBG] step6: 开始 startAudioCapture 耗时" << elapsed.elapsed() << "ms"
+                      << "audioSourceMode=" << enumKey(m_audioManager->audioSourceMode());
+    m_audioManager->startAudioCapture();
+    qInfo().noquote() << "[Record][DBG] step7: startAudioCapture 完成 耗时" << elapsed.elapsed() << "ms"
+                      << "hasActiveAudioCapture=" << m_audioManager->hasActiveAudioCapture();
+    if (!m_audioManager->hasActiveAudioCapture()) {
+        qWarning().noquote() << "[Record] 无音频捕获，无法初始化编码器";
+        return;
+    }
+    m_systemAudioEncoderPending = true;
+    const quint64 generation = ++m_startGeneration;
+    m_pendingSystemAudioConnection = connect(m_audioManager, &AudioManager::systemAudioInputFormatEstablished, this,
+                                             [this, generation]() {
+                                                 if (generation == m_startGeneration)
+                                                     tryInitializeSystemAudioEncoder(false);
+                                             });
+    if (m_audioManager->isSystemAudioInputFormatEstablished())
+        tryInitializeSystemAudioEncoder(false);
+    QTimer::singleShot(kSystemAudioFormatWaitMs, this, [this, generation]() {
+        if (generation == m_startGeneration && m_systemAudioEncoderPending)
+            tryInitializeSystemAudioEncoder(true);
+    });
+}
+
+void RecordController::startMicrophone(const QElapsedTimer &elapsed)
+{
+    if (!m_audioManager || !m_audioManager->microphoneEnabled() || !m_audioManager->microphoneCapture())
+        return;
+    qInfo().noquote() << "[Record][DBG] step8: 开始 startMicrophoneCapture 耗时" << elapsed.elapsed() << "ms";
+    m_audioManager->startMicrophoneCapture();
+    qInfo().noquote() << "[Record][DBG] step9: startMicrophoneCapture 完成 耗时" << elapsed.elapsed() << "ms";
+    AudioCapture *microphone = m_audioManager->microphoneCapture();
+    if (microphone && microphone->isCapturing()) {
+        m_session->setMicrophoneEnabled(true);
+        m_session->initMicrophoneEncoder(microphone->audioFormat());
+    } else {
+        qWarning().noquote() << "[Record] 麦克风未启动，无法初始化编码器";
+    }
+}

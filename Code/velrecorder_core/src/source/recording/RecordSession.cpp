@@ -1,0 +1,537 @@
+#include "RecordSession.h"
+
+#include "layers/LayerListModel.h"
+#include "frames/FrameData.h"
+#include "project/RecordMetadata.h"
+#include "recording/AudioEncoder.h"
+#include "recording/VideoEncoder.h"
+#include "values/LayerInfo.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUuid>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+int evenUp(int value)
+{
+    return value + (value & 1);
+}
+
+// Encoders differ from their frames by at most this much before the size counts as changed.
+constexpr int kSizeTolerance = 2;
+
+QSize physicalScreenSize(int screenIndex)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screenIndex < 0 || screenIndex >= screens.size())
+        return {};
+    const QScreen *screen = screens.at(screenIndex);
+    const qreal ratio = screen->devicePixelRatio();
+    return QSize(qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio));
+}
+
+} // namespace
+
+LayerEncoderInfo::~LayerEncoderInfo()
+{
+    delete encoder;
+}
+
+RecordSession::RecordSession(QObject *parent)
+    : QObject(parent)
+    , m_metadata(new RecordMetadata(this))
+{
+}
+
+RecordSession::~RecordSession()
+{
+    if (m_recording)
+        stop();
+    delete m_microphoneEncoder;
+    m_microphoneEncoder = nullptr;
+    delete m_audioEncoder;
+    m_audioEncoder = nullptr;
+    qDeleteAll(m_layerEncoders);
+    m_layerEncoders.clear();
+}
+
+void RecordSession::setLayerDeviceProvider(LayerDeviceProvider provider)
+{
+    m_deviceProvider = std::move(provider);
+}
+
+void RecordSession::setQuality(int level, int qp)
+{
+    m_qualityLevel = level;
+    m_qp = qp;
+}
+
+QString RecordSession::generateSessionId() const
+{
+    const QString uuid = QUuid::createUuid().toString(QUuid::Id128);
+    return QStringLiteral("session_%1_%2")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), uuid.left(8));
+}
+
+qint64 RecordSession::currentTimestamp() const
+{
+    if (!m_recording)
+        return 0;
+    const qint64 now = m_paused ? m_pauseStart : m_clock.elapsed();
+    return now - m_pausedTotal;
+}
+
+VideoEncoder *RecordSession::layerEncoder(const QString &layerId) const
+{
+    LayerEncoderInfo *info = m_layerEncoders.value(layerId);
+    return info ? info->encoder : nullptr;
+}
+
+bool RecordSession::initialize(const QString &rootFolder, const QSize &encodeSize, int fps)
+{
+    if (m_initialized) {
+        qWarning().noquote() << "[Session] 已初始化";
+        return false;
+    }
+    QDir root(rootFolder);
+    if (!root.exists() && !root.mkpath(QStringLiteral("."))) {
+        qWarning().noquote() << "[Session] 无法创建根目录:" << rootFolder;
+        return false;
+    }
+    m_sessionId = generateSessionId();
+    m_encodeSize = encodeSize;
+    m_fps = qMax(1, fps);
+
+    const QString folder = QDir(root.absolutePath()).filePath(QStringLiteral("assets/%1").arg(m_sessionId));
+    if (!QDir().mkpath(folder)) {
+        qWarning().noquote() << "[Session] 无法创建资源目录:" << folder;
+        return false;
+    }
+    m_sessionFolder = folder;
+
+    m_metadata->sessionId = m_sessionId;
+    m_metadata->projectFolder = root.absolutePath();
+    m_metadata->initialLayers.clear();
+    m_metadata->events.clear();
+    m_metadata->layerVideoPaths.clear();
+    m_metadata->mouseTrackPaths.clear();
+    m_metadata->audioPath.clear();
+    m_metadata->microphonePath.clear();
+    m_metadata->canvasSize = encodeSize;
+    m_metadata->frameRate = m_fps;
+    m_initialized = true;
+
+    qDebug().noquote() << "[Session] 初始化 会话:" << m_sessionId << "工程:" << m_metadata->projectFilePath()
+                       << "资源:" << m_sessionFolder;
+    return true;
+}
+
+bool RecordSession::start()
+{
+    qDebug().noquote() << "[Session::start] >>> 进入 start(), sessionId=" << m_sessionId;
+    if (!m_initialized) {
+        qWarning().noquote() << "[Session::start] 未初始化";
+        return false;
+    }
+    qDebug().noquote() << "[Session::start] [1/10] 初始化状态检查通过";
+    if (m_recording) {
+        qWarning().noquote() << "[Session::start] 已在进行中";
+        return false;
+    }
+    qDebug().noquote() << "[Session::start] [2/10] 录制状态检查通过";
+
+    m_startTime = QDateTime::currentDateTime();
+    qDebug().noquote() << "[Session::start] [3/10] 开始时间已记录:" << m_startTime.toString(Qt::ISODate);
+    m_metadata->startTime = m_startTime;
+
+    m_clock.start();
+    m_pausedTotal = 0;
+    m_pauseStart = 0;
+    m_recordStartNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    qDebug().noquote() << "[Session::start] [4/10] 高精度时间戳已记录";
+
+    m_metadata->projectName = projectName();
+    qDebug().noquote() << "[Session::start] [5/10] 工程名生成完毕:" << m_metadata->projectName;
+
+    qDebug().noquote() << "[Session::start] [6/10] 准备调用 recordInitialLayers()";
+    recordInitialLayers();
+    qDebug().noquote() << "[Session::start] [6/10] recordInitialLayers() 已完成";
+
+    qDebug().noquote() << "[Session::start] [7/10] 准备调用 initializeLayerEncoders()";
+    if (!initializeLayerEncoders()) {
+        qWarning().noquote() << "[Session::start] [7/10] 图层编码器初始化失败";
+        return false;
+    }
+    qDebug().noquote() << "[Session::start] [7/10] initializeLayerEncoders() 成功, 编码器数量:"
+                       << m_layerEncoders.size();
+
+    qDebug().noquote() << "[Session::start] [8/10] 准备启动视频编码器";
+    for (auto it = m_layerEncoders.cbegin(); it != m_layerEncoders.cend(); ++it) {
+        if (it.value()->encoder) {
+            qDebug().noquote() << "[Session::start]   启动视频编码器, layerId=" << it.key();
+            it.value()->encoder->start();
+            qDebug().noquote() << "[Session::start]   视频编码器已启动, layerId=" << it.key();
+        } else {
+            qWarning().noquote() << "[Session::start]   视频编码器为 null, layerId=" << it.key();
+        }
+    }
+    qDebug().noquote() << "[Session::start] [8/10] 所有视频编码器已启动";
+
+    qDebug().noquote() << "[Session::start] [9/10] 准备启动音频编码器, m_audioEncoder="
+                       << (m_audioEncoder ? "valid" : "null");
+    if (m_audioEncoder) {
+        m_audioEncoder->setRecordStartTime(m_recordStartNs);
+        qDebug().noquote() << "[Session::start]   音频编码器 setRecordStartTime 完成, 准备 start()";
+        m_audioEncoder->start();
+        qDebug().noquote() << "[Session::start]   音频编码器已启动";
+    }
+    qDebug().noquote() << "[Session::start] [9/10] 准备启动麦克风编码器, m_microphoneEncoder="
+                       << (m_microphoneEncoder ? "valid" : "null");
+    if (m_microphoneEncoder) {
+        m_microphoneEncoder->setRecordStartTime(m_recordStartNs);
+        qDebug().noquote() << "[Session::start]   麦克风编码器 setRecordStartTime 完成, 准备 start()";
+        m_microphoneEncoder->start();
+        qDebug().noquote() << "[Session::start]   麦克风编码器已启动";
+    }
+    qDebug().noquote() << "[Session::start] [9/10] 音频/麦克风编码器启动完毕";
+
+    m_recording = true;
+    m_paused = false;
+    m_finishedCount = 0;
+    m_finishedEncoders.clear();
+    m_systemAudioFinished = false;
+    m_microphoneFinished = false;
+    m_sessionFinishedEmitted = false;
+    qDebug().noquote() << "[Session::start] [10/10] 状态已更新, 准备 emit recordingStarted()";
+    emit recordingStarted();
+    qDebug().noquote() << "[Session::start] <<< start() 成功返回, sessionId=" << m_sessionId;
+    return true;
+}
+
+QString RecordSession::projectName() const
+{
+    const QString d = m_startTime.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    qDebug().noquote() << "[Session::start] [5/10] 开始生成工程名, m_layerListModel="
+                       << (m_layerListModel ? "valid" : "null");
+    if (!m_layerListModel)
+        return QStringLiteral("Recording %1").arg(d);
+    const int count = m_layerListModel->rowCount();
+    qDebug().noquote() << "[Session::start]   图层数量:" << count;
+    for (int i = 0; i < count; ++i) {
+        const LayerInfo *layer = m_layerListModel->layerInfoAt(i);
+        qDebug().noquote() << "[Session::start]   图层[" << i << "]:" << (layer ? "valid" : "null");
+        if (!layer)
+            continue;
+        qDebug().noquote() << "[Session::start]   图层[" << i << "] layerType=" << int(layer->layerType());
+        if (layer->layerType() != LayerInfo::LayerType_Screen)
+            continue;
+        qDebug().noquote() << "[Session::start]   Screen图层: sourceRegion=" << layer->sourceRegion()
+                           << ", windowName=" << layer->windowName();
+        if (layer->sourceRegion().isEmpty())
+            return QStringLiteral("Full Screen %1").arg(d);
+        if (!layer->windowName().isEmpty())
+            return QStringLiteral("Window %1 %2").arg(layer->windowName(), d);
+        return QStringLiteral("Custom %1").arg(d);
+    }
+    return QStringLiteral("Recording %1").arg(d);
+}
+
+void RecordSession::recordInitialLayers()
+{
+    if (!m_layerListModel)
+        return;
+    const int count = m_layerListModel->rowCount();
+    for (int i = 0; i < count; ++i) {
+        const LayerInfo *layer = m_layerListModel->layerInfoAt(i);
+        if (!layer)
+            continue;
+        LayerProperties props;
+        props.layerId = layer->layerId();
+        props.layerName = layer->layerName();
+        props.layerType = int(layer->layerType());
+        props.geometry = layer->geometry();
+        props.anchor = layer->anchor();
+        props.rotation = layer->rotation();
+        props.opacity = layer->opacity();
+        props.zIndex = layer->zIndex();
+        props.isVisible = layer->isVisible();
+        props.cornerRadius = layer->cornerRadius();
+        props.screenIndex = layer->screenIndex();
+        props.cameraIndex = layer->cameraIndex();
+        props.videoSize = layer->videoSize();
+        props.orginSourceRegion = layer->sourceRegion();
+        props.sourceRegion = layer->sourceRegion();
+        if (layer->layerType() == LayerInfo::LayerType_Screen) {
+            props.screenCaptureMode = layer->sourceRegion().isEmpty() ? 0 : (layer->windowName().isEmpty() ? 1 : 2);
+            qDebug().noquote() << "[Session] 屏幕模式:" << props.screenCaptureMode << "区域:" << layer->sourceRegion()
+                               << layer->windowName();
+        }
+        m_metadata->initialLayers.append(props);
+    }
+    qDebug().noquote() << "[Session] 初始图层" << count << "个";
+}
+
+QSize RecordSession::layerEncodeSize(const LayerInfo *layer, bool *waitForFirstFrame) const
+{
+    *waitForFirstFrame = false;
+    const QSize videoSize = layer->videoSize();
+    switch (layer->layerType()) {
+    case LayerInfo::LayerType_Screen: {
+        if (videoSize.width() >= 1 && videoSize.height() >= 1)
+            return videoSize;
+        const QSize screen = physicalScreenSize(layer->screenIndex());
+        return screen.isValid() ? screen : m_encodeSize;
+    }
+    case LayerInfo::LayerType_Camera:
+        if (videoSize.width() > 0 && videoSize.height() > 0)
+            return videoSize;
+        *waitForFirstFrame = true;
+        return {};
+    default:
+        return m_encodeSize;
+    }
+}
+
+bool RecordSession::initializeLayerEncoders()
+{
+    if (!m_layerListModel) {
+        qWarning().noquote() << "[Session] 图层列表未设置";
+        return false;
+    }
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const int count = m_layerListModel->rowCount();
+    qInfo().noquote() << "[Session][DBG] initializeLayerEncoders 开始 图层数=" << count;
+    bool result = false;
+    for (int i = 0; i < count; ++i) {
+        const LayerInfo *layer = m_layerListModel->layerInfoAt(i);
+        if (!layer)
+            continue;
+        if (layer->layerType() == LayerInfo::LayerType_Image) {
+            copyBackgroundImage(layer);
+            continue;
+        }
+        result = true;
+        const QString id = layer->layerId();
+        bool waitForFirstFrame = false;
+        const QSize size = layerEncodeSize(layer, &waitForFirstFrame);
+        if (waitForFirstFrame) {
+            qInfo().noquote() << "[Session] 摄像头分辨率未就绪，等待首帧后创建编码器 layerId=" << id;
+            continue;
+        }
+        const int width = evenUp(size.width());
+        const int height = evenUp(size.height());
+        void *device = m_deviceProvider ? m_deviceProvider(id) : nullptr;
+        qInfo().noquote() << "[Session][DBG] addLayerEncoder 开始 layerId=" << id << "type=" << int(layer->layerType())
+                          << "size=" << width << "x" << height << "d3d11Device=" << (device ? "有效" : "null")
+                          << "耗时" << stopwatch.elapsed() << "ms";
+        if (addLayerEncoder(id, width, height, layer->layerName(), device))
+            qInfo().noquote() << "[Session][DBG] addLayerEncoder 完成 layerId=" << id << "耗时" << stopwatch.elapsed()
+                              << "ms";
+        else
+            qWarning().noquote() << "[Session] 添加编码器失败:" << id << "耗时" << stopwatch.elapsed() << "ms";
+    }
+    qInfo().noquote() << "[Session][DBG] initializeLayerEncoders 完成 编码器数=" << m_layerEncoders.size() << "总耗时"
+                      << stopwatch.elapsed() << "ms";
+    return result;
+}
+
+void RecordSession::copyBackgroundImage(const LayerInfo *layer)
+{
+    BackgroundSettings &background = m_metadata->background;
+    if (layer->backgroundType() == BackgroundSettings::Color) {
+        background.type = BackgroundSettings::Color;
+        background.builtInImageId.clear();
+        background.backgroundImagePath.clear();
+        background.backgroundColor = layer->backgroundColor();
+        background.colorType = 1;
+        qDebug().noquote() << "[Session] 纯色背景:" << layer->backgroundColor();
+        return;
+    }
+    QString source = layer->imagePath();
+    if (source.isEmpty())
+        return;
+    // The layer id is generated, so the copy's name cannot leave the session folder.
+    const QString destination = QDir(m_sessionFolder)
+                                    .filePath(QStringLiteral("%1.%2").arg(layer->layerId(),
+                                                                          QFileInfo(source).suffix()));
+    if (QFileInfo::exists(destination))
+        return;
+    if (source.startsWith(QLatin1String("qrc:/")))
+        source = source.mid(3);
+    bool copied = false;
+    if (source.startsWith(QLatin1String(":/"))) {
+        QFile resource(source);
+        QFile target(destination);
+        if (resource.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly))
+            copied = target.write(resource.readAll()) > 0;
+    } else {
+        copied = QFile::copy(source, destination);
+    }
+    if (!copied) {
+        qWarning().noquote() << "[Session] 复制图片失败:" << source << "->" << destination;
+        return;
+    }
+    background.type = layer->backgroundType();
+    background.builtInImageId = layer->backgroundId();
+    background.backgroundImagePath = destination;
+    background.backgroundColor = QStringLiteral("#1E1E1E");
+    background.colorType = 1;
+    qDebug().noquote() << "[Session] 背景图已复制:" << destination;
+}
+
+bool RecordSession::addLayerEncoder(const QString &layerId, int width, int height, const QString &layerName,
+                                    void *device)
+{
+    if (m_layerEncoders.contains(layerId)) {
+        qWarning().noquote() << "[Session] 编码器已存在:" << layerId;
+        return false;
+    }
+    // CPU frames carry no device; the encoder finds a hardware encoder by itself.
+    Q_UNUSED(device)
+    auto *info = new LayerEncoderInfo;
+    info->layerId = layerId;
+    info->outputPath = QDir(m_sessionFolder).filePath(QStringLiteral("%1.mp4").arg(layerId));
+    info->encoder = new VideoEncoder(m_hardwareProbe);
+    connect(info->encoder, &VideoEncoder::initialized, this, &RecordSession::onEncoderInitialized);
+    connect(info->encoder, &VideoEncoder::frameEncoded, this, &RecordSession::onFrameEncoded);
+    connect(info->encoder, &VideoEncoder::encodingError, this, &RecordSession::onEncodingError);
+    connect(info->encoder, &VideoEncoder::encodingFinished, this, &RecordSession::onEncodingFinished);
+
+    VideoEncoderConfig config;
+    config.width = width;
+    config.height = height;
+    config.fps = m_fps;
+    config.bitRate = m_bitRate;
+    config.gopSize = 30;
+    config.qp = m_qp;
+    config.preset = QStringLiteral("fast");
+    config.outputPath = info->outputPath;
+    config.useHardware = true;
+    config.source = layerName;
+
+    m_layerEncoders.insert(layerId, info);
+    if (!info->encoder->initialize(config) || !QFileInfo::exists(info->outputPath)) {
+        qWarning().noquote() << "[Session] 编码器初始化失败:" << layerId;
+        delete m_layerEncoders.take(layerId);
+        return false;
+    }
+    // Recorded only now that the file exists: the project never names a video that was not made.
+    m_metadata->layerVideoPaths.insert(layerId, info->outputPath);
+    qDebug().noquote() << "[Session] 添加编码器:" << layerId << width << "x" << height;
+    return true;
+}
+
+void RecordSession::pushFrame(const QString &layerId, FrameData *frame)
+{
+    if (!m_recording || m_paused || !frame)
+        return;
+    LayerEncoderInfo *info = m_layerEncoders.value(layerId);
+    if (!info || !info->encoder) {
+        const QSize size = frame->size();
+        if (size.width() <= 0 || size.height() <= 0)
+            return;
+        void *device = m_deviceProvider ? m_deviceProvider(layerId) : nullptr;
+        LayerInfo *layer = m_layerListModel ? m_layerListModel->getLayer(layerId) : nullptr;
+        const QString name = layer ? layer->layerName() : layerId;
+        if (layer)
+            layer->setVideoSize(size);
+        const int width = evenUp(size.width());
+        const int height = evenUp(size.height());
+        if (!addLayerEncoder(layerId, width, height, name, device)) {
+            qWarning().noquote() << "[Session] 延迟创建编码器失败:" << layerId << width << "x" << height;
+            return;
+        }
+        info = m_layerEncoders.value(layerId);
+        info->encoder->start();
+        qInfo().noquote() << "[Session] 延迟创建并启动编码器:" << layerId << width << "x" << height;
+    }
+
+    const QSize size = frame->size();
+    if (size.isValid()) {
+        const VideoEncoderConfig &config = info->encoder->config();
+        const int width = evenUp(size.width());
+        const int height = evenUp(size.height());
+        if (qAbs(width - config.width) > kSizeTolerance || qAbs(height - config.height) > kSizeTolerance) {
+            // Rebuilding the encoder would reopen (and so truncate) the layer's file; the encoder
+            // scales every frame to its own size, so what was recorded stays.
+            qWarning().noquote() << "[Session] 帧尺寸变更:" << config.width << "x" << config.height << "->" << width
+                                 << "x" << height << "保持编码器并缩放 layerId=" << layerId;
+        }
+    }
+
+    const qint64 t = currentTimestamp();
+    const qint64 interval = qMax<qint64>(1, 1000 / m_fps);
+    if (info->lastTimestamp >= 0 && t - info->lastTimestamp < interval)
+        return;
+    info->lastTimestamp = t;
+    info->encoder->pushFrame(frame, t);
+}
+
+QString RecordSession::layerIdOfSender() const
+{
+    const auto *encoder = qobject_cast<const VideoEncoder *>(sender());
+    if (!encoder)
+        return {};
+    for (auto it = m_layerEncoders.cbegin(); it != m_layerEncoders.cend(); ++it) {
+        if (it.value()->encoder == encoder)
+            return it.key();
+    }
+    return {};
+}
+
+void RecordSession::onEncoderInitialized(bool success, QString encoderName)
+{
+    if (!qobject_cast<VideoEncoder *>(sender()))
+        return;
+    emit encoderInitialized(layerIdOfSender(), success, encoderName);
+}
+
+void RecordSession::onFrameEncoded(qlonglong pts)
+{
+    if (!qobject_cast<VideoEncoder *>(sender()))
+        return;
+    emit frameEncoded(layerIdOfSender(), pts);
+}
+
+void RecordSession::onEncodingError(QString error)
+{
+    if (!qobject_cast<VideoEncoder *>(sender()))
+        return;
+    emit encodingError(layerIdOfSender(), error);
+}
+
+void RecordSession::onEncodingFinished()
+{
+    const QObject *encoder = sender();
+    if (!m_recording || layerIdOfSender().isEmpty() || m_finishedEncoders.contains(encoder))
+        return;
+    m_finishedEncoders.insert(encoder);
+    ++m_finishedCount;
+    checkAllFinished();
+}
+
+void RecordSession::checkAllFinished()
+{
+    if (m_sessionFinishedEmitted)
+        return;
+    if (m_finishedCount < m_layerEncoders.size())
+        return;
+    if (m_audioEncoder && !m_systemAudioFinished)
+        return;
+    if (m_microphoneEncoder && !m_microphoneFinished)
+        return;
+    m_sessionFinishedEmitted = true;
+    qDebug().noquote() << "[Session] 所有编码器已完成";
+    emit sessionFinished();
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "audio/AudioFormat.h"
+#include "velrecorder_core_global.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AudioEncoder;
+class FrameData;
+class HardwareEncoderProbe;
+class LayerInfo;
+class LayerListModel;
+class RecordMetadata;
+class VideoEncoder;
+
+// One layer's encoder inside a session; deleting the entry deletes the encoder.
+struct LayerEncoderInfo
+{
+    ~LayerEncoderInfo();
+
+    QString layerId;
+    VideoEncoder *encoder = nullptr;
+    QString outputPath;
+    qint64 lastTimestamp = -1;  // recording time of the last frame handed on
+};
+
+// One recording: the session folder "assets/<session id>" under the output folder, one video
+// encoder per video layer, the system-audio and microphone encoders, the recording clock (pauses
+// excluded) and the project file, written at stop. Everything runs on the GUI thread.
+class VELRECORDER_CORE_EXPORT RecordSession : public QObject
+{
+    Q_OBJECT
+public:
+    // Layer id to the hardware device its capture produces frames on; null for CPU frames.
+    using LayerDeviceProvider = std::function<void *(const QString &layerId)>;
+
+    explicit RecordSession(QObject *parent = nullptr);
+    ~RecordSession() override;
+
+    void setLayerListModel(LayerListModel *model) { m_layerListModel = model; }
+    void setLayerDeviceProvider(LayerDeviceProvider provider);
+    void setSystemAudioEnabled(bool enabled) { m_systemAudioEnabled = enabled; }
+    void setMicrophoneEnabled(bool enabled) { m_microphoneEnabled = enabled; }
+    void setQuality(int level, int qp);
+    // Replaces the machine's hardware encoders for the layer encoders (tests); null: the real ones.
+    void setHardwareProbe(std::shared_ptr<HardwareEncoderProbe> probe) { m_hardwareProbe = std::move(probe); }
+
+    bool initialize(const QString &rootFolder, const QSize &encodeSize, int fps);
+    bool start();
+    void pause();
+    void resume();
+    void stop();
+
+    // The frame stays the caller's: the encoder keeps a reference to its pixels, not the object.
+    void pushFrame(const QString &layerId, FrameData *frame);
+    bool addLayerEncoder(const QString &layerId, int width, int height, const QString &layerName, void *device);
+    bool initializeLayerEncoders();
+    void recordInitialLayers();
+    QString generateSessionId() const;
+
+    bool initSystemAudioEncoder(const AudioFormat &inputFormat);
+    bool initMicrophoneEncoder(const AudioFormat &inputFormat);
+
+    QString sessionId() const { return m_sessionId; }
+    QString sessionFolder() const { return m_sessionFolder; }
+    RecordMetadata *metadata() const { return m_metadata; }
+    bool isRecording() const { return m_recording; }
+    bool isPaused() const { return m_paused; }
+    int fps() const { return m_fps; }
+    int qualityLevel() const { return m_qualityLevel; }
+    int qp() const { return m_qp; }
+    // Milliseconds of recording: frozen while paused, pauses excluded, 0 when not recording.
+    qint64 currentTimestamp() const;
+    AudioEncoder *audioEncoder() const { return m_audioEncoder; }
+    AudioEncoder *microphoneEncoder() const { return m_microphoneEncoder; }
+    // The encoder of a layer, or null.
+    VideoEncoder *layerEncoder(const QString &layerId) const;
+    int layerEncoderCount() const { return int(m_layerEncoders.size()); }
+
+signals:
+    void recordingStarted();
+    void recordingStopped();
+    void recordingPaused();
+    void recordingResumed();
+    void encoderInitialized(QString layerId, bool success, QString encoderName);
+    void frameEncoded(QString layerId, qlonglong pts);
+    void encodingError(QString layerId, QString error);
+    void sessionFinished();
+
+private slots:
+    void onEncoderInitialized(bool success, QString encoderName);
+    void onFrameEncoded(qlonglong pts);
+    void onEncodingError(QString error);
+    void onEncodingFinished();
+    void onAudioEncoderInitialized(bool success, QString codecName);
+    void onAudioFrameEncoded(qlonglong timestamp);
+    void onAudioEncodingError(QString error);
+    void onAudioEncodingFinished();
+    void onMicrophoneEncoderInitialized(bool success, QString codecName);
+    void onMicrophoneFrameEncoded(qlonglong timestamp);
+    void onMicrophoneEncodingError(QString error);
+    void onMicrophoneEncodingFinished();
+
+private:
+    bool initAudioEncoder(bool microphone, const AudioFormat &inputFormat);
+    void copyBackgroundImage(const LayerInfo *layer);
+    QString layerIdOfSender() const;
+    void checkAllFinished();
+    QString projectName() const;
+    QSize layerEncodeSize(const LayerInfo *layer, bool *waitForFirstFrame) const;
+
+    QString m_sessionId;
+    QString m_sessionFolder;
+    QSize m_encodeSize;
+    int m_fps = 30;
+    int m_bitRate = 30000000;
+    int m_qualityLevel = 1;
+    int m_qp = 18;
+    bool m_recording = false;
+    bool m_paused = false;
+    bool m_initialized = false;
+    QDateTime m_startTime;
+    QElapsedTimer m_clock;
+    qint64 m_pausedTotal = 0;
+    qint64 m_pauseStart = 0;
+    qint64 m_recordStartNs = 0;
+    QMap<QString, LayerEncoderInfo *> m_layerEncoders;
+    RecordMetadata *m_metadata = nullptr;
+    LayerListModel *m_layerListModel = nullptr;
+    LayerDeviceProvider m_deviceProvider;
+    std::shared_ptr<HardwareEncoderProbe> m_hardwareProbe;
+    int m_finishedCount = 0;
+    QSet<const QObject *> m_finishedEncoders;  // each encoder counts once
+    bool m_sessionFinishedEmitted = false;
+
+    bool m_systemAudioEnabled = false;
+    bool m_systemAudioFinished = false;
+    AudioEncoder *m_audioEncoder = nullptr;
+    QString m_audioPath;
+    bool m_microphoneEnabled = false;
+    bool m_microphoneFinished = false;
+    AudioEncoder *m_microphoneEncoder = nullptr;
+    QString m_microphonePath;
+};

@@ -1,0 +1,246 @@
+// Records the animated 1920x1080 screen at 30 fps with system audio through RecordController
+// (layer manager, screen capture, session, encoders, PulseAudio), then records the same display
+// with `ffmpeg -f x11grab ... -c:v libx264 -preset ultrafast` plus `-f pulse` of the same
+// monitor, and compares frames written and dropped and the CPU time of both (the recording
+// process plus the X server's share, since both make the server copy the screen).
+//
+//   scripts/test-env.sh build/bench/bench_record [seconds] [--pin2]
+//
+// --pin2 runs both recorders on two cores (ours by sched_setaffinity, FFmpeg through taskset).
+#include "audio/AudioManager.h"
+#include "devices/AudioOutputDeviceListModel.h"
+#include "frames/FrameData.h"
+#include "layers/LayerListModel.h"
+#include "layers/LayerManager.h"
+#include "recording/ZoomEventTracker.h"
+#include "project/RecordMetadata.h"
+#include "recording/RecordController.h"
+#include "recording/RecordSession.h"
+#include "recording/VideoEncoder.h"
+
+#include "../common/ProcessCpu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+class AnimatedScreen : public QRasterWindow
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(QPoint(), size()), QColor::fromHsv((m_step * 5) % 360, 180, 200));
+        p.fillRect((m_step * 11) % qMax(1, width() - 120), 200, 120, 120, Qt::black);
+        ++m_step;
+    }
+
+private:
+    int m_step = 0;
+};
+
+int animate(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    AnimatedScreen window;
+    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window.setGeometry(0, 0, 1920, 1080);
+    window.show();
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &window, [&window] { window.update(); });
+    timer.start(16);
+    return app.exec();
+}
+
+int countedVideoPackets(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"),
+                 path});
+    probe.waitForFinished(60000);
+    return probe.readAllStandardOutput().trimmed().toInt();
+}
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(qMin(values.size() - 1, int(p * values.size())));
+}
+
+void runFor(QCoreApplication &app, int ms)
+{
+    QTimer::singleShot(ms, &app, &QCoreApplication::quit);
+    app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--animate") == 0)
+        return animate(argc, argv);
+
+    QGuiApplication app(argc, argv);
+    int seconds = 30;
+    bool pin = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--pin2") == 0)
+            pin = true;
+        else
+            seconds = qMax(1, atoi(argv[i]));
+    }
+    if (pin) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(0, &set);
+        CPU_SET(1, &set);
+        sched_setaffinity(0, sizeof(set), &set);
+    }
+    const pid_t server = ProcessCpu::xServerPid();
+    if (!server) {
+        std::fprintf(stderr, "cannot find the X server's process\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+
+    QProcess animator;
+    animator.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--animate")});
+    QProcess tone;
+    tone.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"),
+                                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                          QStringLiteral("sine=frequency=440:duration=%1").arg(seconds * 2 + 20),
+                                          QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("bench tone")});
+    if (!animator.waitForStarted(5000) || !tone.waitForStarted(5000)) {
+        std::fprintf(stderr, "cannot start the animated window or the tone\n");
+        return 1;
+    }
+    runFor(app, 1500);
+
+    // Ours: the recorder's own road from the layer manager to the files.
+    LayerManager layers;
+    layers.setRecordFps(30);
+    ZoomEventTracker tracker;
+    tracker.initialize();
+    AudioOutputDeviceListModel outputs;
+    AudioManager audio;
+    audio.initAudioCapture();
+    audio.setMicrophoneEnabled(false);
+    audio.setAudioOutputDeviceListModel(&outputs);
+    RecordController controller;
+    controller.setRecordOutputDir(folder.filePath(QStringLiteral("ours")));
+    controller.setRecordFps(30);
+    controller.setLayerManager(&layers);
+    controller.setAudioManager(&audio);
+    controller.setZoomEventTracker(&tracker);
+    QList<double> guiMs;
+    QElapsedTimer frameClock;
+    QObject::connect(&layers, &LayerManager::frameReceived, &controller, [&](QString layerId, FrameData *frame) {
+        frameClock.start();
+        controller.onFrameReceived(layerId, frame);
+        guiMs << frameClock.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(&audio, &AudioManager::audioCaptured, &controller, &RecordController::onAudioCaptured);
+    if (!layers.addScreenLayer(0, QString(), QJSValue(), QJSValue())) {
+        std::fprintf(stderr, "the screen layer did not start\n");
+        return 1;
+    }
+    runFor(app, 500);
+    const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
+
+    const double ourCpu0 = ProcessCpu::own();
+    const double ourServer0 = ProcessCpu::ofProcess(server);
+    QElapsedTimer clock;
+    clock.start();
+    if (!controller.startRecord(RecordController::RecordQuality_High, -1, QJSValue(), QJSValue())) {
+        std::fprintf(stderr, "the recording did not start\n");
+        return 1;
+    }
+    guiMs.clear();
+    RecordSession *session = controller.recordSession();
+    const QString ourVideo = session->metadata()->layerVideoPaths.value(layerId);
+    runFor(app, seconds * 1000);
+    VideoEncoder *encoder = session->layerEncoder(layerId);
+    const qint64 ourDropped = encoder ? encoder->framesDropped() : -1;
+    controller.stopRecord(QJSValue(), QJSValue());
+    const double ourWall = clock.elapsed() / 1000.0;
+    const double ourCpu = ProcessCpu::own() - ourCpu0;
+    const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
+    layers.clearAllLayers();
+    const int ourFrames = countedVideoPackets(ourVideo);
+
+    // FFmpeg: x11grab and the default sink's monitor into one MP4.
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                          QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-draw_mouse"),
+                          QStringLiteral("0"), QStringLiteral("-framerate"), QStringLiteral("30"),
+                          QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"),
+                          qEnvironmentVariable("DISPLAY"), QStringLiteral("-f"), QStringLiteral("pulse"),
+                          QStringLiteral("-i"), QStringLiteral("@DEFAULT_MONITOR@"), QStringLiteral("-t"),
+                          QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                          QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-c:a"),
+                          QStringLiteral("aac"), folder.filePath(QStringLiteral("ffmpeg.mp4"))};
+    QString program = QStringLiteral("ffmpeg");
+    if (pin) {
+        arguments.prepend(program);
+        arguments.prepend(QStringLiteral("0,1"));
+        arguments.prepend(QStringLiteral("-c"));
+        program = QStringLiteral("taskset");
+    }
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
+    const double ffCpu0 = ProcessCpu::children();
+    const double ffServer0 = ProcessCpu::ofProcess(server);
+    clock.restart();
+    ffmpeg.start(program, arguments);
+    if (!ffmpeg.waitForFinished((seconds + 60) * 1000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed:\n%s\n", ffmpeg.readAllStandardError().constData());
+        return 1;
+    }
+    const double ffWall = clock.elapsed() / 1000.0;
+    const double ffCpu = ProcessCpu::children() - ffCpu0;
+    const double ffServer = ProcessCpu::ofProcess(server) - ffServer0;
+    const QString log = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    int ffDropped = 0;
+    static const QRegularExpression dropField(QStringLiteral("drop=\\s*(\\d+)"));
+    for (auto it = dropField.globalMatch(log); it.hasNext();)
+        ffDropped = it.next().captured(1).toInt();
+    const int ffFrames = countedVideoPackets(folder.filePath(QStringLiteral("ffmpeg.mp4")));
+
+    tone.kill();
+    tone.waitForFinished(3000);
+    animator.terminate();
+    animator.waitForFinished(3000);
+
+    std::printf("cores: %s\n", pin ? "pinned to 2" : "all");
+    std::printf("ours: %d frames written, %lld dropped by the encoder, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
+                ourFrames, qlonglong(ourDropped), ourWall, ourCpu, ourServer);
+    std::printf("ours: GUI-thread time per frame p50 %.3f ms, p99 %.3f ms (%lld frames)\n", percentile(guiMs, 0.5),
+                percentile(guiMs, 0.99), qlonglong(guiMs.size()));
+    std::printf("ffmpeg x11grab + pulse: %d frames written, %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
+                ffFrames, ffDropped, ffWall, ffCpu, ffServer);
+    const double ours = ourCpu + ourServer;
+    const double theirs = ffCpu + ffServer;
+    std::printf("ratio %.3f (CPU seconds ours/FFmpeg, recording 1920x1080 at 30 fps with system audio for %d s)\n",
+                theirs > 0 ? ours / theirs : 0.0, seconds);
+    return 0;
+}
