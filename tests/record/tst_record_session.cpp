@@ -5,6 +5,7 @@
 #include "layers/LayerListModel.h"
 #include "project/RecordMetadata.h"
 #include "recording/AudioEncoder.h"
+#include "recording/FrameRateLimiter.h"
 #include "recording/RecordSession.h"
 #include "recording/VideoEncoder.h"
 #include "values/LayerInfo.h"
@@ -184,9 +185,45 @@ private slots:
         QVERIFY2(times.size() >= 600 / interval / 3, qPrintable(QString::number(times.size())));
         QVERIFY(times.size() <= 600 / interval + 2);
         QVERIFY(times.size() < offered / 2);
+        // Frames count against a grid of periods and may come a fifth of a period early.
         for (int i = 1; i < times.size(); ++i)
-            QVERIFY2(times.at(i) - times.at(i - 1) >= interval / 1000.0 - 0.0015,
+            QVERIFY2(times.at(i) - times.at(i - 1) >= 0.8 * interval / 1000.0 - 0.0015,
                      qPrintable(QStringLiteral("%1 -> %2").arg(times.at(i - 1)).arg(times.at(i))));
+    }
+
+    void rateLimiterPatterns_data()
+    {
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<QList<qint64>>("frameTimes");
+        QTest::addColumn<QList<bool>>("accepted");
+        // A capture at the recording rate whose ticks wander by a few milliseconds loses nothing.
+        QTest::newRow("30 fps capture with jitter")
+            << 30 << QList<qint64>{1000, 1033, 1061, 1106, 1128, 1172, 1200, 1233}
+            << QList<bool>{true, true, true, true, true, true, true, true};
+        QTest::newRow("60 fps capture at 30") << 30 << QList<qint64>{0, 17, 33, 50, 67, 83, 100, 117}
+                                              << QList<bool>{true, false, true, false, true, false, true, false};
+        QTest::newRow("120 fps capture at 30")
+            << 30 << QList<qint64>{0, 8, 17, 25, 33, 42, 50, 58, 67}
+            << QList<bool>{true, false, false, false, true, false, false, false, true};
+        QTest::newRow("one tick delivered twice") << 60 << QList<qint64>{0, 17, 17, 33, 33, 50}
+                                                  << QList<bool>{true, true, false, true, false, true};
+        // After a stall the grid starts again instead of letting a burst through.
+        QTest::newRow("gap then burst") << 30 << QList<qint64>{0, 33, 500, 505, 510, 533}
+                                        << QList<bool>{true, true, true, false, false, true};
+        QTest::newRow("clock set back") << 30 << QList<qint64>{100000, 100033, 5000, 5033, 5050}
+                                        << QList<bool>{true, true, true, true, false};
+    }
+
+    void rateLimiterPatterns()
+    {
+        QFETCH(int, fps);
+        QFETCH(QList<qint64>, frameTimes);
+        QFETCH(QList<bool>, accepted);
+        FrameRateLimiter limiter(fps);
+        QList<bool> got;
+        for (qint64 t : frameTimes)
+            got.append(limiter.accept(t));
+        QCOMPARE(got, accepted);
     }
 
     // A camera without a known resolution gets its encoder from its first frame, in even sizes.

@@ -401,6 +401,7 @@ bool RecordSession::addLayerEncoder(const QString &layerId, int width, int heigh
     Q_UNUSED(device)
     auto *info = new LayerEncoderInfo;
     info->layerId = layerId;
+    info->rateLimiter.setFps(m_fps);
     info->outputPath = QDir(m_sessionFolder).filePath(QStringLiteral("%1.mp4").arg(layerId));
     info->encoder = new VideoEncoder(m_hardwareProbe);
     connect(info->encoder, &VideoEncoder::initialized, this, &RecordSession::onEncoderInitialized);
@@ -470,10 +471,15 @@ void RecordSession::pushFrame(const QString &layerId, FrameData *frame)
         }
     }
 
-    const qint64 t = currentTimestamp();
-    const qint64 interval = qMax<qint64>(1, 1000 / m_fps);
-    if (info->lastTimestamp >= 0 && t - info->lastTimestamp < interval)
+    // The limit runs on the capture's own clock where the frame has one: delivery to this
+    // thread jitters by milliseconds, the capture tick hardly at all.
+    qint64 t = currentTimestamp();
+    const qint64 frameTime = frame->timestampMs() > 0 ? frame->timestampMs() : t;
+    if (!info->rateLimiter.accept(frameTime))
         return;
+    // Two frames delivered in one millisecond still get distinct, increasing times.
+    if (info->lastTimestamp >= 0 && t <= info->lastTimestamp)
+        t = info->lastTimestamp + 1;
     info->lastTimestamp = t;
     info->encoder->pushFrame(frame, t);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioFormat.h"
+#include "recording/FrameRateLimiter.h"
 #include "velrecorder_core_global.h"
 
 #include <QDateTime>
@@ -31,6 +32,7 @@ struct LayerEncoderInfo
     VideoEncoder *encoder = nullptr;
     QString outputPath;
     qint64 lastTimestamp = -1;  // recording time of the last frame handed on
+    FrameRateLimiter rateLimiter;
 };
 
 // One recording: the session folder "assets/<session id>" under the output folder, one video
