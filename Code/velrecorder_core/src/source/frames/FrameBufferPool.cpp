@@ -1,12 +1,13 @@
 #include "FrameBufferPool.h"
 
-std::shared_ptr<FrameBufferPool> FrameBufferPool::create(int capacity)
+std::shared_ptr<FrameBufferPool> FrameBufferPool::create(int capacity, FrameBufferMemory memory)
 {
-    return std::shared_ptr<FrameBufferPool>(new FrameBufferPool(capacity > 0 ? capacity : 1));
+    return std::shared_ptr<FrameBufferPool>(new FrameBufferPool(capacity > 0 ? capacity : 1, std::move(memory)));
 }
 
-FrameBufferPool::FrameBufferPool(int capacity)
+FrameBufferPool::FrameBufferPool(int capacity, FrameBufferMemory memory)
     : m_capacity(capacity)
+    , m_memory(std::move(memory))
 {
 }
 
@@ -31,7 +32,10 @@ std::shared_ptr<FrameBuffer> FrameBufferPool::acquire(FrameData::TextureFormat f
     if (!buffer)
         buffer = std::make_unique<FrameBuffer>();
     // Allocation happens outside the lock; a pool whose frames change size reuses storage.
-    buffer->reshape(format, size);
+    if (!buffer->reshape(format, size, m_memory)) {
+        recycle(buffer.release());
+        return nullptr;
+    }
 
     // The buffer finds its way back even when the last reference drops after the pool's owner
     // let the pool go: then it is simply freed.

@@ -20,7 +20,7 @@ X11CaptureBase::X11CaptureBase(QObject *parent)
     , m_pool(FrameBufferPool::create(kPoolCapacity))
 {
     // A coarse timer may fire up to 5 % early, and a repeating one catches up after a late
-    // tick; either would beat the frame rate. Each tick starts the next one instead.
+    // tick; either would beat the frame rate. Each tick schedules the next one instead.
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &X11CaptureBase::onTimer);
@@ -67,8 +67,24 @@ void X11CaptureBase::beginTimer()
 {
     m_capturing = true;
     m_failureReported = false;
-    m_interval = 1000 / captureFps();
-    m_timer.start(m_interval);
+    m_periodNs = 1000000000LL / captureFps();
+    m_clock.start();
+    m_nextDueNs = 0;
+    scheduleNextTick();
+}
+
+void X11CaptureBase::scheduleNextTick()
+{
+    // Ticks keep to a grid of exact periods, so that a 16.7 ms period is neither 16 nor 17 ms
+    // on average. No tick fires before its due time, and a tick more than a millisecond late
+    // moves the grid instead of being caught up: two ticks are never much less than a period
+    // apart.
+    constexpr qint64 kMs = 1000000;
+    const qint64 now = m_clock.nsecsElapsed();
+    m_nextDueNs += m_periodNs;
+    if (m_nextDueNs < now + m_periodNs - kMs)
+        m_nextDueNs = now + m_periodNs - kMs;
+    m_timer.start(int((m_nextDueNs - now + kMs - 1) / kMs));
 }
 
 void X11CaptureBase::stop()
@@ -92,7 +108,7 @@ void X11CaptureBase::onTimer()
 {
     if (!m_capturing)
         return;
-    m_timer.start(m_interval);
+    scheduleNextTick();
     m_tickTime = QDateTime::currentMSecsSinceEpoch();
     if (!hasFrameReceivers())
         return;
@@ -123,13 +139,40 @@ bool X11CaptureBase::currentSource(QRect *source, QRect *geometry)
     return source->isValid();
 }
 
-std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque)
+std::shared_ptr<FrameBuffer> X11CaptureBase::acquireBuffer(const QSize &size)
 {
     std::shared_ptr<FrameBuffer> buffer = m_pool->acquire(FrameData::TextureFormat_BGRA8, size);
-    if (!buffer) {
+    if (!buffer)
         ++m_dropped;
-        return nullptr;
+    return buffer;
+}
+
+void X11CaptureBase::makeOpaque(FrameBuffer &buffer)
+{
+    const int width = buffer.size().width();
+    for (int y = 0; y < buffer.size().height(); ++y) {
+        uint32_t *row = reinterpret_cast<uint32_t *>(buffer.data(0) + std::size_t(y) * buffer.stride(0));
+        int x = 0;
+#ifdef __SSE2__
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+        for (; x + 8 <= width; x += 8) {
+            auto *p = reinterpret_cast<__m128i *>(row + x);
+            const __m128i a = _mm_loadu_si128(p);
+            const __m128i b = _mm_loadu_si128(p + 1);
+            _mm_storeu_si128(p, _mm_or_si128(a, opaque));
+            _mm_storeu_si128(p + 1, _mm_or_si128(b, opaque));
+        }
+#endif
+        for (; x < width; ++x)
+            row[x] |= 0xff000000u;
     }
+}
+
+std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque)
+{
+    std::shared_ptr<FrameBuffer> buffer = acquireBuffer(size);
+    if (!buffer)
+        return nullptr;
     const int rowBytes = size.width() * 4;
     for (int y = 0; y < size.height(); ++y) {
         const uint8_t *src = pixels + std::size_t(y) * stride;

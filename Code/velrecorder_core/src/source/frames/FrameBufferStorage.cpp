@@ -1,0 +1,3 @@
+#include "FrameBufferStorage.h"
+
+FrameBufferStorage::~FrameBufferStorage() = default;
