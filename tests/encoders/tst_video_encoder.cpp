@@ -43,14 +43,6 @@ struct EncodedLog
     }
 };
 
-// Decoded BT.709 limited-range YUV back to full-range RGB, the reference conversion.
-QColor yuvToRgb(double y, double u, double v)
-{
-    const double luma = (y - 16.0) / 219.0, cb = (u - 128.0) / 224.0, cr = (v - 128.0) / 224.0;
-    auto clamp = [](double value) { return qBound(0, qRound(value * 255.0), 255); };
-    return QColor(clamp(luma + 1.5748 * cr), clamp(luma - 0.187324 * cb - 0.468124 * cr), clamp(luma + 1.8556 * cb));
-}
-
 } // namespace
 
 class TestVideoEncoder : public QObject
@@ -132,27 +124,8 @@ void TestVideoEncoder::encodesTimestampTableToMp4()
     QCOMPARE(MediaProbe::decodedVideoFrames(path), 300);
 
     // The patches of a frame in the middle come back within 3 levels of the source colours.
-    const QByteArray yuv = MediaProbe::decodeVideoFrame(path, 150);
-    QCOMPARE(yuv.size(), size.width() * size.height() * 3 / 2);
-    const auto *yPlane = reinterpret_cast<const uint8_t *>(yuv.constData());
-    const uint8_t *uPlane = yPlane + size.width() * size.height();
-    const uint8_t *vPlane = uPlane + size.width() * size.height() / 4;
-    for (int p = 0; p < 8; ++p) {
-        const QPoint c = TestFrames::patchRect(p, size).center();
-        double y = 0, u = 0, v = 0;
-        for (int dy = -8; dy < 8; ++dy)
-            for (int dx = -8; dx < 8; ++dx) {
-                const int px = c.x() + dx, py = c.y() + dy;
-                y += yPlane[py * size.width() + px];
-                u += uPlane[(py / 2) * (size.width() / 2) + px / 2];
-                v += vPlane[(py / 2) * (size.width() / 2) + px / 2];
-            }
-        const QColor decoded = yuvToRgb(y / 256, u / 256, v / 256);
-        const QColor source = TestFrames::patchColours().at(p);
-        QVERIFY2(qAbs(decoded.red() - source.red()) <= 3 && qAbs(decoded.green() - source.green()) <= 3
-                     && qAbs(decoded.blue() - source.blue()) <= 3,
-                 qPrintable(QStringLiteral("patch %1: source %2 decoded %3").arg(p).arg(source.name(), decoded.name())));
-    }
+    const QString mismatch = TestFrames::patchMismatch(MediaProbe::decodeVideoFrame(path, 150), size, 3);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestVideoEncoder::fullQueueDropsOldestAndStopDrains()
