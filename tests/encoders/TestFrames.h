@@ -3,6 +3,7 @@
 // Screen-like BGRA test frames with known colour patches.
 #include "frames/CpuFrameData.h"
 #include "frames/FrameBufferPool.h"
+#include "recording/VideoEncoderConfig.h"
 
 #include <QColor>
 #include <QThread>
@@ -92,6 +93,18 @@ inline QString patchMismatch(const QByteArray &yuv, const QSize &size, int toler
             mismatch += QStringLiteral("patch %1: source %2 decoded %3; ").arg(p).arg(source.name(), decoded.name());
     }
     return mismatch;
+}
+
+// A libx264 recording of `size` into `path`.
+inline VideoEncoderConfig softwareConfig(const QString &path, const QSize &size = QSize(1920, 1080))
+{
+    VideoEncoderConfig config;
+    config.width = size.width();
+    config.height = size.height();
+    config.outputPath = path;
+    config.useHardware = false;
+    config.source = QStringLiteral("test");
+    return config;
 }
 
 // Waits for a free pooled buffer: the encoder hands buffers back as it converts them.

@@ -233,16 +233,10 @@ void TestGlFrameConverter::recordsGlFramesThroughTheGpu()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("gl.mp4"));
     const QSize size(1000, 562);
-    VideoEncoderConfig config;
-    config.width = size.width();
-    config.height = size.height();
-    config.outputPath = path;
-    config.useHardware = false;
-    config.source = QStringLiteral("gl");
     VideoEncoder encoder;
     std::atomic<int> encoded{0};
     connect(&encoder, &VideoEncoder::frameEncoded, &encoder, [&encoded] { ++encoded; }, Qt::DirectConnection);
-    QVERIFY(encoder.initialize(config));
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, size)));
     QVERIFY(encoder.start());
 
     const std::shared_ptr<const GLPresentedTexture> texture = upload(*patchPicture(size));

@@ -13,17 +13,6 @@
 
 namespace {
 
-VideoEncoderConfig softwareConfig(const QString &path, const QSize &size = QSize(1920, 1080))
-{
-    VideoEncoderConfig config;
-    config.width = size.width();
-    config.height = size.height();
-    config.outputPath = path;
-    config.useHardware = false;
-    config.source = QStringLiteral("test");
-    return config;
-}
-
 // frameEncoded arrives on the encoder thread; collected under a lock.
 struct EncodedLog
 {
@@ -86,7 +75,7 @@ void TestVideoEncoder::encodesTimestampTableToMp4()
     log.attach(encoder);
     QSignalSpy initSpy(&encoder, &VideoEncoder::initialized);
     QSignalSpy finishedSpy(&encoder, &VideoEncoder::encodingFinished);
-    QVERIFY(encoder.initialize(softwareConfig(path, size)));
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, size)));
     QCOMPARE(initSpy.count(), 1);
     QCOMPARE(initSpy.first().at(0).toBool(), true);
     QCOMPARE(initSpy.first().at(1).toString(), QStringLiteral("x264 (H.264)"));
@@ -147,7 +136,7 @@ void TestVideoEncoder::fullQueueDropsOldestAndStopDrains()
         }
     }, Qt::DirectConnection);
 
-    QVERIFY(encoder.initialize(softwareConfig(path, size)));
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, size)));
     QVERIFY(encoder.start());
     auto pool = FrameBufferPool::create(16);
     auto push = [&](qint64 t) {
@@ -185,9 +174,9 @@ void TestVideoEncoder::lifecycleRefusals()
     QSignalSpy initSpy(&encoder, &VideoEncoder::initialized);
     QSignalSpy finishedSpy(&encoder, &VideoEncoder::encodingFinished);
     const QString path = dir.filePath(QStringLiteral("life.mp4"));
-    QVERIFY(encoder.initialize(softwareConfig(path, QSize(320, 240))));
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, QSize(320, 240))));
     QTest::ignoreMessage(QtWarningMsg, "编码器已初始化");
-    QVERIFY(!encoder.initialize(softwareConfig(path, QSize(320, 240))));
+    QVERIFY(!encoder.initialize(TestFrames::softwareConfig(path, QSize(320, 240))));
     QCOMPARE(initSpy.count(), 1);
 
     auto pool = FrameBufferPool::create(4);
@@ -214,10 +203,10 @@ void TestVideoEncoder::lifecycleRefusals()
     QSignalSpy brokenSpy(&broken, &VideoEncoder::initialized);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("无法打开输出文件")));
     QTest::ignoreMessage(QtWarningMsg, "创建输出文件失败");
-    QVERIFY(!broken.initialize(softwareConfig(QStringLiteral("/proc/velrec-none/out.mp4"), QSize(320, 240))));
+    QVERIFY(!broken.initialize(TestFrames::softwareConfig(QStringLiteral("/proc/velrec-none/out.mp4"), QSize(320, 240))));
     QCOMPARE(brokenSpy.count(), 1);
     QCOMPARE(brokenSpy.first().at(0).toBool(), false);
-    QVERIFY(broken.initialize(softwareConfig(dir.filePath(QStringLiteral("retry.mp4")), QSize(320, 240))));
+    QVERIFY(broken.initialize(TestFrames::softwareConfig(dir.filePath(QStringLiteral("retry.mp4")), QSize(320, 240))));
 }
 
 QTEST_GUILESS_MAIN(TestVideoEncoder)
