@@ -21,21 +21,7 @@ private slots:
     void exhaustedPoolRefusesAndRecovers();
     void buffersOutliveTheirPool();
     void releaseOnAnotherThread();
-    void poolWithOwnMemory();
 };
-
-namespace {
-// Memory from a counted allocator that can be told to fail.
-struct CountedStorage : FrameBufferStorage
-{
-    CountedStorage(std::size_t size, int *live) : bytesHeld(size), live(live) { ++*live; }
-    ~CountedStorage() override { --*live; }
-    uint8_t *bytes() override { return bytesHeld.data(); }
-    std::size_t capacity() const override { return bytesHeld.size(); }
-    std::vector<uint8_t> bytesHeld;
-    int *live;
-};
-} // namespace
 
 void TestFrameBuffers::newFrameDefaults()
 {
@@ -181,49 +167,6 @@ void TestFrameBuffers::releaseOnAnotherThread()
     std::thread releaser([moved = std::move(buffers)]() mutable { moved.clear(); });
     releaser.join();
     QCOMPARE(pool->available(), 8);
-}
-
-void TestFrameBuffers::poolWithOwnMemory()
-{
-    int live = 0;
-    int allocations = 0;
-    bool fail = false;
-    FrameBufferMemory memory;
-    memory.rowAlignment = 4;
-    memory.allocate = [&](std::size_t bytes) -> std::unique_ptr<FrameBufferStorage> {
-        if (fail)
-            return nullptr;
-        ++allocations;
-        return std::make_unique<CountedStorage>(bytes, &live);
-    };
-    auto pool = FrameBufferPool::create(2, memory);
-
-    // Rows packed as the storage's writer lays them out, in the storage's bytes.
-    auto a = pool->acquire(FrameData::TextureFormat_BGRA8, QSize(17, 3));
-    QVERIFY(a);
-    QCOMPARE(a->stride(0), 17 * 4);
-    QVERIFY(a->storage());
-    QCOMPARE(a->data(0), a->storage()->bytes());
-    a.reset();
-    // A returned buffer keeps its block for frames that fit and gets a new one for larger.
-    a = pool->acquire(FrameData::TextureFormat_BGRA8, QSize(16, 3));
-    QCOMPARE(allocations, 1);
-    a.reset();
-    a = pool->acquire(FrameData::TextureFormat_BGRA8, QSize(64, 64));
-    QVERIFY(a);
-    QCOMPARE(allocations, 2);
-    QCOMPARE(live, 1);
-
-    // A failing allocator refuses the frame without losing the pool's buffer.
-    a.reset();
-    fail = true;
-    QVERIFY(!pool->acquire(FrameData::TextureFormat_BGRA8, QSize(128, 128)));
-    QCOMPARE(pool->available(), 2);
-    fail = false;
-    QVERIFY(pool->acquire(FrameData::TextureFormat_BGRA8, QSize(128, 128)));
-
-    pool.reset();
-    QCOMPARE(live, 0);
 }
 
 QTEST_GUILESS_MAIN(TestFrameBuffers)

@@ -1,9 +1,11 @@
 #include "FrameBuffer.h"
 
 namespace {
-int alignedRow(int bytes, int alignment)
+constexpr int kRowAlignment = 64;
+
+int alignedRow(int bytes)
 {
-    return (bytes + alignment - 1) / alignment * alignment;
+    return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
 }
 
 bool isPlanar(FrameData::TextureFormat format)
@@ -40,19 +42,18 @@ bool FrameBuffer::isSupported(FrameData::TextureFormat format, const QSize &size
     return bytesPerPixel(format) > 0;
 }
 
-bool FrameBuffer::reshape(FrameData::TextureFormat format, const QSize &size, const FrameBufferMemory &memory)
+void FrameBuffer::reshape(FrameData::TextureFormat format, const QSize &size)
 {
-    const int alignment = memory.rowAlignment > 0 ? memory.rowAlignment : 1;
     m_format = format;
     m_size = size;
     if (isPlanar(format)) {
         m_planeCount = 2;
-        m_strides[0] = m_strides[1] = alignedRow(size.width(), alignment);
+        m_strides[0] = m_strides[1] = alignedRow(size.width());
         m_planeHeights[0] = size.height();
         m_planeHeights[1] = size.height() / 2;
     } else {
         m_planeCount = 1;
-        m_strides[0] = alignedRow(size.width() * bytesPerPixel(format), alignment);
+        m_strides[0] = alignedRow(size.width() * bytesPerPixel(format));
         m_planeHeights[0] = size.height();
         m_strides[1] = m_planeHeights[1] = 0;
     }
@@ -63,17 +64,6 @@ bool FrameBuffer::reshape(FrameData::TextureFormat format, const QSize &size, co
             offset += std::size_t(m_strides[plane]) * std::size_t(m_planeHeights[plane]);
     }
     m_byteSize = offset;
-    if (!memory.allocate) {
-        if (m_storage.size() < m_byteSize)
-            m_storage.resize(m_byteSize);
-        m_base = m_storage.data();
-        return true;
-    }
-    if (!m_external || m_external->capacity() < m_byteSize) {
-        // The old block goes first: two of them at once may not fit where memory is scarce.
-        m_external.reset();
-        m_external = memory.allocate(m_byteSize);
-    }
-    m_base = m_external ? m_external->bytes() : nullptr;
-    return m_base != nullptr;
+    if (m_storage.size() < m_byteSize)
+        m_storage.resize(m_byteSize);
 }

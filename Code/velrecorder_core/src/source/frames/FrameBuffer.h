@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FrameBufferStorage.h"
 #include "FrameData.h"
 
 #include <QSize>
@@ -11,7 +10,7 @@
 
 // The pixels of one frame in CPU memory: one plane for packed formats (BGRA8, RGBA8, ...),
 // two for NV12/NV21 (luma, then interleaved chroma at half height). Rows are padded to a
-// multiple of 64 bytes, unless the pool's memory says otherwise. A buffer is written by its producer while it holds the only reference
+// multiple of 64 bytes. A buffer is written by its producer while it holds the only reference
 // and never changes after it has been handed on (see FrameBufferPool).
 class VELRECORDER_CORE_EXPORT FrameBuffer
 {
@@ -23,10 +22,8 @@ public:
     int planeCount() const { return m_planeCount; }
     int stride(int plane) const { return m_strides[plane]; }
     int planeHeight(int plane) const { return m_planeHeights[plane]; }
-    const uint8_t *constData(int plane) const { return m_base + m_offsets[plane]; }
-    uint8_t *data(int plane) { return m_base + m_offsets[plane]; }
-    // The memory the pool's allocator gave this buffer; null for heap buffers.
-    FrameBufferStorage *storage() const { return m_external.get(); }
+    const uint8_t *constData(int plane) const { return m_storage.data() + m_offsets[plane]; }
+    uint8_t *data(int plane) { return m_storage.data() + m_offsets[plane]; }
     std::size_t byteSize() const { return m_byteSize; }
 
     // Bytes per pixel of a packed format, 0 for the planar ones.
@@ -35,9 +32,8 @@ public:
 
 private:
     friend class FrameBufferPool;
-    // Lays the buffer out for a format and size, reusing the storage when it is large enough;
-    // false when the memory's allocator cannot provide it.
-    bool reshape(FrameData::TextureFormat format, const QSize &size, const FrameBufferMemory &memory);
+    // Lays the buffer out for a format and size, reusing the storage when it is large enough.
+    void reshape(FrameData::TextureFormat format, const QSize &size);
 
     FrameData::TextureFormat m_format = FrameData::TextureFormat_BGRA8;
     QSize m_size;
@@ -47,6 +43,4 @@ private:
     std::size_t m_offsets[kMaxPlanes] = {};
     std::size_t m_byteSize = 0;
     std::vector<uint8_t> m_storage;
-    std::unique_ptr<FrameBufferStorage> m_external;
-    uint8_t *m_base = nullptr;
 };

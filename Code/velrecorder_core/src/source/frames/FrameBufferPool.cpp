@@ -1,13 +1,12 @@
 #include "FrameBufferPool.h"
 
-std::shared_ptr<FrameBufferPool> FrameBufferPool::create(int capacity, FrameBufferMemory memory)
+std::shared_ptr<FrameBufferPool> FrameBufferPool::create(int capacity)
 {
-    return std::shared_ptr<FrameBufferPool>(new FrameBufferPool(capacity > 0 ? capacity : 1, std::move(memory)));
+    return std::shared_ptr<FrameBufferPool>(new FrameBufferPool(capacity > 0 ? capacity : 1));
 }
 
-FrameBufferPool::FrameBufferPool(int capacity, FrameBufferMemory memory)
+FrameBufferPool::FrameBufferPool(int capacity)
     : m_capacity(capacity)
-    , m_memory(std::move(memory))
 {
 }
 
@@ -32,10 +31,7 @@ std::shared_ptr<FrameBuffer> FrameBufferPool::acquire(FrameData::TextureFormat f
     if (!buffer)
         buffer = std::make_unique<FrameBuffer>();
     // Allocation happens outside the lock; a pool whose frames change size reuses storage.
-    if (!buffer->reshape(format, size, m_memory)) {
-        recycle(buffer.release());
-        return nullptr;
-    }
+    buffer->reshape(format, size);
 
     // The buffer finds its way back even when the last reference drops after the pool's owner
     // let the pool go: then it is simply freed.

@@ -14,14 +14,14 @@
 class VELRECORDER_CORE_EXPORT FrameBufferPool : public std::enable_shared_from_this<FrameBufferPool>
 {
 public:
-    static std::shared_ptr<FrameBufferPool> create(int capacity, FrameBufferMemory memory = {});
+    static std::shared_ptr<FrameBufferPool> create(int capacity);
     ~FrameBufferPool();
 
     FrameBufferPool(const FrameBufferPool &) = delete;
     FrameBufferPool &operator=(const FrameBufferPool &) = delete;
 
     // A writable buffer laid out for the format and size, or null when all buffers are in use
-    // (or the format or size is unusable, or the pool's allocator failed). Hand it on as std::shared_ptr<const FrameBuffer>.
+    // (or the format or size is unusable). Hand it on as std::shared_ptr<const FrameBuffer>.
     std::shared_ptr<FrameBuffer> acquire(FrameData::TextureFormat format, const QSize &size);
 
     int capacity() const { return m_capacity; }
@@ -29,11 +29,10 @@ public:
     int available() const;
 
 private:
-    FrameBufferPool(int capacity, FrameBufferMemory memory);
+    explicit FrameBufferPool(int capacity);
     void recycle(FrameBuffer *buffer);
 
     const int m_capacity;
-    const FrameBufferMemory m_memory;
     mutable std::mutex m_mutex;
     int m_outstanding = 0;
     std::vector<std::unique_ptr<FrameBuffer>> m_idle;

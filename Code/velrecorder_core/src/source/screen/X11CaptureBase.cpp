@@ -139,41 +139,17 @@ bool X11CaptureBase::currentSource(QRect *source, QRect *geometry)
     return source->isValid();
 }
 
-std::shared_ptr<FrameBuffer> X11CaptureBase::acquireBuffer(const QSize &size)
-{
-    std::shared_ptr<FrameBuffer> buffer = m_pool->acquire(FrameData::TextureFormat_BGRA8, size);
-    if (!buffer)
-        ++m_dropped;
-    return buffer;
-}
-
-void X11CaptureBase::makeOpaque(FrameBuffer &buffer)
-{
-    const int width = buffer.size().width();
-    for (int y = 0; y < buffer.size().height(); ++y) {
-        uint32_t *row = reinterpret_cast<uint32_t *>(buffer.data(0) + std::size_t(y) * buffer.stride(0));
-        int x = 0;
-#ifdef __SSE2__
-        const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
-        for (; x + 8 <= width; x += 8) {
-            auto *p = reinterpret_cast<__m128i *>(row + x);
-            const __m128i a = _mm_loadu_si128(p);
-            const __m128i b = _mm_loadu_si128(p + 1);
-            _mm_storeu_si128(p, _mm_or_si128(a, opaque));
-            _mm_storeu_si128(p + 1, _mm_or_si128(b, opaque));
-        }
-#endif
-        for (; x < width; ++x)
-            row[x] |= 0xff000000u;
-    }
-}
-
 std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque)
 {
-    std::shared_ptr<FrameBuffer> buffer = acquireBuffer(size);
-    if (!buffer)
+    std::shared_ptr<FrameBuffer> buffer = m_pool->acquire(FrameData::TextureFormat_BGRA8, size);
+    if (!buffer) {
+        ++m_dropped;
         return nullptr;
+    }
     const int rowBytes = size.width() * 4;
+#ifdef __SSE2__
+    const bool aligned = (reinterpret_cast<quintptr>(buffer->data(0)) & 15) == 0 && buffer->stride(0) % 16 == 0;
+#endif
     for (int y = 0; y < size.height(); ++y) {
         const uint8_t *src = pixels + std::size_t(y) * stride;
         uint8_t *dst = buffer->data(0) + std::size_t(y) * buffer->stride(0);
@@ -184,10 +160,20 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
         int x = 0;
 #ifdef __SSE2__
         // The X server leaves the padding byte of depth-24 pixels undefined; four at a time.
+        // Where rows are 16-byte aligned the stores bypass the cache: a whole frame does not
+        // fit in it, and reading the old contents before overwriting them would cost as much
+        // memory traffic as the copy itself.
         const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
-        for (; x + 4 <= size.width(); x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+        if (aligned) {
+            for (; x + 4 <= size.width(); x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
+                _mm_stream_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+            }
+        } else {
+            for (; x + 4 <= size.width(); x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+            }
         }
 #endif
         const uint32_t *s = reinterpret_cast<const uint32_t *>(src);
@@ -195,6 +181,10 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
         for (; x < size.width(); ++x)
             d[x] = s[x] | 0xff000000u;
     }
+#ifdef __SSE2__
+    // Streaming stores are weakly ordered: they must land before another thread reads the frame.
+    _mm_sfence();
+#endif
     return buffer;
 }
 

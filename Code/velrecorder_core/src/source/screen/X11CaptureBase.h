@@ -50,15 +50,10 @@ protected:
     // The screen's rectangle in the root window and the rectangle read from it; false when
     // the screen is gone (the tick then delivers nothing).
     bool currentSource(QRect *source, QRect *geometry);
-    // A BGRA buffer of the pool; null when the pool is empty (the frame is dropped and counted).
-    std::shared_ptr<FrameBuffer> acquireBuffer(const QSize &size);
     // Copies 32-bit BGRX rows into a pooled buffer, making every pixel opaque; null when the
     // pool is empty (the frame is dropped).
     std::shared_ptr<FrameBuffer> takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque);
-    // The X server leaves the padding byte of depth-24 pixels undefined: sets it in place.
-    static void makeOpaque(FrameBuffer &buffer);
-    // Replaces the pool new frames come from (frames already out keep theirs).
-    void setBufferPool(std::shared_ptr<FrameBufferPool> pool) { m_pool = std::move(pool); }
+
     static void paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects);
     void emitFrame(std::shared_ptr<const FrameBuffer> buffer, const QRect &geometry);
     // A failure while running reaches the owner only after the current tick has returned, so

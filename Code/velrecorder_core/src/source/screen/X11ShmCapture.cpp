@@ -3,8 +3,7 @@
 #include "CaptureExclusionRegistry.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ExclusionQuery.h"
-#include "platform/x11/X11ShmFrameStorage.h"
-#include "platform/x11/X11ShmLink.h"
+#include "platform/x11/X11ShmSegment.h"
 
 #include <QDebug>
 
@@ -60,9 +59,7 @@ bool X11ShmCapture::startScreen(int screenIndex, QRect region, QString layerId)
         emit captureFailed(QStringLiteral("无法获取屏幕输出"));
         return false;
     }
-    // A pool of its own per start: its segments belong to this start's connection.
-    m_link = X11ShmLink::create(conn->get());
-    setBufferPool(FrameBufferPool::create(kPoolCapacity, m_link->frameMemory()));
+    m_segment = std::make_unique<X11ShmSegment>(conn->get());
     m_dirty = true;
     beginTimer();
     return true;
@@ -75,9 +72,7 @@ void X11ShmCapture::releaseCapture()
         xcb_flush(connection()->get());
     }
     m_damage = 0;
-    if (m_link)
-        m_link->close();
-    m_link.reset();
+    m_segment.reset();
 }
 
 bool X11ShmCapture::takeDamage(const QRect &source)
@@ -109,17 +104,11 @@ void X11ShmCapture::captureOnce()
         return;
 
     xcb_connection_t *c = connection()->get();
-    // Only this thread takes buffers, so a pool with one free now still has it below.
-    const bool poolFull = bufferPool()->available() == 0;
-    std::shared_ptr<FrameBuffer> buffer = acquireBuffer(source.size());
-    if (!buffer) {
-        // Every buffer held is back-pressure (the screen is read again next tick, even when
-        // still); a free buffer that got no segment is this back-end failing.
-        if (!poolFull)
-            reportRuntimeFailure(QStringLiteral("桌面复制访问丢失"));
+    const std::size_t bytes = std::size_t(source.width()) * source.height() * 4;
+    if (!m_segment->ensureSize(bytes)) {
+        reportRuntimeFailure(QStringLiteral("桌面复制访问丢失"));
         return;
     }
-    auto *storage = static_cast<X11ShmFrameStorage *>(buffer->storage());
     // Clearing the damage before reading means a change during the read is seen next tick.
     xcb_damage_subtract(c, m_damage, XCB_NONE, XCB_NONE);
     X11ExclusionQuery exclusion(c, connection()->root(),
@@ -129,7 +118,7 @@ void X11ShmCapture::captureOnce()
     xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, connection()->root(), source.x(), source.y(), source.width(), source.height(), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, storage->segment(), 0),
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment->id(), 0),
         &error);
     const QList<QRect> excluded = exclusion.rects();
     if (!reply) {
@@ -140,8 +129,11 @@ void X11ShmCapture::captureOnce()
     }
     std::free(reply);
 
-    m_dirty = false;
-    makeOpaque(*buffer);
+    std::shared_ptr<FrameBuffer> buffer = takePixels(m_segment->data(), source.width() * 4, source.size(), true);
+    // A frame dropped for want of a buffer is read again next tick, even on a still screen.
+    m_dirty = !buffer;
+    if (!buffer)
+        return;
     paintBlack(*buffer, source, excluded);
     emitFrame(std::move(buffer), geometry);
 }

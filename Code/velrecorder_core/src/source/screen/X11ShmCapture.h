@@ -4,13 +4,11 @@
 
 #include <memory>
 
-class X11ShmLink;
+class X11ShmSegment;
 
 // Screen capture through MIT-SHM: on each tick of the capture timer the screen's physical
-// rectangle is read, but only when XDamage reported a change in it since the last frame, so a
-// still screen costs next to nothing and yields no frames. The pool's buffers are themselves
-// shared-memory segments: the server writes the image straight into the buffer that becomes
-// the frame, and a buffer is written again only after every holder has let it go.
+// rectangle is read into a shared-memory segment, but only when XDamage reported a change in
+// it since the last frame, so a still screen costs next to nothing and yields no frames.
 class VELRECORDER_CORE_EXPORT X11ShmCapture : public X11CaptureBase
 {
     Q_OBJECT
@@ -32,7 +30,7 @@ private:
     // Reads pending events; true when damage touched the captured rectangle.
     bool takeDamage(const QRect &source);
 
-    std::shared_ptr<X11ShmLink> m_link;
+    std::unique_ptr<X11ShmSegment> m_segment;
     uint32_t m_damage = 0;
     uint8_t m_damageEvent = 0;
     bool m_dirty = true;

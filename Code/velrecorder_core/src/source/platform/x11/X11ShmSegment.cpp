@@ -21,37 +21,31 @@ bool X11ShmSegment::ensureSize(std::size_t bytes)
     if (m_data && m_size >= bytes)
         return true;
     release();
-    if (!attachNew(m_connection, bytes, &m_seg, &m_data))
-        return false;
-    m_size = bytes;
-    return true;
-}
 
-bool X11ShmSegment::attachNew(xcb_connection_t *connection, std::size_t bytes, xcb_shm_seg_t *seg, uint8_t **address)
-{
     const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shmId < 0) {
         qWarning() << "[X11] shmget failed for" << bytes << "bytes";
         return false;
     }
-    void *mapped = shmat(shmId, nullptr, 0);
-    if (mapped == reinterpret_cast<void *>(-1)) {
+    void *address = shmat(shmId, nullptr, 0);
+    if (address == reinterpret_cast<void *>(-1)) {
         shmctl(shmId, IPC_RMID, nullptr);
         qWarning() << "[X11] shmat failed";
         return false;
     }
-    const xcb_shm_seg_t id = xcb_generate_id(connection);
-    xcb_generic_error_t *error = xcb_request_check(connection, xcb_shm_attach_checked(connection, id, shmId, 0));
+    const xcb_shm_seg_t seg = xcb_generate_id(m_connection);
+    xcb_generic_error_t *error = xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, seg, shmId, 0));
     // The server holds its own attachment now (or failed to); either way the id can go.
     shmctl(shmId, IPC_RMID, nullptr);
     if (error) {
         std::free(error);
-        shmdt(mapped);
+        shmdt(address);
         qWarning() << "[X11] MIT-SHM attach refused";
         return false;
     }
-    *seg = id;
-    *address = static_cast<uint8_t *>(mapped);
+    m_seg = seg;
+    m_data = static_cast<uint8_t *>(address);
+    m_size = bytes;
     return true;
 }
 

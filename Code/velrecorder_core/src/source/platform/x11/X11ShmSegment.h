@@ -23,9 +23,6 @@ public:
     void release();
 
     xcb_shm_seg_t id() const { return m_seg; }
-    // A new segment of `bytes` mapped here and attached to the server; false (with a log line)
-    // on failure. The caller detaches it from the server and unmaps it (shmdt).
-    static bool attachNew(xcb_connection_t *connection, std::size_t bytes, xcb_shm_seg_t *seg, uint8_t **address);
     const uint8_t *data() const { return m_data; }
     std::size_t size() const { return m_size; }
 

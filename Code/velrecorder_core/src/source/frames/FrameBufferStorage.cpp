@@ -1,3 +1,0 @@
-#include "FrameBufferStorage.h"
-
-FrameBufferStorage::~FrameBufferStorage() = default;
