@@ -13,17 +13,6 @@
 
 namespace {
 
-VideoEncoderConfig softwareConfig(const QString &path, const QSize &size = QSize(1920, 1080))
-{
-    VideoEncoderConfig config;
-    config.width = size.width();
-    config.height = size.height();
-    config.outputPath = path;
-    config.useHardware = false;
-    config.source = QStringLiteral("test");
-    return config;
-}
-
 // frameEncoded arrives on the encoder thread; collected under a lock.
 struct EncodedLog
 {
@@ -42,14 +31,6 @@ struct EncodedLog
         return stamps;
     }
 };
-
-// Decoded BT.709 limited-range YUV back to full-range RGB, the reference conversion.
-QColor yuvToRgb(double y, double u, double v)
-{
-    const double luma = (y - 16.0) / 219.0, cb = (u - 128.0) / 224.0, cr = (v - 128.0) / 224.0;
-    auto clamp = [](double value) { return qBound(0, qRound(value * 255.0), 255); };
-    return QColor(clamp(luma + 1.5748 * cr), clamp(luma - 0.187324 * cb - 0.468124 * cr), clamp(luma + 1.8556 * cb));
-}
 
 } // namespace
 
@@ -94,7 +75,7 @@ void TestVideoEncoder::encodesTimestampTableToMp4()
     log.attach(encoder);
     QSignalSpy initSpy(&encoder, &VideoEncoder::initialized);
     QSignalSpy finishedSpy(&encoder, &VideoEncoder::encodingFinished);
-    QVERIFY(encoder.initialize(softwareConfig(path, size)));
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, size)));
     QCOMPARE(initSpy.count(), 1);
     QCOMPARE(initSpy.first().at(0).toBool(), true);
     QCOMPARE(initSpy.first().at(1).toString(), QStringLiteral("x264 (H.264)"));
@@ -132,27 +113,8 @@ void TestVideoEncoder::encodesTimestampTableToMp4()
     QCOMPARE(MediaProbe::decodedVideoFrames(path), 300);
 
     // The patches of a frame in the middle come back within 3 levels of the source colours.
-    const QByteArray yuv = MediaProbe::decodeVideoFrame(path, 150);
-    QCOMPARE(yuv.size(), size.width() * size.height() * 3 / 2);
-    const auto *yPlane = reinterpret_cast<const uint8_t *>(yuv.constData());
-    const uint8_t *uPlane = yPlane + size.width() * size.height();
-    const uint8_t *vPlane = uPlane + size.width() * size.height() / 4;
-    for (int p = 0; p < 8; ++p) {
-        const QPoint c = TestFrames::patchRect(p, size).center();
-        double y = 0, u = 0, v = 0;
-        for (int dy = -8; dy < 8; ++dy)
-            for (int dx = -8; dx < 8; ++dx) {
-                const int px = c.x() + dx, py = c.y() + dy;
-                y += yPlane[py * size.width() + px];
-                u += uPlane[(py / 2) * (size.width() / 2) + px / 2];
-                v += vPlane[(py / 2) * (size.width() / 2) + px / 2];
-            }
-        const QColor decoded = yuvToRgb(y / 256, u / 256, v / 256);
-        const QColor source = TestFrames::patchColours().at(p);
-        QVERIFY2(qAbs(decoded.red() - source.red()) <= 3 && qAbs(decoded.green() - source.green()) <= 3
-                     && qAbs(decoded.blue() - source.blue()) <= 3,
-                 qPrintable(QStringLiteral("patch %1: source %2 decoded %3").arg(p).arg(source.name(), decoded.name())));
-    }
+    const QString mismatch = TestFrames::patchMismatch(MediaProbe::decodeVideoFrame(path, 150), size, 3);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestVideoEncoder::fullQueueDropsOldestAndStopDrains()
@@ -174,7 +136,7 @@ void TestVideoEncoder::fullQueueDropsOldestAndStopDrains()
         }
     }, Qt::DirectConnection);
 
-    QVERIFY(encoder.initialize(softwareConfig(path, size)));
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, size)));
     QVERIFY(encoder.start());
     auto pool = FrameBufferPool::create(16);
     auto push = [&](qint64 t) {
@@ -212,9 +174,9 @@ void TestVideoEncoder::lifecycleRefusals()
     QSignalSpy initSpy(&encoder, &VideoEncoder::initialized);
     QSignalSpy finishedSpy(&encoder, &VideoEncoder::encodingFinished);
     const QString path = dir.filePath(QStringLiteral("life.mp4"));
-    QVERIFY(encoder.initialize(softwareConfig(path, QSize(320, 240))));
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, QSize(320, 240))));
     QTest::ignoreMessage(QtWarningMsg, "编码器已初始化");
-    QVERIFY(!encoder.initialize(softwareConfig(path, QSize(320, 240))));
+    QVERIFY(!encoder.initialize(TestFrames::softwareConfig(path, QSize(320, 240))));
     QCOMPARE(initSpy.count(), 1);
 
     auto pool = FrameBufferPool::create(4);
@@ -241,10 +203,10 @@ void TestVideoEncoder::lifecycleRefusals()
     QSignalSpy brokenSpy(&broken, &VideoEncoder::initialized);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("无法打开输出文件")));
     QTest::ignoreMessage(QtWarningMsg, "创建输出文件失败");
-    QVERIFY(!broken.initialize(softwareConfig(QStringLiteral("/proc/velrec-none/out.mp4"), QSize(320, 240))));
+    QVERIFY(!broken.initialize(TestFrames::softwareConfig(QStringLiteral("/proc/velrec-none/out.mp4"), QSize(320, 240))));
     QCOMPARE(brokenSpy.count(), 1);
     QCOMPARE(brokenSpy.first().at(0).toBool(), false);
-    QVERIFY(broken.initialize(softwareConfig(dir.filePath(QStringLiteral("retry.mp4")), QSize(320, 240))));
+    QVERIFY(broken.initialize(TestFrames::softwareConfig(dir.filePath(QStringLiteral("retry.mp4")), QSize(320, 240))));
 }
 
 QTEST_GUILESS_MAIN(TestVideoEncoder)

@@ -38,6 +38,7 @@ private slots:
     void pixelTruth();
     void damagePacing();
     void imagePacingEveryTick();
+    void heldFramesKeepTheirPixels_data();
     void heldFramesKeepTheirPixels();
     void emptyPoolDropsNewFrames();
     void compositeOccludedAndResized();
@@ -175,14 +176,25 @@ void TestScreenBackends::imagePacingEveryTick()
                  qPrintable(QString::number(frames.timestamps.at(i) - frames.timestamps.at(i - 1))));
 }
 
+void TestScreenBackends::heldFramesKeepTheirPixels_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("xcb_get_image") << QStringLiteral("image");
+    // Its buffers are the segments the server writes into: a held one must never be handed
+    // to the server again.
+    QTest::newRow("MIT-SHM") << QStringLiteral("shm");
+}
+
 void TestScreenBackends::heldFramesKeepTheirPixels()
 {
+    QFETCH(QString, backend);
     PatternWindow window(QRect(0, 0, 400, 300));
     window.animate(5);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    X11ImageCapture capture;
+    std::unique_ptr<X11CaptureBase> backendObject = makeScreenBackend(backend);
+    X11CaptureBase &capture = *backendObject;
     capture.setCaptureFps(60);
     QList<CpuFrameData *> held;
     QList<quint16> sums;
@@ -207,8 +219,14 @@ void TestScreenBackends::heldFramesKeepTheirPixels()
     QCOMPARE(held.size(), 3);
     // Later frames showed other pixels, so a held buffer written again would be seen.
     QVERIFY(screenChanged);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         QCOMPARE(checksum(held.at(i)), sums.at(i));
+        // The server's undefined padding byte became an opaque alpha.
+        const FrameBuffer &b = *held.at(i)->buffer();
+        for (int y = 0; y < b.size().height(); y += 29)
+            for (int x = 0; x < b.size().width(); x += 31)
+                QCOMPARE(int(b.constData(0)[std::size_t(y) * b.stride(0) + x * 4 + 3]), 0xff);
+    }
     QVERIFY(held.at(0)->buffer() != held.at(1)->buffer());
     const std::shared_ptr<FrameBufferPool> pool = capture.bufferPool();
     QCOMPARE(pool->available(), pool->capacity() - 3);

@@ -73,36 +73,14 @@ QOpenGLShaderProgram *GLCompositorPrograms::link(const char *label, const QByteA
     return program;
 }
 
-bool GLCompositorPrograms::createCompositorPrograms(QOpenGLExtraFunctions *f)
+bool GLCompositorPrograms::createQuad(QOpenGLExtraFunctions *f)
 {
     m_common = loadShaderSource(QStringLiteral("compositor_common.glsl"));
     m_vertexSource = loadShaderSource(QStringLiteral("compositor_vs.glsl"));
-    const QByteArray rgbaSrc = loadShaderSource(QStringLiteral("compositor_ps_rgba.glsl"));
-    const QByteArray nv12Src = loadShaderSource(QStringLiteral("compositor_ps_nv12.glsl"));
-    const QByteArray cursorSrc = loadShaderSource(QStringLiteral("compositor_ps_cursor.glsl"));
-    const QByteArray shadowSrc = loadShaderSource(QStringLiteral("compositor_ps_shadow.glsl"));
-    const QByteArray clickSrc = loadShaderSource(QStringLiteral("compositor_ps_click_effect.glsl"));
-    const QByteArray rippleSrc = loadShaderSource(QStringLiteral("compositor_ps_ripple.glsl"));
-    for (const QByteArray *src : std::initializer_list<const QByteArray *>{&m_common, &m_vertexSource, &rgbaSrc, &nv12Src, &cursorSrc, &shadowSrc,
-                                  &clickSrc, &rippleSrc}) {
-        if (src->isEmpty()) {
-            qWarning() << "[GL] 合成器着色器文件缺失";
-            return false;
-        }
-    }
-
-    bool ok = true;
-    for (int mode = 0; mode < 3; ++mode) {
-        rgba[mode] = link("RGBA", commonWithBlurMode(mode) + rgbaSrc, ok);
-        nv12[mode] = link("NV12", commonWithBlurMode(mode) + nv12Src, ok);
-    }
-    cursor = link("Cursor", m_common + cursorSrc, ok);
-    shadow = link("Shadow", m_common + shadowSrc, ok);
-    clickEffect = link("ClickEffect", clickSrc, ok);
-    ripple = link("Ripple", rippleSrc, ok);
-    if (!ok)
+    if (m_common.isEmpty() || m_vertexSource.isEmpty()) {
+        qWarning() << "[GL] 合成器着色器文件缺失";
         return false;
-
+    }
     // The quad: (x, y, z, u, v); texture (0, 0) is the top-left of the picture.
     static const float vertices[] = {
         -1.f, -1.f, 0.f, 0.f, 1.f,
@@ -136,6 +114,36 @@ bool GLCompositorPrograms::createCompositorPrograms(QOpenGLExtraFunctions *f)
         f->glBindBuffer(GL_UNIFORM_BUFFER, 0);
     }
     return f->glGetError() == GL_NO_ERROR;
+}
+
+bool GLCompositorPrograms::createCompositorPrograms(QOpenGLExtraFunctions *f)
+{
+    if (!createQuad(f))
+        return false;
+    const QByteArray rgbaSrc = loadShaderSource(QStringLiteral("compositor_ps_rgba.glsl"));
+    const QByteArray nv12Src = loadShaderSource(QStringLiteral("compositor_ps_nv12.glsl"));
+    const QByteArray cursorSrc = loadShaderSource(QStringLiteral("compositor_ps_cursor.glsl"));
+    const QByteArray shadowSrc = loadShaderSource(QStringLiteral("compositor_ps_shadow.glsl"));
+    const QByteArray clickSrc = loadShaderSource(QStringLiteral("compositor_ps_click_effect.glsl"));
+    const QByteArray rippleSrc = loadShaderSource(QStringLiteral("compositor_ps_ripple.glsl"));
+    for (const QByteArray *src : std::initializer_list<const QByteArray *>{&rgbaSrc, &nv12Src, &cursorSrc, &shadowSrc,
+                                  &clickSrc, &rippleSrc}) {
+        if (src->isEmpty()) {
+            qWarning() << "[GL] 合成器着色器文件缺失";
+            return false;
+        }
+    }
+
+    bool ok = true;
+    for (int mode = 0; mode < 3; ++mode) {
+        rgba[mode] = link("RGBA", commonWithBlurMode(mode) + rgbaSrc, ok);
+        nv12[mode] = link("NV12", commonWithBlurMode(mode) + nv12Src, ok);
+    }
+    cursor = link("Cursor", m_common + cursorSrc, ok);
+    shadow = link("Shadow", m_common + shadowSrc, ok);
+    clickEffect = link("ClickEffect", clickSrc, ok);
+    ripple = link("Ripple", rippleSrc, ok);
+    return ok && f->glGetError() == GL_NO_ERROR;
 }
 
 bool GLCompositorPrograms::createNv12Programs()

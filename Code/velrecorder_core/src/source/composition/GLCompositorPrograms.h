@@ -52,7 +52,10 @@ public:
     GLCompositorPrograms(const GLCompositorPrograms &) = delete;
     GLCompositorPrograms &operator=(const GLCompositorPrograms &) = delete;
 
+    // The shared vertex stage, the quad and the uniform buffers; the others build on it.
+    bool createQuad(QOpenGLExtraFunctions *f);
     bool createCompositorPrograms(QOpenGLExtraFunctions *f);
+    // BGRA -> NV12 (Y pass, UV pass); needs createQuad.
     bool createNv12Programs();
     void destroy(QOpenGLExtraFunctions *f);
 

@@ -24,15 +24,6 @@ namespace {
 constexpr int kPresentationRing = 3;
 constexpr int kPresentationRingMax = 8;
 
-QSurfaceFormat compositorFormat()
-{
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    return format;
-}
-
 // Quad transform for the rectangle (x, y, w, h) in canvas fractions, rotated by `degrees`
 // clockwise on screen. The rotation is done in pixels so a non-square canvas does not shear.
 void quadTransform(float *m, double x, double y, double w, double h, double degrees, const QSize &canvas)
@@ -72,7 +63,7 @@ GPUCompositorGL::GPUCompositorGL() = default;
 
 GPUCompositorGL::~GPUCompositorGL()
 {
-    if (m_context && makeCurrent()) {
+    if (m_device.isCreated() && makeCurrent()) {
         m_gl->glFinish();
         releaseSubtitle();
         m_lastPresented.reset();
@@ -94,77 +85,28 @@ GPUCompositorGL::~GPUCompositorGL()
         if (m_pointSampler)
             m_gl->glDeleteSamplers(1, &m_pointSampler);
         m_programs.destroy(m_gl);
-        m_context->doneCurrent();
+        m_device.doneCurrent();
     }
     m_initialized = false;
-    delete m_context;
-    // The surface belongs to the GUI thread; let it go there.
-    if (m_surface) {
-        if (QThread::currentThread() == m_surface->thread())
-            delete m_surface;
-        else
-            m_surface->deleteLater();
-    }
 }
 
 bool GPUCompositorGL::makeCurrent()
 {
-    if (!m_context || !m_surface)
-        return false;
-    if (QOpenGLContext::currentContext() == m_context)
-        return true;
-    return m_context->makeCurrent(m_surface);
+    return m_device.makeCurrent();
 }
 
 bool GPUCompositorGL::createDevice()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
-        qWarning() << "[GL] 没有应用程序对象，无法创建 OpenGL 上下文";
+    if (!m_device.create(QStringLiteral("[GL]")))
         return false;
-    }
-    auto makeSurface = [this] {
-        m_surface = new QOffscreenSurface;
-        m_surface->setFormat(compositorFormat());
-        m_surface->create();
-    };
-    if (QThread::currentThread() == app->thread())
-        makeSurface();
-    else
-        QMetaObject::invokeMethod(app, makeSurface, Qt::BlockingQueuedConnection);
-    if (!m_surface->isValid()) {
-        qWarning() << "[GL] 离屏表面创建失败";
-        return false;
-    }
-
-    QOpenGLContext *share = QOpenGLContext::globalShareContext();
-    if (!share)
-        qWarning() << "[GL] 未设置 Qt::AA_ShareOpenGLContexts，合成结果无法与其他上下文共享";
-    m_context = new QOpenGLContext;
-    m_context->setFormat(compositorFormat());
-    m_context->setShareContext(share);
-    if (!m_context->create() || !makeCurrent()) {
-        qWarning() << "[GL] OpenGL 3.3 上下文创建失败";
-        delete m_context;
-        m_context = nullptr;
-        return false;
-    }
-    const QSurfaceFormat got = m_context->format();
-    if (got.majorVersion() * 10 + got.minorVersion() < 33) {
-        qWarning() << "[GL] OpenGL 版本过低:" << got.majorVersion() << "." << got.minorVersion();
-        return false;
-    }
-    m_gl = m_context->extraFunctions();
-    const QString vendor = QString::fromLatin1(reinterpret_cast<const char *>(m_gl->glGetString(GL_VENDOR)));
-    const QString renderer = QString::fromLatin1(reinterpret_cast<const char *>(m_gl->glGetString(GL_RENDERER)));
-    m_softwareRenderer = renderer.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive)
-        || renderer.contains(QLatin1String("softpipe"), Qt::CaseInsensitive)
-        || renderer.contains(QLatin1String("swrast"), Qt::CaseInsensitive);
+    m_gl = m_device.functions();
+    m_softwareRenderer = m_device.isSoftwareRenderer();
     if (m_softwareRenderer)
         qWarning() << "[GL] 使用 llvmpipe 软件渲染器，性能可能较低";
-    detectLowEndGpu(vendor, renderer);
-    qDebug().noquote() << "[GL] 设备已创建 OpenGL:" << QStringLiteral("%1.%2").arg(got.majorVersion()).arg(got.minorVersion()) << renderer
-                       << (m_lowEndGpu ? " [low-end GPU]" : "");
+    detectLowEndGpu(m_device.vendor(), m_device.renderer());
+    const QSurfaceFormat got = m_device.context()->format();
+    qDebug().noquote() << "[GL] 设备已创建 OpenGL:" << QStringLiteral("%1.%2").arg(got.majorVersion()).arg(got.minorVersion())
+                       << m_device.renderer() << (m_lowEndGpu ? " [low-end GPU]" : "");
     return true;
 }
 
@@ -184,7 +126,7 @@ void GPUCompositorGL::detectLowEndGpu(const QString &vendor, const QString &rend
 
 bool GPUCompositorGL::isDeviceLost() const
 {
-    return m_deviceLost || (m_context && !m_context->isValid());
+    return m_deviceLost || (m_device.context() && !m_device.context()->isValid());
 }
 
 bool GPUCompositorGL::initialize(const QSize &canvasSize)
@@ -192,7 +134,7 @@ bool GPUCompositorGL::initialize(const QSize &canvasSize)
     if (m_initialized)
         return true;
     m_canvasSize = canvasSize;
-    if (!m_context && !createDevice()) {
+    if (!m_device.isCreated() && !createDevice()) {
         qWarning() << "[GL] 创建设备失败";
         return false;
     }

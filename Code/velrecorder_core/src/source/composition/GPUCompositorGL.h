@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GLCompositorPrograms.h"
+#include "GLOffscreenContext.h"
 #include "GPUCompositor.h"
 #include "SubtitleTextPainter.h"
 #include "frames/GLPresentedTexture.h"
@@ -11,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
 
@@ -64,7 +64,7 @@ public:
     std::shared_ptr<const GLPresentedTexture> presentedTexture() const { return m_lastPresented; }
 
     bool makeCurrent();
-    QOpenGLContext *context() const { return m_context; }
+    QOpenGLContext *context() const { return m_device.context(); }
     bool isSoftwareRenderer() const { return m_softwareRenderer; }
 
 private:
@@ -85,8 +85,7 @@ private:
                     int dstStride);
     PresentationSlot &nextPresentationSlot();
 
-    QOffscreenSurface *m_surface = nullptr;
-    QOpenGLContext *m_context = nullptr;
+    GLOffscreenContext m_device;
     QOpenGLExtraFunctions *m_gl = nullptr;
     GLCompositorPrograms m_programs;
     bool m_initialized = false;

@@ -56,7 +56,7 @@ QPointF hotSpot(CursorImageType type, const QString &styleId)
 
 bool GPUCompositorGL::loadCursorTexture(CursorImageType type, const QString &path)
 {
-    if (!m_context || path.isEmpty())
+    if (!m_device.isCreated() || path.isEmpty())
         return false;
     QImage image(path);
     if (image.isNull()) {
@@ -88,7 +88,7 @@ void GPUCompositorGL::releaseCursors()
 
 bool GPUCompositorGL::loadCursors(const CursorImagePaths &paths)
 {
-    if (!m_context || !makeCurrent())
+    if (!m_device.isCreated() || !makeCurrent())
         return false;
     releaseCursors();
     m_cursorStyleId = paths.styleId;

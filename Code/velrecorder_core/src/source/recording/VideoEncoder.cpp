@@ -1,10 +1,12 @@
 #include "recording/VideoEncoder.h"
 
 #include "frames/CpuFrameData.h"
+#include "frames/GLFrameData.h"
 #include "recording/BandedColorConverter.h"
 #include "recording/FfmpegHardwareProbe.h"
 #include "recording/FfmpegText.h"
 #include "recording/H264StreamSettings.h"
+#include "recording/HardwareFrameConverter.h"
 #include "recording/MediaFileWriter.h"
 
 #include <QDebug>
@@ -249,13 +251,59 @@ void VideoEncoder::pushFrame(FrameData *frame, qint64 timestampMs)
 {
     if (!frame || !m_running.load() || m_paused.load())
         return;
-    // GL frames reach the encoder only through the GPU converter; a frame without CPU pixels
-    // has nothing to encode here.
+    if (auto *glFrame = qobject_cast<GLFrameData *>(frame)) {
+        pushGlFrame(*glFrame, timestampMs);
+        return;
+    }
+    // A frame without CPU pixels or a texture has nothing to encode.
     auto *cpuFrame = qobject_cast<CpuFrameData *>(frame);
     if (!cpuFrame || !cpuFrame->buffer())
         return;
-    VideoFrame queued{cpuFrame->buffer(), cpuFrame->buffer()->size().width(), cpuFrame->buffer()->size().height(),
-                      timestampMs};
+    enqueue(VideoFrame{cpuFrame->buffer(), cpuFrame->buffer()->size().width(), cpuFrame->buffer()->size().height(),
+                       timestampMs});
+}
+
+void VideoEncoder::pushGlFrame(const GLFrameData &frame, qint64 timestampMs)
+{
+    const std::shared_ptr<const GLPresentedTexture> &texture = frame.presentedTexture();
+    if (!texture || !texture->texture)
+        return;
+    if (!m_frameConverter) {
+        m_frameConverter = new HardwareFrameConverter(this);
+        m_gpuAssisted = m_frameConverter->initialize(m_codecCtx, HwConverterKind_Readback, m_config.width, m_config.height)
+            && m_frameConverter->setupGpuAssisted();
+    }
+    if (m_gpuAssisted) {
+        QList<ConvertedFrame> finished;
+        if (m_frameConverter->convertAndReadback(*texture, timestampMs, &finished)) {
+            m_gpuConverted = true;
+            enqueueConverted(finished);
+            return;
+        }
+        if (!m_gpuConverted) {
+            qWarning() << "[Encoder] 首帧 GPU 辅助转换失败，降级到 CPU 路径";
+            m_gpuAssisted = false;
+        }
+    }
+    // The frames still in the converter go first, so that the order holds.
+    enqueueConverted(m_frameConverter->flush());
+    std::shared_ptr<const FrameBuffer> pixels = m_frameConverter->readbackBgra(*texture);
+    if (!pixels) {
+        ++m_framesDropped;
+        return;
+    }
+    enqueue(VideoFrame{pixels, pixels->size().width(), pixels->size().height(), timestampMs});
+}
+
+void VideoEncoder::enqueueConverted(const QList<ConvertedFrame> &frames)
+{
+    for (const ConvertedFrame &converted : frames)
+        enqueue(VideoFrame{converted.buffer, converted.buffer->size().width(), converted.buffer->size().height(),
+                           converted.timestampMs});
+}
+
+void VideoEncoder::enqueue(VideoFrame frame)
+{
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
         if (m_frameQueue.size() >= kMaxQueuedFrames) {
@@ -263,7 +311,7 @@ void VideoEncoder::pushFrame(FrameData *frame, qint64 timestampMs)
             ++m_framesDropped;
             qWarning() << "编码队列满，丢帧";
         }
-        m_frameQueue.append(std::move(queued));
+        m_frameQueue.append(std::move(frame));
     }
     m_queueCondition.notify_one();
 }
@@ -446,6 +494,9 @@ void VideoEncoder::stop()
 {
     if (!m_running.load())
         return;
+    // GL frames still being read back belong to the recording too.
+    if (m_frameConverter)
+        enqueueConverted(m_frameConverter->flush());
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
         m_running = false;
@@ -503,6 +554,10 @@ void VideoEncoder::cleanup()
 {
     m_useHwFrames = false;
     m_uploadFailures = 0;
+    delete m_frameConverter;
+    m_frameConverter = nullptr;
+    m_gpuAssisted = false;
+    m_gpuConverted = false;
     m_converter.reset();
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);

@@ -15,6 +15,9 @@
 
 class BandedColorConverter;
 class FrameData;
+class GLFrameData;
+class HardwareFrameConverter;
+struct ConvertedFrame;
 class HardwareEncoderProbe;
 class MediaFileWriter;
 struct AVCodecContext;
@@ -24,8 +27,10 @@ struct AVPacket;
 // Turns the captured frames of one layer into one H.264 MP4 file. A hardware encoder is used
 // when one opens (and encodes a test frame), libx264 "ultrafast" otherwise. Frames are queued by
 // reference (at most 10, the oldest dropped first) and converted to BT.709 limited range and
-// encoded on the encoder's own thread. The file is fragmented while recording and finalised by
-// stop(), which encodes every frame still queued first.
+// encoded on the encoder's own thread. GL frames are converted to NV12 on the GPU first (on the
+// pushing thread) and only NV12 is read back; where that cannot be done their pixels are read
+// back as they are and converted on the CPU. The file is fragmented while recording and
+// finalised by stop(), which encodes every frame still queued first.
 class VELRECORDER_CORE_EXPORT VideoEncoder : public QObject
 {
     Q_OBJECT
@@ -50,6 +55,8 @@ public:
     EncoderType encoderType() const { return m_encoderType; }
     const VideoEncoderConfig &config() const { return m_config; }
     qint64 framesEncoded() const { return m_framesEncoded.load(); }
+    // GL frames are converted to NV12 on the GPU (set by the first GL frame; pushing thread only).
+    bool isGpuAssisted() const { return m_gpuAssisted; }
     // Frames lost to a full queue or a failed conversion since start().
     qint64 framesDropped() const { return m_framesDropped.load(); }
 
@@ -64,6 +71,9 @@ private:
     bool openSoftwareEncoder();
     bool createOutputFile();
     bool failInitialize(const char *warning);
+    void enqueue(VideoFrame frame);
+    void enqueueConverted(const QList<ConvertedFrame> &frames);
+    void pushGlFrame(const GLFrameData &frame, qint64 timestampMs);
     void encodeLoop();
     bool convertAndEncode(const VideoFrame &frame);
     bool uploadToHardware(AVFrame **toEncode);
@@ -84,6 +94,10 @@ private:
     std::unique_ptr<BandedColorConverter> m_converter;  // used by the encode thread only
     bool m_useHwFrames = false;
     int m_uploadFailures = 0;
+    // GL frames: made by the first one, used on the pushing thread only.
+    HardwareFrameConverter *m_frameConverter = nullptr;
+    bool m_gpuAssisted = false;
+    bool m_gpuConverted = false;  // a GL frame went through the GPU conversion
 
     // Standard threads and locks, which ThreadSanitizer sees through.
     std::thread m_thread;

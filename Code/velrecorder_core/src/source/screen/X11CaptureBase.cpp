@@ -20,7 +20,7 @@ X11CaptureBase::X11CaptureBase(QObject *parent)
     , m_pool(FrameBufferPool::create(kPoolCapacity))
 {
     // A coarse timer may fire up to 5 % early, and a repeating one catches up after a late
-    // tick; either would beat the frame rate. Each tick starts the next one instead.
+    // tick; either would beat the frame rate. Each tick schedules the next one instead.
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &X11CaptureBase::onTimer);
@@ -67,8 +67,24 @@ void X11CaptureBase::beginTimer()
 {
     m_capturing = true;
     m_failureReported = false;
-    m_interval = 1000 / captureFps();
-    m_timer.start(m_interval);
+    m_periodNs = 1000000000LL / captureFps();
+    m_clock.start();
+    m_nextDueNs = 0;
+    scheduleNextTick();
+}
+
+void X11CaptureBase::scheduleNextTick()
+{
+    // Ticks keep to a grid of exact periods, so that a 16.7 ms period is neither 16 nor 17 ms
+    // on average. No tick fires before its due time, and a tick more than a millisecond late
+    // moves the grid instead of being caught up: two ticks are never much less than a period
+    // apart.
+    constexpr qint64 kMs = 1000000;
+    const qint64 now = m_clock.nsecsElapsed();
+    m_nextDueNs += m_periodNs;
+    if (m_nextDueNs < now + m_periodNs - kMs)
+        m_nextDueNs = now + m_periodNs - kMs;
+    m_timer.start(int((m_nextDueNs - now + kMs - 1) / kMs));
 }
 
 void X11CaptureBase::stop()
@@ -92,7 +108,7 @@ void X11CaptureBase::onTimer()
 {
     if (!m_capturing)
         return;
-    m_timer.start(m_interval);
+    scheduleNextTick();
     m_tickTime = QDateTime::currentMSecsSinceEpoch();
     if (!hasFrameReceivers())
         return;
@@ -131,6 +147,9 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
         return nullptr;
     }
     const int rowBytes = size.width() * 4;
+#ifdef __SSE2__
+    const bool aligned = (reinterpret_cast<quintptr>(buffer->data(0)) & 15) == 0 && buffer->stride(0) % 16 == 0;
+#endif
     for (int y = 0; y < size.height(); ++y) {
         const uint8_t *src = pixels + std::size_t(y) * stride;
         uint8_t *dst = buffer->data(0) + std::size_t(y) * buffer->stride(0);
@@ -141,10 +160,20 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
         int x = 0;
 #ifdef __SSE2__
         // The X server leaves the padding byte of depth-24 pixels undefined; four at a time.
+        // Where rows are 16-byte aligned the stores bypass the cache: a whole frame does not
+        // fit in it, and reading the old contents before overwriting them would cost as much
+        // memory traffic as the copy itself.
         const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
-        for (; x + 4 <= size.width(); x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+        if (aligned) {
+            for (; x + 4 <= size.width(); x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
+                _mm_stream_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+            }
+        } else {
+            for (; x + 4 <= size.width(); x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * 4));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x * 4), _mm_or_si128(v, opaque));
+            }
         }
 #endif
         const uint32_t *s = reinterpret_cast<const uint32_t *>(src);
@@ -152,6 +181,10 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
         for (; x < size.width(); ++x)
             d[x] = s[x] | 0xff000000u;
     }
+#ifdef __SSE2__
+    // Streaming stores are weakly ordered: they must land before another thread reads the frame.
+    _mm_sfence();
+#endif
     return buffer;
 }
 

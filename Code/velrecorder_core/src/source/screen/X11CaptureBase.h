@@ -5,6 +5,7 @@
 #include "frames/FrameBuffer.h"
 #include "frames/FrameBufferPool.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -52,6 +53,7 @@ protected:
     // Copies 32-bit BGRX rows into a pooled buffer, making every pixel opaque; null when the
     // pool is empty (the frame is dropped).
     std::shared_ptr<FrameBuffer> takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque);
+
     static void paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects);
     void emitFrame(std::shared_ptr<const FrameBuffer> buffer, const QRect &geometry);
     // A failure while running reaches the owner only after the current tick has returned, so
@@ -63,6 +65,7 @@ protected:
 
 private:
     void onTimer();
+    void scheduleNextTick();
 
     std::unique_ptr<X11Connection> m_connection;
     std::shared_ptr<FrameBufferPool> m_pool;
@@ -75,6 +78,8 @@ private:
     bool m_capturing = false;
     bool m_failureReported = false;
     int m_dropped = 0;
-    int m_interval = 33;
+    qint64 m_periodNs = 33333333;
+    qint64 m_nextDueNs = 0;
+    QElapsedTimer m_clock;
     qint64 m_tickTime = 0;
 };
