@@ -56,6 +56,13 @@ void onStreamState(pa_stream *, void *userdata)
     static_cast<const PulseConnection *>(userdata)->signal();
 }
 
+// Wakes a waiter in PulseConnection::waitFor when an operation without results completes;
+// without it the waiter only notices at its deadline.
+void onOperationDone(pa_context *, int, void *userdata)
+{
+    static_cast<const PulseConnection *>(userdata)->signal();
+}
+
 void onSubscription(pa_context *, pa_subscription_event_type_t type, uint32_t, void *userdata)
 {
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
@@ -323,7 +330,7 @@ bool PulseAudioCapture::startWithProcess(uint processId)
         PulseConnection::Locker lock(*m_connection);
         pa_context_set_subscribe_callback(m_connection->context(), onSubscription, &m_sinkInputsChanged);
         ok = m_connection->waitFor(pa_context_subscribe(m_connection->context(), PA_SUBSCRIPTION_MASK_SINK_INPUT,
-                                                        nullptr, nullptr));
+                                                        onOperationDone, m_connection.get()));
     }
     ok = ok && syncMonitorStreams();
     if (!ok) {
