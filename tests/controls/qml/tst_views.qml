@@ -154,6 +154,16 @@ Item {
             NaroTheme.layerEnable = true
         }
 
+        function test_click_opens_and_closes() {
+            const combo = create(comboComponent)
+            waitForRendering(combo)
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened, 10000)
+            wait(0)
+            mouseClick(combo)
+            tryVerify(() => !combo.popup.visible, 10000)
+        }
+
         function test_arrow_turns_while_open_data() {
             return [ { tag: "entry click" }, { tag: "escape" }, { tag: "press outside" } ]
         }
@@ -161,10 +171,9 @@ Item {
         function test_arrow_turns_while_open(data) {
             const combo = create(comboComponent)
             compare(combo.indicator.rotation, 0)
-            mouseClick(combo)
-            tryVerify(() => combo.popup.opened)
+            combo.forceActiveFocus()  // as a click would: Escape goes to the focused popup
+            openPopup(combo)
             compare(combo.indicator.rotation, 180)
-            wait(0)
             if (data.tag === "entry click") {
                 const list = combo.popup.contentItem
                 mouseClick(list.itemAtIndex(2))
