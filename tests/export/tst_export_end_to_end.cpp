@@ -200,6 +200,11 @@ class TestExportEndToEnd : public QObject
         ExportController controller(projectFile, std::move(factory));
         if (!controller.load())
             return QString();
+        return runExport(controller, resolution, name);
+    }
+
+    QString runExport(ExportController &controller, ExportController::Resolution resolution, const QString &name)
+    {
         QSignalSpy finished(&controller, &ExportController::exportFinished);
         QSignalSpy failed(&controller, &ExportController::exportError);
         controller.setOutputPath(m_dir.filePath(QStringLiteral("out")));
@@ -349,6 +354,21 @@ private slots:
         checkSync(file, flashes);
         if (m_gpuFlashes.isEmpty())
             m_gpuFlashes = flashes;
+    }
+
+    // One loaded project exported twice: the composer starts over at the second size, with its
+    // subtitles and background again.
+    void exportsAgainAtTheCanvasSize()
+    {
+        ExportController controller(m_project.projectFile);
+        QVERIFY(controller.load());
+        QVERIFY(!runExport(controller, ExportController::Res_720P, QStringLiteral("First")).isEmpty());
+        const QString file = runExport(controller, ExportController::Original, QStringLiteral("Second"));
+        QVERIFY(!file.isEmpty());
+        checkStreams(file, kScreen);
+        const QImage early = frameAt(file, 500 + kFrameMs / 2, m_dir.filePath(QStringLiteral("again.png")));
+        QVERIFY(channelDiff(early.pixel(2, 2), kBackground) <= 8);
+        QVERIFY(subtitleBox(early).width() > kScreen.width() / 20);
     }
 
     // Without the GPU compositor: the same length, the same cut and speed mapping, and the
