@@ -1,97 +1,30 @@
 // Export throughput against FFmpeg in the same run. Ours: a generated 1080p30 project (a screen
-// layer uploaded every frame, padding, rounded corners, shadow, a zoom in the middle, two audio
-// files mixed) composed on the GL compositor, read back, encoded with the export's default
-// quality (libx264 slow/film, CRF 18) and muxed with AAC. Peers, same frame count and encoder
-// settings: (a) ffmpeg encoding the same frames from a raw pipe; (b) an ffmpeg filter graph
-// doing comparable work (trim/setpts, scale, pad, boxblur, overlay, drawtext, atrim/atempo, amix).
+// layer decoded from its file, padding, shadow, a zoom event, the cursor, an SRT subtitle, a
+// colour background, system audio and microphone mixed) exported by the export controller
+// through the project's own composer on the GL compositor, read back, encoded with the export's
+// default quality (libx264 slow/film, CRF by quality) and muxed with AAC. Peers, same frame count
+// and encoder settings: (a) ffmpeg encoding frames of the same screen video from a raw pipe;
+// (b) an ffmpeg filter graph doing comparable work (trim/setpts, scale, pad, boxblur, overlay,
+// drawtext, atrim/atempo, amix).
 //   bench_export [frames]   (default 900: 30 s)
-#include "composition/GPUCompositorGL.h"
+#include "ProjectFixture.h"
 #include "export/ExportController.h"
-#include "export/ExportFrameSource.h"
-#include "export/ExportLoop.h"
 #include "export/ExportVideoEncoder.h"
 #include "project/RecordMetadata.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
-
-QList<QImage> screenPictures(int count)
-{
-    QList<QImage> list;
-    for (int i = 0; i < count; ++i) {
-        QImage image(1920, 1080, QImage::Format_ARGB32);
-        image.fill(QColor(240, 240, 240));
-        QPainter p(&image);
-        p.setPen(Qt::black);
-        p.setFont(QFont(QStringLiteral("Sans"), 28));
-        for (int line = 0; line < 20; ++line)
-            p.drawText(60, 60 + line * 50, QStringLiteral("line %1 of a screen being recorded, frame %2").arg(line).arg(i));
-        p.fillRect(200 + i * 40, 700, 300, 200, QColor::fromHsv(i * 12 % 360, 200, 220));
-        list << image;
-    }
-    return list;
-}
-
-class BenchSource : public ExportFrameSource
-{
-public:
-    explicit BenchSource(const QList<QImage> *pictures) : m_pictures(pictures) {}
-    bool prepare(const QSize &size, int, bool, QString *error) override
-    {
-        m_gl = std::make_unique<GPUCompositorGL>();
-        if (!m_gl->initialize(size)) {
-            *error = QStringLiteral("GL");
-            return false;
-        }
-        m_layer = m_gl->createFrameFromImage(m_pictures->first());
-        return m_layer != nullptr;
-    }
-    GPUCompositor *compositor() override { return m_gl.get(); }
-    GPUFrame *composeGpu(int64_t sourceMs, int64_t) override
-    {
-        m_gl->updateFrameFromImage(m_layer.get(), m_pictures->at(int(sourceMs / 33) % m_pictures->size()));
-        m_gl->beginFrame(0.2f, 0.3f, 0.5f, 1.0f);
-        LayerDrawParams p;
-        p.frame = m_layer.get();
-        p.x = 0.05;
-        p.y = 0.05;
-        p.width = 0.9;
-        p.height = 0.9;
-        p.cornerRadius = 0.05;
-        p.cornerRectRatio = 16.0f / 9.0f;
-        p.shadowEnabled = true;
-        p.shadowBlur = 20.0f;
-        p.shadowOffsetY = 8.0f;
-        const bool zoomed = sourceMs > 10000 && sourceMs < 20000;
-        p.zoomFactor = zoomed ? 2.0f : 1.0f;
-        p.zoomCenterX = 0.3;
-        p.zoomCenterY = 0.4;
-        m_gl->drawLayer(p);
-        return m_gl->endFrame();
-    }
-    bool composeCpu(QImage *, int64_t, int64_t) override { return false; }
-    void release() override
-    {
-        if (m_gl)
-            m_gl->makeCurrent();
-        m_layer.reset();
-        m_gl.reset();
-    }
-
-private:
-    const QList<QImage> *m_pictures;
-    std::unique_ptr<GPUCompositorGL> m_gl;
-    GPUFramePtr m_layer;
-};
 
 double runProcess(const QString &program, const QStringList &args, const std::function<void(QProcess &)> &feed = {})
 {
@@ -124,27 +57,52 @@ int main(int argc, char **argv)
                               "-g", "30", "-bf", "0", "-pix_fmt", "yuv420p", "-color_range", "tv",
                               "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
     QTemporaryDir dir;
-    const QString assets = dir.filePath("p/assets/s");
-    QDir().mkpath(assets);
     const QString duration = QString::number(seconds, 'f', 3);
-    runProcess("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=" + duration,
-                          "-ac", "2", "-c:a", "aac", assets + "/system_audio.m4a"});
-    runProcess("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=" + duration,
-                          "-c:a", "aac", assets + "/microphone.m4a"});
+    VelRecTest::ProjectFixtureOptions options;
+    options.durationMs = int(seconds * 1000);
+    options.screenSize = QSize(1920, 1080);
+    options.camera = false;
+    options.canvasPadding = 10;
+    const VelRecTest::GeneratedProject project = VelRecTest::generateProject(dir.filePath("p"), options);
+    if (!project.ok) {
+        std::fprintf(stderr, "project: %s\n", qPrintable(project.error));
+        return 1;
+    }
+    QFile srt(QDir(project.assetFolder).filePath("subtitles.srt"));
+    if (!srt.open(QIODevice::WriteOnly))
+        return 1;
+    for (int i = 0; i * 3 < seconds; ++i)
+        srt.write(QStringLiteral("%1\n00:00:%2,000 --> 00:00:%3,500\nsubtitle line %1\n\n")
+                      .arg(i + 1)
+                      .arg(i * 3, 2, 10, QLatin1Char('0'))
+                      .arg(i * 3 + 2, 2, 10, QLatin1Char('0'))
+                      .toUtf8());
+    srt.close();
     RecordMetadata metadata;
-    metadata.sessionId = "s";
-    metadata.projectFolder = dir.filePath("p");
-    metadata.canvasSize = QSize(1920, 1080);
-    metadata.duration = qint64(seconds * 1000);
+    if (!metadata.load(project.projectFile))
+        return 1;
     metadata.projectName = "bench";
-    metadata.audioPath = assets + "/system_audio.m4a";
-    metadata.microphonePath = assets + "/microphone.m4a";
+    metadata.background.type = BackgroundSettings::Color;
+    metadata.background.backgroundColor = "#335080";
+    metadata.subtitle.enabled = true;
+    metadata.subtitle.srtPath = "subtitles.srt";
     metadata.save();
 
-    const QList<QImage> pictures = screenPictures(30);
-    ExportController controller(metadata.projectFilePath(), [&pictures] {
-        return std::unique_ptr<ExportComposer>(new ExportLoop(std::make_unique<BenchSource>(&pictures)));
-    });
+    // Thirty frames of the same screen video for the raw pipe, repeated.
+    const QString rawFrames = dir.filePath("frames.bgra");
+    runProcess("ffmpeg", {"-v", "error", "-y", "-i", project.screenVideo, "-frames:v", "30", "-f", "rawvideo",
+                          "-pix_fmt", "bgra", rawFrames});
+    QFile rawFile(rawFrames);
+    rawFile.open(QIODevice::ReadOnly);
+    const QByteArray rawBytes = rawFile.readAll();
+    constexpr qsizetype frameBytes = qsizetype(1920) * 1080 * 4;
+    const int pictureCount = int(rawBytes.size() / frameBytes);
+    if (pictureCount <= 0) {
+        std::fprintf(stderr, "no raw frames\n");
+        return 1;
+    }
+
+    ExportController controller(project.projectFile);
     controller.load();
     controller.setExportParam(ExportController::FileFormat_MP4, ExportController::Res_1080P, ExportController::Fps_30,
                               ExportController::Quality_High);
@@ -172,8 +130,7 @@ int main(int argc, char **argv)
             + x264 + QStringList{dir.filePath("a.mp4")},
         [&](QProcess &p) {
             for (int i = 0; i < frames; ++i) {
-                const QImage &image = pictures[i % pictures.size()];
-                p.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+                p.write(rawBytes.constData() + (i % pictureCount) * frameBytes, frameBytes);
                 while (p.bytesToWrite() > 64 << 20)
                     p.waitForBytesWritten(-1);
             }

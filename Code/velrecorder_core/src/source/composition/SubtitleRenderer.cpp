@@ -72,6 +72,17 @@ QString SubtitleRenderer::extractBuiltInFont()
     return path;
 }
 
+void SubtitleRenderer::setCompositor(GPUCompositor *compositor)
+{
+    m_compositor = compositor;
+    if (!m_layout)
+        return;
+    if (compositor)
+        installMeasure();
+    else
+        m_layout->setMeasureFunction({});
+}
+
 void SubtitleRenderer::installMeasure()
 {
     GPUCompositor *compositor = m_compositor;
@@ -103,13 +114,13 @@ bool SubtitleRenderer::initSubtitleRenderer()
     m_ready = true;
     qDebug() << "[Compositor] 字幕渲染器就绪";
     if (m_layout) {
+        installMeasure();
+        qDebug() << "[Compositor] 字幕度量已设置";
         const QSize canvas = m_compositor->canvasSize();
         if (!canvas.isEmpty()) {
             m_layout->setCanvasSize(canvas);
             qDebug() << "[Compositor] 字幕画布已同步至 GPU 输出尺寸:" << canvas;
         }
-        installMeasure();
-        qDebug() << "[Compositor] 字幕度量已设置";
     }
     return true;
 }

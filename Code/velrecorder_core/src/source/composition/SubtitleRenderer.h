@@ -22,7 +22,8 @@ public:
     SubtitleRenderer();
     ~SubtitleRenderer();
 
-    void setCompositor(GPUCompositor *compositor) { m_compositor = compositor; }
+    // The text measure follows the compositor, so none is left pointing at a replaced one.
+    void setCompositor(GPUCompositor *compositor);
     // Not owned; may be null.
     void attachList(SubtitleListModel *list) { m_list = list; }
     SubtitleListModel *list() const { return m_list; }

@@ -13,6 +13,7 @@
 #include "subtitles/SubtitleListModel.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 VideoComposer::VideoComposer(QObject *parent)
@@ -146,19 +147,77 @@ bool VideoComposer::initPipeline(const ComposeConfig &config)
 
     m_decoderManager->mode = m_config.useGpu;
     m_decoderManager->compositor = m_compositor.get();
+    attachOverlays(previewSize());
+    return true;
+}
 
+bool VideoComposer::initExportPipeline(const QSize &size, int fps, bool useGpu)
+{
+    RecordMetadata *m = m_config.metadata.get();
+    m_lastError.clear();
+    m_config.width = size.width();
+    m_config.height = size.height();
+    m_config.frameRate = fps;
+    m_config.useGpu = useGpu ? 1 : 0;
+    refreshProjectSnapshot();
+    // Decoders and zoom state of an earlier export start over.
+    if (m_compositor)
+        m_compositor->makeCurrent();
+    m_decoderManager->close();
+    m_zoomStates.clear();
+    m_lastZoomFactors.clear();
+    m_lastZoomCenters.clear();
+
+    const bool gpu = useGpu && createGpuCompositor();
+    if (useGpu && !gpu)
+        qWarning() << "[Compositor] GPU 合成器不可用，使用 CPU 合成";
+    m_previewWidth = size.width();
+    m_previewHeight = size.height();
+    m_decoderManager->mode = gpu ? 1 : 0;
+    m_decoderManager->compositor = m_compositor.get();
+    if (!openVideoSources(m_decoderManager.get(), m)) {
+        m_lastError = QStringLiteral("无法打开图层视频");
+        qWarning() << "[Compositor] 错误:" << m_lastError;
+        return false;
+    }
+    if (gpu)
+        loadSubtitleList();
+    attachOverlays(size);
+    return true;
+}
+
+// The project's SRT file for burning in, unless the editor handed its own list over. Relative
+// paths belong to the asset folder.
+void VideoComposer::loadSubtitleList()
+{
+    if (m_subtitleRenderer.list() || !m_config.subtitle.enabled || m_config.subtitle.srtPath.isEmpty())
+        return;
+    QString path = m_config.subtitle.srtPath;
+    if (QFileInfo(path).isRelative())
+        path = QDir(m_config.metadata->assetPath()).filePath(path);
+    auto list = std::make_unique<SubtitleListModel>();
+    if (!list->loadFromFile(path)) {
+        qWarning().noquote() << "[Compositor] 无法加载字幕文件:" << path;
+        return;
+    }
+    m_ownedSubtitleList = std::move(list);
+    m_subtitleRenderer.attachList(m_ownedSubtitleList.get());
+}
+
+void VideoComposer::attachOverlays(const QSize &size)
+{
+    RecordMetadata *m = m_config.metadata.get();
     m_cursorOverlay.compositor = m_compositor.get();
-    m_cursorOverlay.canvasWidth = m_previewWidth;
-    m_cursorOverlay.canvasHeight = m_previewHeight;
+    m_cursorOverlay.canvasWidth = size.width();
+    m_cursorOverlay.canvasHeight = size.height();
     m_cursorOverlay.padding = m->canvasPadding;
     if (m_cursorOverlay.loadTracks(m))
         syncCursorToVideo();
 
     if (SubtitleLayoutManager *layout = m_subtitleRenderer.layoutManager())
-        layout->setCanvasSize(previewSize());
+        layout->setCanvasSize(size);
 
-    setBackground(previewSize());
-    return true;
+    setBackground(size);
 }
 
 QSize VideoComposer::previewComposeSize() const

@@ -51,6 +51,11 @@ public:
 
     bool loadMetadata(const QString &path);
     bool initPipeline(const ComposeConfig &config);
+    // An export's composition after loadMetadata, on the export thread: the canvas at `size`
+    // (the project's aspect), the GL compositor when `useGpu` and it can be built (else the CPU
+    // path), the project's decoders, cursor, subtitles and background. False when no layer
+    // video opens.
+    bool initExportPipeline(const QSize &size, int fps, bool useGpu);
     bool updateCanvasSize();
     bool updateBackground();
     bool updateCursor();
@@ -76,6 +81,10 @@ public:
     void setSubtitleList(SubtitleListModel *list);
 
     ComposeResult composeFrame(const ComposeRequest &request, LayerFrameProvider &provider);
+    // The request of a whole frame at these times with the project's shadow.
+    ComposeRequest frameRequest(int64_t sourceTimeMs, int64_t timelineTimeMs, bool motionBlur, bool cameraOnly) const;
+    // One export frame from the composer's own decoders (after initExportPipeline with a GPU).
+    GPUFrame *composeExportFrame(int64_t sourceTimeMs, int64_t timelineTimeMs);
     GPUFrame *composePreviewFrame(int64_t sourceTimeMs, int64_t timelineTimeMs,
                                   const QList<std::shared_ptr<LayerComposeInfo>> &layers, bool motionBlur,
                                   bool cameraOnly);
@@ -105,6 +114,8 @@ signals:
 
 private:
     bool setBackground(const QSize &size);
+    void attachOverlays(const QSize &size);
+    void loadSubtitleList();
     void syncCursorToVideo();
     void watchProjectLists();
     void applySubtitleSettings();

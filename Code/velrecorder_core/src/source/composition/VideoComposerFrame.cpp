@@ -3,6 +3,7 @@
 #include "VideoComposer.h"
 
 #include "CpuLayerPainter.h"
+#include "DecoderLayerFrameProvider.h"
 #include "DecoderManager.h"
 #include "GPUCompositorGL.h"
 #include "LayerFrameProvider.h"
@@ -91,6 +92,12 @@ GPUFrame *VideoComposer::composePreviewFrame(int64_t sourceTimeMs, int64_t timel
             inputs.append(LayerFrame{info->properties, info->frame.get()});
     }
     ExternalLayerFrameProvider provider(&inputs);
+    return composeFrame(frameRequest(sourceTimeMs, timelineTimeMs, motionBlur, cameraOnly), provider).frame;
+}
+
+ComposeRequest VideoComposer::frameRequest(int64_t sourceTimeMs, int64_t timelineTimeMs, bool motionBlur,
+                                           bool cameraOnly) const
+{
     const std::shared_ptr<const ComposeSnapshot> snapshot = projectSnapshot();
     ComposeRequest request;
     request.sourceTimeMs = sourceTimeMs;
@@ -102,6 +109,15 @@ GPUFrame *VideoComposer::composePreviewFrame(int64_t sourceTimeMs, int64_t timel
         request.shadowEnabled = true;
         request.shadowParams = {0.0f, 0.0f, snapshot->layerShadow * 0.1f, 0.5f};
     }
+    return request;
+}
+
+GPUFrame *VideoComposer::composeExportFrame(int64_t sourceTimeMs, int64_t timelineTimeMs)
+{
+    DecoderLayerFrameProvider provider(m_decoderManager.get());
+    ComposeRequest request = frameRequest(sourceTimeMs, timelineTimeMs, false, false);
+    // A file has no transparency: whatever the background leaves uncovered is black.
+    request.clearAlpha = 1.0f;
     return composeFrame(request, provider).frame;
 }
 

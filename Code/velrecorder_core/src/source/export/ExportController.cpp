@@ -1,5 +1,7 @@
 #include "export/ExportController.h"
 
+#include "export/ComposerExportFrameSource.h"
+#include "export/ExportLoop.h"
 #include "project/RecordMetadata.h"
 
 #include <QCoreApplication>
@@ -15,9 +17,12 @@
 
 namespace {
 
+// The real composition: the project's own composer behind the export loop.
 ExportComposerFactory &defaultFactory()
 {
-    static ExportComposerFactory factory;
+    static ExportComposerFactory factory = [] {
+        return std::make_unique<ExportLoop>(std::make_unique<ComposerExportFrameSource>());
+    };
     return factory;
 }
 

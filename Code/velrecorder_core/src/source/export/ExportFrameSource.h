@@ -17,6 +17,9 @@ class VELRECORDER_CORE_EXPORT ExportFrameSource
 public:
     virtual ~ExportFrameSource();
 
+    // The project file the export loop has loaded, on the loading thread.
+    virtual bool load(const QString &projectPath, QString *error);
+
     // Before the first frame: composition at `size`. With `useGpu` a GPU compositor is tried;
     // when it cannot be built, compositor() stays null and frames are composed on the CPU.
     virtual bool prepare(const QSize &size, int fps, bool useGpu, QString *error) = 0;

@@ -32,6 +32,13 @@ bool ExportLoop::loadMetadata(const QString &path)
     auto metadata = std::make_shared<RecordMetadata>();
     if (!metadata->load(path))
         return false;
+    if (m_source) {
+        QString error;
+        if (!m_source->load(path, &error)) {
+            m_lastError = error;
+            return false;
+        }
+    }
     m_slices.clear();
     for (const VideoClip &clip : metadata->videoClipListModel()->records())
         m_slices.append(ClipSlice{clip.startMs(), clip.endMs(), clip.speed()});
