@@ -134,35 +134,66 @@ AVFrame *decodeForwardTo(LayerVideoSource *s, int64_t targetPts)
     return newest;
 }
 
-QImage frameToRgbaImage(LayerVideoSource *s, const AVFrame *frame)
+namespace {
+
+// A scaler from this frame to RGBA that uses the picture's own matrix and range, not the
+// library's BT.601 default.
+SwsContext *createFrameScaler(const AVFrame *frame, int32_t matrix, bool fullRange)
 {
-    int32_t matrix = GPUFrame::Bt709;
-    bool fullRange = false;
-    yuvColourOfFrame(frame, &matrix, &fullRange);
+    SwsContext *ctx = createRgbaScaler(frame->width, frame->height, frame->format);
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
     const bool rgbInput = desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
-    if (!s->scaler || s->scalerFormat != frame->format || s->scalerMatrix != matrix
-        || s->scalerFullRange != fullRange || s->scalerSize != QSize(frame->width, frame->height)) {
-        sws_freeContext(s->scaler);
-        s->scaler = createRgbaScaler(frame->width, frame->height, frame->format);
-        s->scalerFormat = frame->format;
-        s->scalerMatrix = matrix;
-        s->scalerFullRange = fullRange;
-        s->scalerSize = QSize(frame->width, frame->height);
-        if (s->scaler && !rgbInput) {
-            // The picture's own matrix and range, not the library's BT.601 default.
-            sws_setColorspaceDetails(s->scaler, sws_getCoefficients(swsColourSpace(matrix)), fullRange ? 1 : 0,
-                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        }
+    if (ctx && !rgbInput) {
+        sws_setColorspaceDetails(ctx, sws_getCoefficients(swsColourSpace(matrix)), fullRange ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
-    if (!s->scaler)
-        return QImage();
+    return ctx;
+}
+
+QImage scaleToImage(SwsContext *scaler, const AVFrame *frame)
+{
     QImage image(frame->width, frame->height, QImage::Format_RGBA8888);
     if (image.isNull())
         return image;
     uint8_t *dst[4] = { image.bits(), nullptr, nullptr, nullptr };
     const int dstStride[4] = { int(image.bytesPerLine()), 0, 0, 0 };
-    sws_scale(s->scaler, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    return image;
+}
+
+} // namespace
+
+QImage frameToRgbaImage(LayerVideoSource *s, const AVFrame *frame)
+{
+    int32_t matrix = GPUFrame::Bt709;
+    bool fullRange = false;
+    yuvColourOfFrame(frame, &matrix, &fullRange);
+    if (!s->scaler || s->scalerFormat != frame->format || s->scalerMatrix != matrix
+        || s->scalerFullRange != fullRange || s->scalerSize != QSize(frame->width, frame->height)) {
+        sws_freeContext(s->scaler);
+        s->scaler = createFrameScaler(frame, matrix, fullRange);
+        s->scalerFormat = frame->format;
+        s->scalerMatrix = matrix;
+        s->scalerFullRange = fullRange;
+        s->scalerSize = QSize(frame->width, frame->height);
+    }
+    if (!s->scaler)
+        return QImage();
+    return scaleToImage(s->scaler, frame);
+}
+
+QImage decodedFrameToImage(const AVFrame *frame)
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0 || frame->format < 0)
+        return QImage();
+    int32_t matrix = GPUFrame::Bt709;
+    bool fullRange = false;
+    yuvColourOfFrame(frame, &matrix, &fullRange);
+    SwsContext *scaler = createFrameScaler(frame, matrix, fullRange);
+    if (!scaler)
+        return QImage();
+    QImage image = scaleToImage(scaler, frame);
+    sws_freeContext(scaler);
     return image;
 }
 
