@@ -59,6 +59,18 @@ class TestGpuCompositor : public QObject
 
     std::unique_ptr<GPUCompositorGL> c;
 
+    // A layer showing `frame` in the canvas rectangle (x, y, width, height), all as fractions.
+    static LayerDrawParams layerAt(GPUFrame *frame, double x, double y, double width, double height)
+    {
+        LayerDrawParams p;
+        p.frame = frame;
+        p.x = x;
+        p.y = y;
+        p.width = width;
+        p.height = height;
+        return p;
+    }
+
     QImage drawOne(const LayerDrawParams &params, const QColor &clear = Qt::black)
     {
         c->beginFrame(clear.redF(), clear.greenF(), clear.blueF(), clear.alphaF());
@@ -86,12 +98,7 @@ private slots:
     void layerEdges()
     {
         GPUFramePtr red = c->createFrameFromImage(solidImage(QSize(64, 64), Qt::red));
-        LayerDrawParams p;
-        p.frame = red.get();
-        p.x = 0.25;
-        p.y = 0.25;
-        p.width = 0.5;
-        p.height = 0.5;
+        LayerDrawParams p = layerAt(red.get(), 0.25, 0.25, 0.5, 0.5);
         const QImage out = drawOne(p);
         QCOMPARE(out.size(), QSize(1920, 1080));
         // The rectangle spans pixels 480..1439 across and 270..809 down, each edge within 1 px.
@@ -199,10 +206,7 @@ private slots:
     void roundedCornerAlpha()
     {
         GPUFramePtr white = c->createFrameFromImage(solidImage(QSize(160, 90), Qt::white));
-        LayerDrawParams p;
-        p.frame = white.get();
-        p.width = 1.0;
-        p.height = 1.0;
+        LayerDrawParams p = layerAt(white.get(), 0.0, 0.0, 1.0, 1.0);
         p.cornerRadius = 0.5;
         p.cornerRectRatio = 16.0f / 9.0f;
         const QImage out = drawOne(p, QColor(0, 0, 0, 0));
@@ -217,12 +221,7 @@ private slots:
     void shadowWhereItBelongs()
     {
         GPUFramePtr red = c->createFrameFromImage(solidImage(QSize(64, 64), Qt::red));
-        LayerDrawParams p;
-        p.frame = red.get();
-        p.x = 0.1;
-        p.y = 0.1;
-        p.width = 0.8;
-        p.height = 0.8;
+        LayerDrawParams p = layerAt(red.get(), 0.1, 0.1, 0.8, 0.8);
         p.shadowEnabled = true;
         p.shadowBlur = 0.02f;
         p.shadowOffsetX = 0.01f;
@@ -259,10 +258,7 @@ private slots:
         QFETCH(QPoint, canvas);
         QFETCH(QPoint, cell);
         GPUFramePtr grid = c->createFrameFromImage(gridImage());
-        LayerDrawParams p;
-        p.frame = grid.get();
-        p.width = 1.0;
-        p.height = 1.0;
+        LayerDrawParams p = layerAt(grid.get(), 0.0, 0.0, 1.0, 1.0);
         p.zoomFactor = 2.0f;
         const QImage out = drawOne(p);
         const QRgb got = out.pixel(canvas);
@@ -272,10 +268,7 @@ private slots:
     void samplesOutsideTheTextureAreTransparent()
     {
         GPUFramePtr grid = c->createFrameFromImage(gridImage());
-        LayerDrawParams p;
-        p.frame = grid.get();
-        p.width = 1.0;
-        p.height = 1.0;
+        LayerDrawParams p = layerAt(grid.get(), 0.0, 0.0, 1.0, 1.0);
         p.zoomFactor = 2.0f;
         p.zoomCenterX = 0.1;
         const QImage out = drawOne(p, Qt::blue);
@@ -287,12 +280,9 @@ private slots:
     {
         // A square of 480x480 pixels turned by 90 degrees stays a 480x480 square.
         GPUFramePtr red = c->createFrameFromImage(solidImage(QSize(64, 64), Qt::red));
-        LayerDrawParams p;
-        p.frame = red.get();
-        p.width = 0.25;
-        p.height = 480.0 / 1080.0;
-        p.x = 0.5 - p.width / 2;
-        p.y = 0.5 - p.height / 2;
+        const double width = 0.25;
+        const double height = 480.0 / 1080.0;
+        LayerDrawParams p = layerAt(red.get(), 0.5 - width / 2, 0.5 - height / 2, width, height);
         p.rotation = 90.0f;
         const QRect box = boundsOf(drawOne(p), kRed);
         QVERIFY2(qAbs(box.width() - 480) <= 2 && qAbs(box.height() - 480) <= 2,
@@ -303,10 +293,7 @@ private slots:
     void mirrorAndCrop()
     {
         GPUFramePtr grid = c->createFrameFromImage(gridImage());
-        LayerDrawParams p;
-        p.frame = grid.get();
-        p.width = 1.0;
-        p.height = 1.0;
+        LayerDrawParams p = layerAt(grid.get(), 0.0, 0.0, 1.0, 1.0);
         p.cropX = 0.5;
         p.cropY = 0.0;
         p.cropWidth = 0.5;
