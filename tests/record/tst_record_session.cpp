@@ -185,9 +185,10 @@ private slots:
         QVERIFY2(times.size() >= 600 / interval / 3, qPrintable(QString::number(times.size())));
         QVERIFY(times.size() <= 600 / interval + 2);
         QVERIFY(times.size() < offered / 2);
-        // Frames count against a grid of periods and may come a fifth of a period early.
+        // Frames count against a grid of periods; a late one and the next are half a period apart
+        // at least.
         for (int i = 1; i < times.size(); ++i)
-            QVERIFY2(times.at(i) - times.at(i - 1) >= 0.8 * interval / 1000.0 - 0.0015,
+            QVERIFY2(times.at(i) - times.at(i - 1) >= 0.5 * interval / 1000.0 - 0.0015,
                      qPrintable(QStringLiteral("%1 -> %2").arg(times.at(i - 1)).arg(times.at(i))));
     }
 
@@ -208,6 +209,8 @@ private slots:
         QTest::newRow("one tick delivered twice") << 60 << QList<qint64>{0, 17, 17, 33, 33, 50}
                                                   << QList<bool>{true, true, false, true, false, true};
         // After a stall the grid starts again instead of letting a burst through.
+        QTest::newRow("late frame, then one on time") << 30 << QList<qint64>{0, 48, 60, 66, 100}
+                                                     << QList<bool>{true, true, false, true, true};
         QTest::newRow("gap then burst") << 30 << QList<qint64>{0, 33, 500, 505, 510, 533}
                                         << QList<bool>{true, true, true, false, false, true};
         QTest::newRow("clock set back") << 30 << QList<qint64>{100000, 100033, 5000, 5033, 5050}

@@ -7,8 +7,9 @@
 // Keeps one layer's frames at or below the recording rate. Frames are measured against a grid
 // of exact frame periods instead of against the previous frame: a capture that ticks at the
 // recording rate but arrives a few milliseconds early or late then loses no frame, while a
-// faster capture is thinned to the rate. A gap longer than a period (a pause, a stalled
-// capture) starts the grid again at the next frame.
+// faster capture is thinned to the rate; two counted frames are never closer than half a
+// period. A gap longer than a period (a pause, a stalled capture) starts the grid again at the
+// next frame.
 class VELRECORDER_CORE_EXPORT FrameRateLimiter
 {
 public:
@@ -24,5 +25,6 @@ public:
 private:
     double m_periodMs = 1000.0 / 60;
     double m_nextDueMs = 0;
+    double m_lastMs = 0;
     bool m_started = false;
 };
