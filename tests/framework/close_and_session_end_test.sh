@@ -24,6 +24,9 @@ wait_visible() {  # wait_visible yes|no SECONDS
 window="$(wait_visible yes 60)" || fail "no window"
 xdotool windowactivate --sync "$window" 2>/dev/null
 logs="${XDG_CACHE_HOME:-$HOME/.cache}/Tarvoli/Recorder/OrvaneLogs"
+# No key repeat: a held Alt+F4 would otherwise send a close request with every repeat, and the
+# ones still queued when the keys go up would rightly close the window.
+xset r off
 xdotool keydown alt F4
 # Held until the recorder has seen the close request (it logs the refusal), at most 20 s: on a
 # loaded machine the request may reach it only seconds later.

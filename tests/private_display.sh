@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Runs COMMAND on an X server of its own (1920x1080, Composite, MIT-SHM, DAMAGE, RANDR), so
-# that no window of a test running in parallel changes the screen a capture test watches.
+# Runs COMMAND on an X server of its own (1920x1080, Composite, MIT-SHM, DAMAGE, RANDR, XTEST),
+# so that no window, pointer move or focus change of a test running in parallel reaches it:
+# capture tests see only their own windows, input tests get every event they send.
 # With VELREC_MONITORS="name:geometry ..." (xrandr's W/mmWxH/mmH+X+Y form) the screen is first
 # split into RandR monitors; the first one takes the server's output.
+# With VELREC_WINDOW_MANAGER=1 an openbox manages the windows, as on the shared server.
 #   private_display.sh COMMAND [ARGS...]      exit code: COMMAND's
 set -uo pipefail
 
 dir="$(mktemp -d "${TMPDIR:-/tmp}/velrec-x.XXXXXX")"
 exec {display_fd}>"$dir/display"
 Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp -noreset \
-    +extension Composite +extension MIT-SHM +extension DAMAGE +extension RANDR \
+    +extension Composite +extension MIT-SHM +extension DAMAGE +extension RANDR +extension XTEST \
     >"$dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec {display_fd}>&-
+wm_pid=""
 cleanup() {
+    [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
     rm -rf "$dir"
@@ -38,5 +42,19 @@ for monitor in ${VELREC_MONITORS:-}; do
     xrandr --setmonitor "${monitor%%:*}" "${monitor#*:}" "$output" || exit 1
     output=none
 done
+
+if [ "${VELREC_WINDOW_MANAGER:-0}" = 1 ]; then
+    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 200); do
+        wmctrl -m >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    if ! wmctrl -m >/dev/null 2>&1; then
+        echo "private_display: openbox did not start" >&2
+        cat "$dir/openbox.log" >&2
+        exit 1
+    fi
+fi
 
 "$@"
