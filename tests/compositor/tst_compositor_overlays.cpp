@@ -153,6 +153,7 @@ private slots:
     void rippleIsIdentityAtTheEnd()
     {
         QImage pattern(1920, 1080, QImage::Format_ARGB32);
+        pattern.fill(Qt::white);
         QPainter painter(&pattern);
         for (int x = 0; x < 1920; x += 40)
             painter.fillRect(x, 0, 20, 1080, QColor(x % 256, 80, 200));

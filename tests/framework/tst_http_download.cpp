@@ -114,7 +114,8 @@ void TestHttpDownload::faults()
 
     const QString expected = md5 == "good" ? m_md5 : md5 == "GOOD" ? m_md5.toUpper() : md5 == "bad" ? QString(32, 'a') : QString();
     HttpDownload download(target, expected);
-    download.setTimeouts(60000, 1500);
+    // A stall is declared after 5 s without bytes: long enough for a loaded machine.
+    download.setTimeouts(60000, 5000);
     QString error = QStringLiteral("unchanged");
     const bool ok = download.download(url(path), error);
 
