@@ -30,7 +30,8 @@ Item {
             gallery.focusedField.forceActiveFocus()
             gallery.openCombo.popup.open()
             tryCompare(gallery.openCombo.popup, "opacity", 1.0)
-            tryVerify(() => gallery.openCombo.popup.scale === 1.0)
+            // The eased scale can settle a hair below 1 (0.9999999999998 seen under load).
+            tryVerify(() => Math.abs(gallery.openCombo.popup.scale - 1.0) < 1e-6)
             waitForRendering(root, 500)
             const picture = grabImage(root.Window.contentItem)
             compare(picture.width, root.width)

@@ -154,6 +154,16 @@ Item {
             NaroTheme.layerEnable = true
         }
 
+        function test_click_opens_and_closes() {
+            const combo = create(comboComponent)
+            waitForRendering(combo)
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened, 10000)
+            wait(0)
+            mouseClick(combo)
+            tryVerify(() => !combo.popup.visible, 10000)
+        }
+
         function test_arrow_turns_while_open_data() {
             return [ { tag: "entry click" }, { tag: "escape" }, { tag: "press outside" } ]
         }
