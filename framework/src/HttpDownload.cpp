@@ -27,6 +27,19 @@ QNetworkRequest makeRequest(const QUrl &url)
     return request;
 }
 
+// The length the final response announced, or -1. Qt 6.4 sometimes keeps the headers of a
+// followed redirect and joins them with the final response's ("Content-Length: 7, 200000"), so
+// the last value counts.
+qint64 announcedLength(const QNetworkReply *reply)
+{
+    const QByteArray value = reply->rawHeader("Content-Length");
+    if (value.isEmpty())
+        return -1;
+    bool ok = false;
+    const qint64 length = value.split(',').last().trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
 QString statusMessage(int status)
 {
     switch (status) {
@@ -107,7 +120,13 @@ qint64 HttpDownload::getRemoteFileSize(const QString &url)
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &m_eventLoop, &QEventLoop::quit);
-    connect(m_reply, &QNetworkReply::metaDataChanged, &m_eventLoop, &QEventLoop::quit);
+    // The headers of a redirect are not the answer: Qt follows it and the final response's come.
+    QNetworkReply *reply = m_reply;
+    connect(m_reply, &QNetworkReply::metaDataChanged, &m_eventLoop, [this, reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 300 || status >= 400)
+            m_eventLoop.quit();
+    });
     connect(m_reply, &QNetworkReply::finished, &m_eventLoop, &QEventLoop::quit);
     timer.start(60000);
     m_eventLoop.exec();
@@ -115,9 +134,9 @@ qint64 HttpDownload::getRemoteFileSize(const QString &url)
     qint64 size = -1;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (timer.isActive() && status == 200) {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid()) {
-            size = length.toLongLong();
+        const qint64 length = announcedLength(m_reply);
+        if (length >= 0) {
+            size = length;
         } else {
             const QByteArray accept = m_reply->rawHeader("Accept-Length");
             if (!accept.isEmpty()) {
@@ -229,7 +248,7 @@ bool HttpDownload::download(const QString &url, QString &error)
     if (!message.isEmpty())
         return fail(error, message);
 
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 announced = announcedLength(reply);
     const bool truncated = announced > 0 && m_written != announced;
     if (reply->error() != QNetworkReply::NoError || status != 200 || m_writeFailed || truncated
         || !QFileInfo(m_tempFilePath).isFile()) {

@@ -18,6 +18,7 @@ private slots:
     void cleanupTestCase();
     void faults_data();
     void faults();
+    void redirectsKeepTheFinalLength();
     void folderAtTargetIsLeftAlone();
     void readOnlyTargetIsReplaced();
     void safeFileNames_data();
@@ -134,6 +135,21 @@ void TestHttpDownload::faults()
         QVERIFY(error != QStringLiteral("unchanged") || path == "/stall.bin");
         if (!message.isEmpty())
             QCOMPARE(error, message);
+    }
+}
+
+// A redirect's headers are not the final answer: the size query follows the redirect, and the
+// length check takes the final response's length although Qt now and then joins both
+// ("Content-Length: 7, 200000"; seen under load, so the download is repeated).
+void TestHttpDownload::redirectsKeepTheFinalLength()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 30; ++i) {
+        const QString target = dir.filePath(QStringLiteral("moved%1.bin").arg(i));
+        HttpDownload download(target, m_md5);
+        QString error;
+        QVERIFY2(download.download(url("/moved.bin"), error), qPrintable(QString::number(i) + ": " + error));
+        QCOMPARE(download.getRemoteFileSize(url("/moved.bin")), qint64(200000));
     }
 }
 
