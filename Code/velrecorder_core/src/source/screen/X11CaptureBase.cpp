@@ -67,22 +67,23 @@ void X11CaptureBase::beginTimer()
     m_capturing = true;
     m_failureReported = false;
     m_periodNs = 1000000000LL / captureFps();
-    m_nextDueNs = MonotonicTicker::nowNs();
+    m_gridNs = MonotonicTicker::nowNs();
     scheduleNextTick();
 }
 
 void X11CaptureBase::scheduleNextTick()
 {
-    // Ticks keep to a grid of exact periods, so that a 16.7 ms period is neither 16 nor 17 ms
-    // on average. No tick fires before its due time, and a tick more than a millisecond late
-    // moves the grid instead of being caught up: two ticks are never much less than a period
-    // apart.
+    // Ticks keep to a grid of exact periods from the start, so that a 16.7 ms period is
+    // neither 16 nor 17 ms on average. No tick fires before its grid time, nor less than a
+    // period minus a millisecond after the tick before: after a late tick the next ones catch
+    // up a millisecond each, and grid times already past by a whole period are given up
+    // rather than caught up.
     constexpr qint64 kMs = 1000000;
     const qint64 now = MonotonicTicker::nowNs();
-    m_nextDueNs += m_periodNs;
-    if (m_nextDueNs < now + m_periodNs - kMs)
-        m_nextDueNs = now + m_periodNs - kMs;
-    m_ticker.startAt(m_nextDueNs);
+    m_gridNs += m_periodNs;
+    if (m_gridNs <= now)
+        m_gridNs += ((now - m_gridNs) / m_periodNs + 1) * m_periodNs;
+    m_ticker.startAt(qMax(m_gridNs, now + m_periodNs - kMs));
 }
 
 void X11CaptureBase::stop()

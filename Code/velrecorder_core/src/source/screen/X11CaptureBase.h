@@ -88,6 +88,6 @@ private:
     bool m_failureReported = false;
     int m_dropped = 0;
     qint64 m_periodNs = 33333333;
-    qint64 m_nextDueNs = 0;
+    qint64 m_gridNs = 0;
     qint64 m_tickTime = 0;
 };

@@ -19,7 +19,9 @@ namespace {
 // server less than many small ones.
 constexpr int kMaxCopyRects = 16;
 
-// The X server leaves the padding byte of depth-24 pixels undefined; it becomes an opaque alpha.
+// The X server leaves the padding byte of depth-24 pixels undefined; it becomes an opaque
+// alpha. Only pixels that need it are written: a server that keeps the padding of the pixmap
+// it copies into leaves it opaque from the first fill on, and reading alone costs half.
 void makeOpaque(uint8_t *row, int pixels)
 {
     int x = 0;
@@ -27,7 +29,10 @@ void makeOpaque(uint8_t *row, int pixels)
     const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
     for (; x + 4 <= pixels; x += 4) {
         auto *p = reinterpret_cast<__m128i *>(row + x * 4);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), opaque));
+        const __m128i v = _mm_loadu_si128(p);
+        const __m128i fixed = _mm_or_si128(v, opaque);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, fixed)) != 0xffff)
+            _mm_storeu_si128(p, fixed);
     }
 #endif
     auto *p = reinterpret_cast<uint32_t *>(row);
