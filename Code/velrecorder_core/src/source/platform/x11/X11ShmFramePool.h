@@ -12,8 +12,8 @@
 
 // Frame buffers that are themselves MIT-SHM pixmaps, so that the X server copies the screen
 // straight into a frame and nothing is copied again in this process. All segments are made,
-// attached and their pages faulted in when the pool is made, before capture starts: a
-// segment made while capturing costs too long on a loaded machine.
+// attached and their pages made when the pool is made, before capture starts, and the pool
+// never grows: a segment made while capturing costs too long on a loaded machine.
 //
 // Each buffer remembers the area in which it no longer matches the screen (changes reported
 // since it was last filled, and what was painted into it afterwards); filling it copies only
@@ -50,8 +50,8 @@ public:
     // Fills the buffer that comes next with the screen now, so that the first frame does not
     // wait for the server's first touch of a segment; false when the server refused.
     bool prime(const QPoint &sourceOrigin);
-    // Takes a free buffer and asks the server to copy the stale part of `source` (root
-    // coordinates, frameSize() large) into it. The copy is done once any later request has
+    // Takes a free buffer and asks the server to copy its stale part from the root window's
+    // rectangle of frameSize() at sourceOrigin. The copy is done once any later request has
     // been answered; then call finish(). An empty buffer member means the pool was empty.
     Fill beginFill(const QPoint &sourceOrigin);
     // After the server has answered a later request: makes the copied pixels opaque; the
@@ -59,6 +59,7 @@ public:
     // draws into it next. False when the server refused a copy.
     bool finish(const Fill &fill, const QRegion &paintedOver);
 
+    // One buffer and its pixmap (for Fill; callers only pass it back).
     struct Slot
     {
         FrameBuffer *buffer = nullptr;
