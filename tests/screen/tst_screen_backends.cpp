@@ -44,6 +44,7 @@ private slots:
     void heldFramesKeepTheirPixels_data();
     void heldFramesKeepTheirPixels();
     void emptyPoolDropsNewFrames();
+    void reusedBuffersCatchUp_data();
     void reusedBuffersCatchUp();
     void compositeOccludedAndResized();
     void captureFpsAndLayerId_data();
@@ -257,8 +258,17 @@ void TestScreenBackends::emptyPoolDropsNewFrames()
     qDeleteAll(held);
 }
 
+void TestScreenBackends::reusedBuffersCatchUp_data()
+{
+    QTest::addColumn<QRect>("region");
+    // Rows without padding are read as whole rows; others are copied rectangle by rectangle.
+    QTest::newRow("whole rows") << QRect();
+    QTest::newRow("rectangles") << QRect(0, 0, 1900, 700);
+}
+
 void TestScreenBackends::reusedBuffersCatchUp()
 {
+    QFETCH(QRect, region);
     // MIT-SHM frames copy into a buffer only what changed since that buffer was last filled.
     // A buffer handed out again after several changes must catch up with all of them, and
     // with what exclusion painted black into it.
@@ -268,7 +278,8 @@ void TestScreenBackends::reusedBuffersCatchUp()
     const QColor blue(30, 30, 200);
     PatternWindow left(QRect(40, 40, 200, 150), leftColors.at(0));
     PatternWindow below(QRect(40, 250, 200, 150), belowColors.at(0));
-    PatternWindow right(QRect(400, 40, 200, 150), blue);
+    // In rows of its own, so that reading the left window's rows does not refresh it.
+    PatternWindow right(QRect(400, 450, 200, 150), blue);
     for (PatternWindow *window : {&left, &below, &right}) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -300,7 +311,7 @@ void TestScreenBackends::reusedBuffersCatchUp()
         return QTest::qWaitFor([&] { return !leftSeen.isEmpty() && leftSeen.last() == index; }, 5000);
     };
 
-    QVERIFY(capture.startScreen(0, QRect(), QStringLiteral("reuse")));
+    QVERIFY(capture.startScreen(0, region, QStringLiteral("reuse")));
     QVERIFY(QTest::qWaitFor([&] { return latest != nullptr; }, 5000));
     std::unique_ptr<CpuFrameData> first(takeLatest());
     const FrameBuffer *firstBuffer = first->buffer().get();

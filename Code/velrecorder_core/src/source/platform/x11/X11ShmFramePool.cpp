@@ -161,7 +161,28 @@ X11ShmFramePool::Fill X11ShmFramePool::beginFill(const QPoint &sourceOrigin)
 
 void X11ShmFramePool::sendCopies(Fill &fill, const QPoint &sourceOrigin)
 {
-    fill.area = fill.slot->stale & QRect(QPoint(0, 0), m_frameSize);
+    const QRect frame(QPoint(0, 0), m_frameSize);
+    fill.area = fill.slot->stale & frame;
+    if (fill.area.isEmpty())
+        return;
+    const int stride = fill.slot->buffer->stride(0);
+    if (stride == m_frameSize.width() * 4) {
+        // Rows without padding are what an image read into shared memory writes: whole rows
+        // of the stale bands go straight into place. The server copies image reads with
+        // memcpy, several times faster than a copy between drawables, so this costs it less
+        // even where the bands are much wider than the change.
+        QRegion bands;
+        for (const QRect &r : fill.area)
+            bands += QRect(0, r.y(), m_frameSize.width(), r.height());
+        fill.area = bands;
+        for (const QRect &r : bands) {
+            fill.reads.push_back(xcb_shm_get_image(m_connection, m_root, int16_t(sourceOrigin.x()),
+                                                   int16_t(sourceOrigin.y() + r.y()), uint16_t(r.width()),
+                                                   uint16_t(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                   fill.slot->segment, uint32_t(r.y()) * uint32_t(stride)));
+        }
+        return;
+    }
     if (fill.area.rectCount() > kMaxCopyRects)
         fill.area = QRegion(fill.area.boundingRect());
     for (const QRect &r : fill.area) {
@@ -191,6 +212,15 @@ bool X11ShmFramePool::finish(const Fill &fill, const QRegion &paintedOver)
     for (const xcb_void_cookie_t &copy : fill.copies) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, copy)) {
             qWarning() << "[X11] copy into MIT-SHM pixmap failed, error code" << error->error_code;
+            std::free(error);
+            ok = false;
+        }
+    }
+    for (const xcb_shm_get_image_cookie_t &read : fill.reads) {
+        xcb_generic_error_t *error = nullptr;
+        std::free(xcb_shm_get_image_reply(m_connection, read, &error));
+        if (error) {
+            qWarning() << "[X11] xcb_shm_get_image into a frame failed, error code" << error->error_code;
             std::free(error);
             ok = false;
         }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 // Frame buffers that are themselves MIT-SHM pixmaps, so that the X server copies the screen
@@ -17,7 +18,8 @@
 //
 // Each buffer remembers the area in which it no longer matches the screen (changes reported
 // since it was last filled, and what was painted into it afterwards); filling it copies only
-// that area, so a small change on a large screen costs little. A buffer is only written while
+// that area (whole rows of it where rows have no padding), so a small change on a large
+// screen costs little. A buffer is only written while
 // the pool hands it out to nobody else; held frames keep their pixels.
 class X11ShmFramePool
 {
@@ -45,6 +47,7 @@ public:
         std::shared_ptr<FrameBuffer> buffer;
         Slot *slot = nullptr;
         std::vector<xcb_void_cookie_t> copies;
+        std::vector<xcb_shm_get_image_cookie_t> reads;
         QRegion area;
     };
     // Fills the buffer that comes next with the screen now, so that the first frame does not
