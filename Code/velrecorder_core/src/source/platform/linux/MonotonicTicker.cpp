@@ -44,11 +44,11 @@ void MonotonicTicker::startAt(qint64 dueNs)
         return;
     }
     // A zero time would disarm the timer; a due time already past fires at once.
-    itimerspec spec{};
+    itimerspec expiry{};
     const qint64 due = qMax<qint64>(dueNs, 1);
-    spec.it_value.tv_sec = time_t(due / 1000000000LL);
-    spec.it_value.tv_nsec = long(due % 1000000000LL);
-    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    expiry.it_value.tv_sec = time_t(due / 1000000000LL);
+    expiry.it_value.tv_nsec = long(due % 1000000000LL);
+    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &expiry, nullptr);
 }
 
 void MonotonicTicker::stop()
