@@ -1,9 +1,13 @@
 // Captures the whole screen at 60 fps for 10 s with X11ShmCapture while another process
 // animates a window, then does the same with `ffmpeg -f x11grab` to the null muxer, and
 // compares frames delivered per second and the CPU time spent: the capturing process plus
-// the X server's share, as both make the server copy the screen.
+// the X server's share, as both make the server copy the screen. Both are measured alike:
+// CPU from before the start to the end (start-up included), frames over the given seconds
+// from the first frame on (as ffmpeg's -t counts them). Rounds alternate between the two;
+// the last line is the median of the rounds' ratios, as other work on the machine moves
+// single rounds.
 //
-//   scripts/test-env.sh build/bench/bench_screen_capture [seconds]
+//   scripts/test-env.sh build/bench/bench_screen_capture [seconds] [rounds]
 #include "frames/FrameData.h"
 #include "screen/X11ShmCapture.h"
 
@@ -19,8 +23,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 class AnimatedWindow : public QRasterWindow
@@ -53,6 +59,84 @@ int animate(int argc, char **argv)
     return app.exec();
 }
 
+struct Measure
+{
+    double fps = 0;
+    double cpu = 0;
+    double server = 0;
+};
+
+Measure runOurs(QCoreApplication &app, pid_t server, int seconds)
+{
+    X11ShmCapture capture;
+    capture.setCaptureFps(60);
+    // Frames within `seconds` of the first one, as ffmpeg's -t counts its frames.
+    int frames = 0;
+    QElapsedTimer sinceFirst;
+    QTimer end;
+    end.setTimerType(Qt::PreciseTimer);
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &app, &QCoreApplication::quit);
+    QObject::connect(&capture, &ScreenCapture::frameCaptured, &capture, [&](FrameData *frame) {
+        delete frame;
+        if (frames == 0) {
+            sinceFirst.start();
+            end.start(seconds * 1000 + 50);
+        } else if (sinceFirst.nsecsElapsed() >= qint64(seconds) * 1000000000) {
+            return;
+        }
+        ++frames;
+    });
+    Measure m;
+    const double cpu0 = ProcessCpu::own();
+    const double server0 = ProcessCpu::ofProcess(server);
+    if (!capture.startScreen(0, QRect(), QStringLiteral("bench"))) {
+        std::fprintf(stderr, "X11ShmCapture did not start\n");
+        return m;
+    }
+    app.exec();
+    capture.stop();
+    m.cpu = ProcessCpu::own() - cpu0;
+    m.server = ProcessCpu::ofProcess(server) - server0;
+    m.fps = frames / double(seconds);
+    return m;
+}
+
+// FFmpeg's x11grab on the same display, without the cursor, as ours.
+Measure runFfmpeg(pid_t server, int seconds)
+{
+    Measure m;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
+    const double cpu0 = ProcessCpu::children();
+    const double server0 = ProcessCpu::ofProcess(server);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                  QStringLiteral("-draw_mouse"), QStringLiteral("0"), QStringLiteral("-framerate"), QStringLiteral("60"),
+                  QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished((seconds + 30) * 1000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed:\n%s\n", ffmpeg.readAllStandardError().constData());
+        return m;
+    }
+    m.cpu = ProcessCpu::children() - cpu0;
+    m.server = ProcessCpu::ofProcess(server) - server0;
+    int frames = 0;
+    const QString log = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    static const QRegularExpression frameField(QStringLiteral("frame=\\s*(\\d+)"));
+    for (auto it = frameField.globalMatch(log); it.hasNext();)
+        frames = it.next().captured(1).toInt();
+    m.fps = frames / double(seconds);
+    return m;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,6 +146,7 @@ int main(int argc, char **argv)
 
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
+    const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
     const pid_t server = ProcessCpu::xServerPid();
     if (!server) {
         std::fprintf(stderr, "cannot find the X server's process\n");
@@ -74,68 +159,35 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot start the animated window\n");
         return 1;
     }
-    auto runFor = [&app](int ms) {
-        QTimer::singleShot(ms, &app, &QCoreApplication::quit);
-        app.exec();
-    };
-    runFor(1500);
+    // The window is up and animating before anything is measured.
+    QTimer::singleShot(1500, &app, &QCoreApplication::quit);
+    app.exec();
 
-    // Ours.
-    X11ShmCapture capture;
-    capture.setCaptureFps(60);
-    int frames = 0;
-    QObject::connect(&capture, &ScreenCapture::frameCaptured, &capture, [&frames](FrameData *frame) {
-        ++frames;
-        delete frame;
-    });
-    const double ourCpu0 = ProcessCpu::own();
-    const double ourServer0 = ProcessCpu::ofProcess(server);
-    QElapsedTimer clock;
-    clock.start();
-    if (!capture.startScreen(0, QRect(), QStringLiteral("bench"))) {
-        std::fprintf(stderr, "X11ShmCapture did not start\n");
-        return 1;
+    std::vector<double> ratios;
+    std::vector<double> ourFps;
+    std::vector<double> ffFps;
+    for (int round = 1; round <= rounds; ++round) {
+        const Measure ours = runOurs(app, server, seconds);
+        const Measure ff = runFfmpeg(server, seconds);
+        if (ours.fps <= 0 || ff.fps <= 0)
+            return 1;
+        const double ratio = (ours.cpu + ours.server) / (ff.cpu + ff.server);
+        std::printf("round %d: X11ShmCapture %.1f frames/s, CPU %.2f s (process) + %.2f s (X server); "
+                    "ffmpeg -f x11grab %.1f frames/s, CPU %.2f s (process) + %.2f s (X server); ratio %.3f\n",
+                    round, ours.fps, ours.cpu, ours.server, ff.fps, ff.cpu, ff.server, ratio);
+        std::fflush(stdout);
+        ratios.push_back(ratio);
+        ourFps.push_back(ours.fps);
+        ffFps.push_back(ff.fps);
     }
-    runFor(seconds * 1000);
-    capture.stop();
-    const double ourWall = clock.elapsed() / 1000.0;
-    const double ourCpu = ProcessCpu::own() - ourCpu0;
-    const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
-
-    // FFmpeg's x11grab on the same display, without the cursor, as ours.
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
-    const double ffCpu0 = ProcessCpu::children();
-    const double ffServer0 = ProcessCpu::ofProcess(server);
-    clock.restart();
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-                  QStringLiteral("-draw_mouse"), QStringLiteral("0"), QStringLiteral("-framerate"), QStringLiteral("60"),
-                  QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds),
-                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    if (!ffmpeg.waitForFinished((seconds + 30) * 1000) || ffmpeg.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed:\n%s\n", ffmpeg.readAllStandardError().constData());
-        return 1;
-    }
-    const double ffWall = clock.elapsed() / 1000.0;
-    const double ffCpu = ProcessCpu::children() - ffCpu0;
-    const double ffServer = ProcessCpu::ofProcess(server) - ffServer0;
-    int ffFrames = 0;
-    const QString log = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
-    static const QRegularExpression frameField(QStringLiteral("frame=\\s*(\\d+)"));
-    for (auto it = frameField.globalMatch(log); it.hasNext();)
-        ffFrames = it.next().captured(1).toInt();
 
     animator.terminate();
     animator.waitForFinished(3000);
 
-    std::printf("X11ShmCapture: %.1f frames/s delivered over %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
-                frames / ourWall, ourWall, ourCpu, ourServer);
-    std::printf("ffmpeg -f x11grab: %.1f frames/s over %.1f s of its %d s; CPU %.2f s (process) + %.2f s (X server)\n",
-                ffFrames / double(seconds), ffWall, seconds, ffCpu, ffServer);
-    const double ours = ourCpu + ourServer;
-    const double theirs = ffCpu + ffServer;
-    std::printf("ratio %.3f (CPU seconds, X11ShmCapture + X server / ffmpeg x11grab + X server, 1920x1080 at 60 fps)\n",
-                theirs > 0 ? ours / theirs : 0.0);
+    std::printf("X11ShmCapture: %.1f frames/s delivered (median of %d rounds of %d s)\n", median(ourFps), rounds, seconds);
+    std::printf("ffmpeg -f x11grab: %.1f frames/s delivered (median of %d rounds of %d s)\n", median(ffFps), rounds, seconds);
+    std::printf("ratio %.3f (median of %d rounds: CPU seconds, X11ShmCapture + X server / ffmpeg x11grab + X server, "
+                "1920x1080 at 60 fps)\n",
+                median(ratios), rounds);
     return 0;
 }

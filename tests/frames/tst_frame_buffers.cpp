@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <thread>
 
 class TestFrameBuffers : public QObject
@@ -21,6 +22,7 @@ private slots:
     void exhaustedPoolRefusesAndRecovers();
     void buffersOutliveTheirPool();
     void releaseOnAnotherThread();
+    void poolOverProvidedMemory();
 };
 
 void TestFrameBuffers::newFrameDefaults()
@@ -167,6 +169,51 @@ void TestFrameBuffers::releaseOnAnotherThread()
     std::thread releaser([moved = std::move(buffers)]() mutable { moved.clear(); });
     releaser.join();
     QCOMPARE(pool->available(), 8);
+}
+
+void TestFrameBuffers::poolOverProvidedMemory()
+{
+    // Buffers over memory that somebody else owns (shared memory in the X back-end): the pool
+    // hands out only those, never grows them, and the memory goes back to its owner only when
+    // the last frame holding it is gone.
+    int freed = 0;
+    auto memory = [&freed](std::size_t bytes) {
+        return std::shared_ptr<uint8_t>(new uint8_t[bytes], [&freed](uint8_t *p) {
+            delete[] p;
+            ++freed;
+        });
+    };
+    const QSize size(100, 50);  // rows of 400 bytes, padded to 448
+    const std::size_t bytes = 448 * 50;
+    QVERIFY(!FrameBuffer::overMemory(memory(bytes - 1), bytes - 1, FrameData::TextureFormat_BGRA8, size));
+    QCOMPARE(freed, 1);
+    std::vector<std::unique_ptr<FrameBuffer>> buffers;
+    for (int i = 0; i < 2; ++i)
+        buffers.push_back(FrameBuffer::overMemory(memory(bytes), bytes, FrameData::TextureFormat_BGRA8, size));
+    const uint8_t *first = buffers[0]->constData(0);
+    const uint8_t *second = buffers[1]->constData(0);
+    QCOMPARE(buffers[0]->stride(0), 448);
+    std::shared_ptr<FrameBufferPool> pool = FrameBufferPool::create(std::move(buffers));
+    QCOMPARE(pool->capacity(), 2);
+
+    // Too large for the memory: refused, and the buffer stays in the pool.
+    QVERIFY(!pool->acquire(FrameData::TextureFormat_BGRA8, QSize(100, 51)));
+    QCOMPARE(pool->available(), 2);
+    std::shared_ptr<FrameBuffer> a = pool->acquire(FrameData::TextureFormat_BGRA8, size);
+    std::shared_ptr<FrameBuffer> b = pool->acquire(FrameData::TextureFormat_BGRA8, QSize(40, 40));
+    QVERIFY(a && b);
+    const QSet<const uint8_t *> handedOut = {a->constData(0), b->constData(0)};
+    QCOMPARE(handedOut, (QSet<const uint8_t *>{first, second}));
+    QVERIFY(!pool->acquire(FrameData::TextureFormat_BGRA8, QSize(8, 8)));
+
+    b.reset();
+    QCOMPARE(freed, 1);
+    pool.reset();
+    // The idle buffer went with the pool; the held one lives on until released.
+    QCOMPARE(freed, 2);
+    std::memset(a->data(0), 0x5a, a->byteSize());
+    a.reset();
+    QCOMPARE(freed, 3);
 }
 
 QTEST_GUILESS_MAIN(TestFrameBuffers)

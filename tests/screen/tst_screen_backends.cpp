@@ -3,6 +3,7 @@
 // pixels, and a single window is captured with its own pixels even when covered.
 #include "CaptureTestSupport.h"
 
+#include "screen/CaptureExclusionRegistry.h"
 #include "screen/X11CompositeCapture.h"
 #include "screen/X11ImageCapture.h"
 #include "screen/X11ShmCapture.h"
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 std::unique_ptr<X11CaptureBase> makeScreenBackend(const QString &name)
@@ -41,6 +44,8 @@ private slots:
     void heldFramesKeepTheirPixels_data();
     void heldFramesKeepTheirPixels();
     void emptyPoolDropsNewFrames();
+    void reusedBuffersCatchUp_data();
+    void reusedBuffersCatchUp();
     void compositeOccludedAndResized();
     void captureFpsAndLayerId_data();
     void captureFpsAndLayerId();
@@ -251,6 +256,96 @@ void TestScreenBackends::emptyPoolDropsNewFrames()
     QVERIFY(QTest::qWaitFor([&] { return !held.isEmpty(); }, 3000));
     capture.stop();
     qDeleteAll(held);
+}
+
+void TestScreenBackends::reusedBuffersCatchUp_data()
+{
+    QTest::addColumn<QRect>("region");
+    // Rows without padding are read as whole rows; others are copied rectangle by rectangle.
+    QTest::newRow("whole rows") << QRect();
+    QTest::newRow("rectangles") << QRect(0, 0, 1900, 700);
+}
+
+void TestScreenBackends::reusedBuffersCatchUp()
+{
+    QFETCH(QRect, region);
+    // MIT-SHM frames copy into a buffer only what changed since that buffer was last filled.
+    // A buffer handed out again after several changes must catch up with all of them, and
+    // with what exclusion painted black into it.
+    const QList<QColor> leftColors = {QColor(200, 30, 30), QColor(30, 200, 30), QColor(220, 220, 30),
+                                      QColor(30, 220, 220), QColor(220, 30, 220)};
+    const QList<QColor> belowColors = {QColor(90, 90, 90), QColor(160, 100, 40)};
+    const QColor blue(30, 30, 200);
+    PatternWindow left(QRect(40, 40, 200, 150), leftColors.at(0));
+    PatternWindow below(QRect(40, 250, 200, 150), belowColors.at(0));
+    // In rows of its own, so that reading the left window's rows does not refresh it.
+    PatternWindow right(QRect(400, 450, 200, 150), blue);
+    for (PatternWindow *window : {&left, &below, &right}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    settle(300);
+    const QPoint leftCenter = windowRootRect(left.winId()).center();
+    const QPoint belowCenter = windowRootRect(below.winId()).center();
+    const QPoint rightCenter = windowRootRect(right.winId()).center();
+
+    X11ShmCapture capture;
+    capture.setCaptureFps(30);
+    bool excluding = false;
+    QList<int> leftSeen;
+    QList<int> belowSeen;
+    int wrongRight = 0;
+    CpuFrameData *latest = nullptr;
+    connect(&capture, &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
+        auto *cpu = qobject_cast<CpuFrameData *>(frame);
+        leftSeen.append(int(leftColors.indexOf(pixelAt(cpu, leftCenter.x(), leftCenter.y()))));
+        belowSeen.append(int(belowColors.indexOf(pixelAt(cpu, belowCenter.x(), belowCenter.y()))));
+        if (pixelAt(cpu, rightCenter.x(), rightCenter.y()) != (excluding ? QColor(0, 0, 0) : blue))
+            ++wrongRight;
+        delete latest;
+        latest = cpu;
+    });
+    auto takeLatest = [&] { return std::exchange(latest, nullptr); };
+    auto paintLeft = [&](int index) {
+        left.setSolid(leftColors.at(index));
+        return QTest::qWaitFor([&] { return !leftSeen.isEmpty() && leftSeen.last() == index; }, 5000);
+    };
+
+    QVERIFY(capture.startScreen(0, region, QStringLiteral("reuse")));
+    QVERIFY(QTest::qWaitFor([&] { return latest != nullptr; }, 5000));
+    std::unique_ptr<CpuFrameData> first(takeLatest());
+    const FrameBuffer *firstBuffer = first->buffer().get();
+    // Changed only while the first buffer is held: it must catch up when used again.
+    below.setSolid(belowColors.at(1));
+    QVERIFY(QTest::qWaitFor([&] { return !belowSeen.isEmpty() && belowSeen.last() == 1; }, 5000));
+    QVERIFY(paintLeft(1));
+
+    excluding = true;
+    CaptureExclusionRegistry::instance().registerWindow(&right);
+    QVERIFY(paintLeft(2));
+    std::unique_ptr<CpuFrameData> blackened(takeLatest());
+    const FrameBuffer *blackenedBuffer = blackened->buffer().get();
+    CaptureExclusionRegistry::instance().unregisterWindow(&right);
+    excluding = false;
+
+    // The pool hands out the buffer returned last first: the oldest one, then the blackened one.
+    blackened.reset();
+    first.reset();
+    QVERIFY(paintLeft(3));
+    QCOMPARE(latest->buffer().get(), firstBuffer);
+    std::unique_ptr<CpuFrameData> held(takeLatest());
+    QVERIFY(paintLeft(4));
+    QCOMPARE(latest->buffer().get(), blackenedBuffer);
+    capture.stop();
+
+    // No frame showed an older colour than one before it, nor the right window wrongly.
+    for (const QList<int> *seen : {&leftSeen, &belowSeen}) {
+        QVERIFY2(std::is_sorted(seen->begin(), seen->end()) && !seen->contains(-1),
+                 qPrintable(QString::number(seen->size())));
+    }
+    QCOMPARE(wrongRight, 0);
+    QCOMPARE(pixelAt(held.get(), leftCenter.x(), leftCenter.y()), leftColors.at(3));
+    delete takeLatest();
 }
 
 void TestScreenBackends::compositeOccludedAndResized()

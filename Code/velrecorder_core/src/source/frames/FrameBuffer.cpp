@@ -42,7 +42,20 @@ bool FrameBuffer::isSupported(FrameData::TextureFormat format, const QSize &size
     return bytesPerPixel(format) > 0;
 }
 
-void FrameBuffer::reshape(FrameData::TextureFormat format, const QSize &size)
+std::unique_ptr<FrameBuffer> FrameBuffer::overMemory(std::shared_ptr<uint8_t> memory, std::size_t capacity,
+                                                     FrameData::TextureFormat format, const QSize &size)
+{
+    if (!memory || !isSupported(format, size))
+        return nullptr;
+    auto buffer = std::make_unique<FrameBuffer>();
+    buffer->m_memory = std::move(memory);
+    buffer->m_memoryCapacity = capacity;
+    if (!buffer->reshape(format, size))
+        return nullptr;
+    return buffer;
+}
+
+bool FrameBuffer::reshape(FrameData::TextureFormat format, const QSize &size)
 {
     m_format = format;
     m_size = size;
@@ -64,6 +77,9 @@ void FrameBuffer::reshape(FrameData::TextureFormat format, const QSize &size)
             offset += std::size_t(m_strides[plane]) * std::size_t(m_planeHeights[plane]);
     }
     m_byteSize = offset;
+    if (m_memory)
+        return m_byteSize <= m_memoryCapacity;
     if (m_storage.size() < m_byteSize)
         m_storage.resize(m_byteSize);
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The pixels of one frame in CPU memory: one plane for packed formats (BGRA8, RGBA8, ...),
@@ -22,18 +23,29 @@ public:
     int planeCount() const { return m_planeCount; }
     int stride(int plane) const { return m_strides[plane]; }
     int planeHeight(int plane) const { return m_planeHeights[plane]; }
-    const uint8_t *constData(int plane) const { return m_storage.data() + m_offsets[plane]; }
-    uint8_t *data(int plane) { return m_storage.data() + m_offsets[plane]; }
+    const uint8_t *constData(int plane) const { return base() + m_offsets[plane]; }
+    uint8_t *data(int plane) { return base() + m_offsets[plane]; }
     std::size_t byteSize() const { return m_byteSize; }
 
     // Bytes per pixel of a packed format, 0 for the planar ones.
     static int bytesPerPixel(FrameData::TextureFormat format);
     static bool isSupported(FrameData::TextureFormat format, const QSize &size);
 
+    // A buffer over memory that somebody else provides (a shared-memory segment the X server
+    // writes into), laid out for a format and size: it never grows past `capacity` bytes, and
+    // the memory is let go through `memory`'s deleter when the buffer is destroyed. Null when
+    // the layout does not fit. Hand it to FrameBufferPool::create.
+    static std::unique_ptr<FrameBuffer> overMemory(std::shared_ptr<uint8_t> memory, std::size_t capacity,
+                                                   FrameData::TextureFormat format, const QSize &size);
+    FrameBuffer() = default;
+
 private:
     friend class FrameBufferPool;
-    // Lays the buffer out for a format and size, reusing the storage when it is large enough.
-    void reshape(FrameData::TextureFormat format, const QSize &size);
+    // Lays the buffer out for a format and size, reusing the storage when it is large enough;
+    // false when provided memory is too small for it.
+    bool reshape(FrameData::TextureFormat format, const QSize &size);
+    const uint8_t *base() const { return m_memory ? m_memory.get() : m_storage.data(); }
+    uint8_t *base() { return m_memory ? m_memory.get() : m_storage.data(); }
 
     FrameData::TextureFormat m_format = FrameData::TextureFormat_BGRA8;
     QSize m_size;
@@ -43,4 +55,6 @@ private:
     std::size_t m_offsets[kMaxPlanes] = {};
     std::size_t m_byteSize = 0;
     std::vector<uint8_t> m_storage;
+    std::shared_ptr<uint8_t> m_memory;
+    std::size_t m_memoryCapacity = 0;
 };

@@ -5,6 +5,13 @@ std::shared_ptr<FrameBufferPool> FrameBufferPool::create(int capacity)
     return std::shared_ptr<FrameBufferPool>(new FrameBufferPool(capacity > 0 ? capacity : 1));
 }
 
+std::shared_ptr<FrameBufferPool> FrameBufferPool::create(std::vector<std::unique_ptr<FrameBuffer>> buffers)
+{
+    std::shared_ptr<FrameBufferPool> pool = create(int(buffers.size()));
+    pool->m_idle = std::move(buffers);
+    return pool;
+}
+
 FrameBufferPool::FrameBufferPool(int capacity)
     : m_capacity(capacity)
 {
@@ -31,7 +38,10 @@ std::shared_ptr<FrameBuffer> FrameBufferPool::acquire(FrameData::TextureFormat f
     if (!buffer)
         buffer = std::make_unique<FrameBuffer>();
     // Allocation happens outside the lock; a pool whose frames change size reuses storage.
-    buffer->reshape(format, size);
+    if (!buffer->reshape(format, size)) {
+        recycle(buffer.release());
+        return nullptr;
+    }
 
     // The buffer finds its way back even when the last reference drops after the pool's owner
     // let the pool go: then it is simply freed.

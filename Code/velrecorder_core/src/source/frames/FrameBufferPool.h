@@ -15,6 +15,9 @@ class VELRECORDER_CORE_EXPORT FrameBufferPool : public std::enable_shared_from_t
 {
 public:
     static std::shared_ptr<FrameBufferPool> create(int capacity);
+    // A pool of exactly these buffers (e.g. over provided memory): it never makes others, and
+    // acquire() fails for a frame larger than a buffer.
+    static std::shared_ptr<FrameBufferPool> create(std::vector<std::unique_ptr<FrameBuffer>> buffers);
     ~FrameBufferPool();
 
     FrameBufferPool(const FrameBufferPool &) = delete;

@@ -18,12 +18,11 @@
 X11CaptureBase::X11CaptureBase(QObject *parent)
     : ScreenCapture(parent)
     , m_pool(FrameBufferPool::create(kPoolCapacity))
+    , m_ticker(this)
 {
-    // A coarse timer may fire up to 5 % early, and a repeating one catches up after a late
-    // tick; either would beat the frame rate. Each tick schedules the next one instead.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &X11CaptureBase::onTimer);
+    // Each tick schedules the next one at an absolute time: a repeating timer catches up after
+    // a late tick and would beat the frame rate.
+    connect(&m_ticker, &MonotonicTicker::tick, this, &X11CaptureBase::onTimer);
     auto markStale = [this] { m_screenStale = true; };
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::screenAdded, this, markStale);
@@ -68,23 +67,23 @@ void X11CaptureBase::beginTimer()
     m_capturing = true;
     m_failureReported = false;
     m_periodNs = 1000000000LL / captureFps();
-    m_clock.start();
-    m_nextDueNs = 0;
+    m_gridNs = MonotonicTicker::nowNs();
     scheduleNextTick();
 }
 
 void X11CaptureBase::scheduleNextTick()
 {
-    // Ticks keep to a grid of exact periods, so that a 16.7 ms period is neither 16 nor 17 ms
-    // on average. No tick fires before its due time, and a tick more than a millisecond late
-    // moves the grid instead of being caught up: two ticks are never much less than a period
-    // apart.
+    // Ticks keep to a grid of exact periods from the start, so that a 16.7 ms period is
+    // neither 16 nor 17 ms on average. No tick fires before its grid time, nor less than a
+    // period minus a millisecond after the tick before: after a late tick the next ones catch
+    // up a millisecond each, and grid times already past by a whole period are given up
+    // rather than caught up.
     constexpr qint64 kMs = 1000000;
-    const qint64 now = m_clock.nsecsElapsed();
-    m_nextDueNs += m_periodNs;
-    if (m_nextDueNs < now + m_periodNs - kMs)
-        m_nextDueNs = now + m_periodNs - kMs;
-    m_timer.start(int((m_nextDueNs - now + kMs - 1) / kMs));
+    const qint64 now = MonotonicTicker::nowNs();
+    m_gridNs += m_periodNs;
+    if (m_gridNs <= now)
+        m_gridNs += ((now - m_gridNs) / m_periodNs + 1) * m_periodNs;
+    m_ticker.startAt(qMax(m_gridNs, now + m_periodNs - kMs));
 }
 
 void X11CaptureBase::stop()
@@ -98,7 +97,7 @@ void X11CaptureBase::stop()
 void X11CaptureBase::closeCapture()
 {
     m_capturing = false;
-    m_timer.stop();
+    m_ticker.stop();
     releaseCapture();
     // A new start opens a fresh connection, so nothing of this capture's leaks into it.
     m_connection.reset();
@@ -188,12 +187,17 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
     return buffer;
 }
 
+QRegion X11CaptureBase::blackArea(const QRect &sourceRect, const QList<QRect> &rootRects)
+{
+    QRegion result;
+    for (const QRect &root : rootRects)
+        result += root.intersected(sourceRect).translated(-sourceRect.topLeft());
+    return result;
+}
+
 void X11CaptureBase::paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects)
 {
-    for (const QRect &root : rootRects) {
-        const QRect area = root.intersected(sourceRect).translated(-sourceRect.topLeft());
-        if (area.isEmpty())
-            continue;
+    for (const QRect &area : blackArea(sourceRect, rootRects)) {
         for (int y = area.top(); y <= area.bottom(); ++y) {
             uint32_t *row = reinterpret_cast<uint32_t *>(buffer.data(0) + std::size_t(y) * buffer.stride(0));
             std::fill(row + area.left(), row + area.left() + area.width(), 0xff000000u);

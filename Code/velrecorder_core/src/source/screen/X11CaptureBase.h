@@ -5,8 +5,9 @@
 #include "frames/FrameBuffer.h"
 #include "frames/FrameBufferPool.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include "platform/linux/MonotonicTicker.h"
+
+#include <QRegion>
 
 #include <memory>
 
@@ -30,6 +31,7 @@ public:
     bool isCapturing() const override { return m_capturing; }
     void stop() override;
 
+    // The pool of the running (or last) capture.
     std::shared_ptr<FrameBufferPool> bufferPool() const { return m_pool; }
     // Frames dropped because every pooled buffer was held.
     int droppedFrames() const { return m_dropped; }
@@ -54,11 +56,18 @@ protected:
     // pool is empty (the frame is dropped).
     std::shared_ptr<FrameBuffer> takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque);
 
+    // The part of the frame read from sourceRect that excluded windows (root coordinates)
+    // cover, in frame coordinates; paintBlack fills it.
+    static QRegion blackArea(const QRect &sourceRect, const QList<QRect> &rootRects);
     static void paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects);
     void emitFrame(std::shared_ptr<const FrameBuffer> buffer, const QRect &geometry);
     // A failure while running reaches the owner only after the current tick has returned, so
     // that the owner may delete this object in response.
     void reportRuntimeFailure(const QString &reason);
+
+    // A back-end whose frames live in buffers of its own (shared memory) puts their pool here.
+    void setBufferPool(std::shared_ptr<FrameBufferPool> pool) { m_pool = std::move(pool); }
+    void countDroppedFrame() { ++m_dropped; }
 
     X11Connection *connection() const { return m_connection.get(); }
     QRect region() const { return m_region; }
@@ -69,7 +78,7 @@ private:
 
     std::unique_ptr<X11Connection> m_connection;
     std::shared_ptr<FrameBufferPool> m_pool;
-    QTimer m_timer;
+    MonotonicTicker m_ticker;
     QRect m_region;
     QRect m_screenPhysical;
     bool m_screenStale = true;
@@ -79,7 +88,6 @@ private:
     bool m_failureReported = false;
     int m_dropped = 0;
     qint64 m_periodNs = 33333333;
-    qint64 m_nextDueNs = 0;
-    QElapsedTimer m_clock;
+    qint64 m_gridNs = 0;
     qint64 m_tickTime = 0;
 };

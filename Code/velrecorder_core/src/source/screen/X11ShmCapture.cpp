@@ -3,6 +3,7 @@
 #include "CaptureExclusionRegistry.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ExclusionQuery.h"
+#include "platform/x11/X11ShmFramePool.h"
 #include "platform/x11/X11ShmSegment.h"
 
 #include <QDebug>
@@ -60,8 +61,45 @@ bool X11ShmCapture::startScreen(int screenIndex, QRect region, QString layerId)
         return false;
     }
     m_segment = std::make_unique<X11ShmSegment>(conn->get());
+    m_useFramePool = X11ShmFramePool::isSupported(conn->get());
+    QRect source;
+    QRect geometry;
+    // The buffers are made now, before the first tick; a screen not ready yet gets them then.
+    if (m_useFramePool && currentSource(&source, &geometry))
+        m_useFramePool = prepareFramePool(source);
+    else if (!m_useFramePool)
+        setBufferPool(FrameBufferPool::create(kPoolCapacity));
     m_dirty = true;
     beginTimer();
+    return true;
+}
+
+bool X11ShmCapture::prepareFramePool(const QRect &source)
+{
+    if (m_frames && m_frames->frameSize() == source.size()) {
+        // The same size elsewhere on the root window: nothing in the buffers is of use.
+        if (m_framesOrigin != source.topLeft())
+            m_frames->markChanged(QRect(QPoint(0, 0), source.size()));
+        m_framesOrigin = source.topLeft();
+        return true;
+    }
+    // A new size (a mode change): frames still held keep the old buffers' memory.
+    m_frames.reset();
+    X11Connection *conn = connection();
+    m_frames = X11ShmFramePool::create(conn->get(), conn->root(), conn->screen()->root_depth, source.size(),
+                                       kPoolCapacity);
+    // The server's first write into a segment costs a page fault per page, on a virtual
+    // machine tens of milliseconds for a screen: the first frame's buffer pays it now, before
+    // the first tick; the others when first used, which a receiver holding no frames never does.
+    if (m_frames && !m_frames->prime(source.topLeft()))
+        m_frames.reset();
+    if (!m_frames) {
+        qWarning().noquote() << kPrefix << "无法创建共享内存帧缓冲, 改为复制";
+        setBufferPool(FrameBufferPool::create(kPoolCapacity));
+        return false;
+    }
+    m_framesOrigin = source.topLeft();
+    setBufferPool(m_frames->pool());
     return true;
 }
 
@@ -73,20 +111,21 @@ void X11ShmCapture::releaseCapture()
     }
     m_damage = 0;
     m_segment.reset();
+    // The pool itself stays (bufferPool()) for the frames still held.
+    m_frames.reset();
 }
 
-bool X11ShmCapture::takeDamage(const QRect &source)
+QRegion X11ShmCapture::takeDamage(const QRect &source)
 {
     xcb_connection_t *c = connection()->get();
-    bool touched = false;
+    QRegion touched;
     while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
         if ((event->response_type & 0x7f) == m_damageEvent) {
             auto *notify = reinterpret_cast<xcb_damage_notify_event_t *>(event);
             // With the bounding-box level the area is relative to the root window, which sits
             // at (0, 0).
             const QRect area(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
-            if (area.intersects(source))
-                touched = true;
+            touched += area.intersected(source).translated(-source.topLeft());
         }
         std::free(event);
     }
@@ -98,11 +137,55 @@ void X11ShmCapture::captureOnce()
     QRect source;
     QRect geometry;
     const bool haveSource = currentSource(&source, &geometry);
-    if (takeDamage(source))
+    const QRegion damage = takeDamage(source);
+    if (!damage.isEmpty()) {
         m_dirty = true;
+        if (m_frames)
+            m_frames->markChanged(damage);
+    }
     if (!haveSource || !m_dirty)
         return;
+    // Without pixmap buffers (refused, perhaps after a mode change) the segment's way stays.
+    if (m_useFramePool && !prepareFramePool(source))
+        m_useFramePool = false;
+    if (m_useFramePool)
+        captureIntoFramePool(source, geometry);
+    else
+        captureThroughSegment(source, geometry);
+}
 
+void X11ShmCapture::captureIntoFramePool(const QRect &source, const QRect &geometry)
+{
+    xcb_connection_t *c = connection()->get();
+    // Clearing the damage before reading means a change during the read is seen next tick.
+    xcb_damage_subtract(c, m_damage, XCB_NONE, XCB_NONE);
+    X11ShmFramePool::Fill fill = m_frames->beginFill(source.topLeft());
+    if (!fill.buffer) {
+        // Every buffer is held: the frame is dropped, and read again next tick.
+        countDroppedFrame();
+        return;
+    }
+    X11ExclusionQuery exclusion(c, connection()->root(),
+                                CaptureExclusionRegistry::switchedOff() ? QList<quint32>()
+                                                                        : CaptureExclusionRegistry::instance().windowIds());
+    // The answer comes after the copies are done; the buffer is complete then.
+    xcb_get_input_focus_reply_t *sync = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool answered = sync != nullptr;
+    std::free(sync);
+    const QList<QRect> excluded = exclusion.rects();
+    const QRegion painted = blackArea(source, excluded);
+    if (!answered || !m_frames->finish(fill, painted)) {
+        qWarning().noquote() << kPrefix << "复制到共享内存帧缓冲失败";
+        reportRuntimeFailure(QStringLiteral("桌面复制访问丢失"));
+        return;
+    }
+    paintBlack(*fill.buffer, source, excluded);
+    m_dirty = false;
+    emitFrame(std::move(fill.buffer), geometry);
+}
+
+void X11ShmCapture::captureThroughSegment(const QRect &source, const QRect &geometry)
+{
     xcb_connection_t *c = connection()->get();
     const std::size_t bytes = std::size_t(source.width()) * source.height() * 4;
     if (!m_segment->ensureSize(bytes)) {

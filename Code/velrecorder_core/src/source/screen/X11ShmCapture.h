@@ -2,13 +2,19 @@
 
 #include "X11CaptureBase.h"
 
+#include <QRegion>
+
 #include <memory>
 
+class X11ShmFramePool;
 class X11ShmSegment;
 
 // Screen capture through MIT-SHM: on each tick of the capture timer the screen's physical
-// rectangle is read into a shared-memory segment, but only when XDamage reported a change in
-// it since the last frame, so a still screen costs next to nothing and yields no frames.
+// rectangle is read into shared memory, but only when XDamage reported a change in it since
+// the last frame, so a still screen costs next to nothing and yields no frames. Where the
+// server makes pixmaps over shared memory, the frames' buffers are such pixmaps and only their
+// changed areas are copied; elsewhere the screen is read into one segment and copied into a
+// pooled buffer.
 class VELRECORDER_CORE_EXPORT X11ShmCapture : public X11CaptureBase
 {
     Q_OBJECT
@@ -27,9 +33,16 @@ protected:
     void releaseCapture() override;
 
 private:
-    // Reads pending events; true when damage touched the captured rectangle.
-    bool takeDamage(const QRect &source);
+    // Reads pending events; what damage touched of the captured rectangle, in its coordinates.
+    QRegion takeDamage(const QRect &source);
+    // Pixmap buffers for frames of the source's size; false when this server cannot have them.
+    bool prepareFramePool(const QRect &source);
+    void captureIntoFramePool(const QRect &source, const QRect &geometry);
+    void captureThroughSegment(const QRect &source, const QRect &geometry);
 
+    std::unique_ptr<X11ShmFramePool> m_frames;
+    QPoint m_framesOrigin;
+    bool m_useFramePool = false;
     std::unique_ptr<X11ShmSegment> m_segment;
     uint32_t m_damage = 0;
     uint8_t m_damageEvent = 0;

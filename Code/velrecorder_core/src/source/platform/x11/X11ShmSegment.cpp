@@ -16,12 +16,8 @@ X11ShmSegment::~X11ShmSegment()
     release();
 }
 
-bool X11ShmSegment::ensureSize(std::size_t bytes)
+bool X11ShmSegment::createAttached(xcb_connection_t *connection, std::size_t bytes, xcb_shm_seg_t *seg, uint8_t **data)
 {
-    if (m_data && m_size >= bytes)
-        return true;
-    release();
-
     const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shmId < 0) {
         qWarning() << "[X11] shmget failed for" << bytes << "bytes";
@@ -33,8 +29,8 @@ bool X11ShmSegment::ensureSize(std::size_t bytes)
         qWarning() << "[X11] shmat failed";
         return false;
     }
-    const xcb_shm_seg_t seg = xcb_generate_id(m_connection);
-    xcb_generic_error_t *error = xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, seg, shmId, 0));
+    const xcb_shm_seg_t id = xcb_generate_id(connection);
+    xcb_generic_error_t *error = xcb_request_check(connection, xcb_shm_attach_checked(connection, id, shmId, 0));
     // The server holds its own attachment now (or failed to); either way the id can go.
     shmctl(shmId, IPC_RMID, nullptr);
     if (error) {
@@ -43,8 +39,18 @@ bool X11ShmSegment::ensureSize(std::size_t bytes)
         qWarning() << "[X11] MIT-SHM attach refused";
         return false;
     }
-    m_seg = seg;
-    m_data = static_cast<uint8_t *>(address);
+    *seg = id;
+    *data = static_cast<uint8_t *>(address);
+    return true;
+}
+
+bool X11ShmSegment::ensureSize(std::size_t bytes)
+{
+    if (m_data && m_size >= bytes)
+        return true;
+    release();
+    if (!createAttached(m_connection, bytes, &m_seg, &m_data))
+        return false;
     m_size = bytes;
     return true;
 }

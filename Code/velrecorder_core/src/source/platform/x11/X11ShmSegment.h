@@ -18,6 +18,10 @@ public:
     X11ShmSegment(const X11ShmSegment &) = delete;
     X11ShmSegment &operator=(const X11ShmSegment &) = delete;
 
+    // A new segment of `bytes`, mapped here (shmdt it) and attached to the server, already
+    // marked for removal; false (with the reason logged) on failure.
+    static bool createAttached(xcb_connection_t *connection, std::size_t bytes, xcb_shm_seg_t *seg, uint8_t **data);
+
     // Makes the segment at least `bytes` large (keeps it when it already is); false on failure.
     bool ensureSize(std::size_t bytes);
     void release();
