@@ -243,6 +243,91 @@ private slots:
         QCOMPARE(grey(0.085, 0.5), 255);
     }
 
+    void shadowUnderAnOpaqueLayerMatchesTheWholeShadow_data()
+    {
+        // zoom, centre x, corner radius, opacity, crop width (0: none)
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<double>("centreX");
+        QTest::addColumn<double>("corner");
+        QTest::addColumn<float>("opacity");
+        QTest::addColumn<double>("cropWidth");
+        QTest::newRow("plain") << 1.0f << 0.5 << 0.0 << 1.0f << 0.0;
+        QTest::newRow("rounded corners") << 1.0f << 0.5 << 0.4 << 1.0f << 0.0;
+        QTest::newRow("zoomed inside the picture") << 2.0f << 0.3 << 0.2 << 1.0f << 0.0;
+        QTest::newRow("zoom reaching past the picture") << 2.0f << 0.1 << 0.0 << 1.0f << 0.0;
+        QTest::newRow("zoomed out") << 0.5f << 0.5 << 0.0 << 1.0f << 0.0;
+        QTest::newRow("cropped and zoomed") << 1.5f << 0.6 << 0.0 << 1.0f << 0.5;
+        QTest::newRow("cropped, zoom reaching past the picture") << 1.5f << 0.95 << 0.0 << 1.0f << 0.5;
+        QTest::newRow("faded") << 1.0f << 0.5 << 0.0 << 0.7f << 0.0;
+    }
+
+    void shadowUnderAnOpaqueLayerMatchesTheWholeShadow()
+    {
+        // The shadow is skipped where a decoded picture covers it; every pixel must come out as
+        // when the whole shadow is drawn first (here under a fully transparent stand-in layer).
+        QFETCH(float, zoom);
+        QFETCH(double, centreX);
+        QFETCH(double, corner);
+        QFETCH(float, opacity);
+        QFETCH(double, cropWidth);
+        AVFrame *av = av_frame_alloc();
+        av->format = AV_PIX_FMT_YUV420P;
+        av->width = 320;
+        av->height = 180;
+        av->colorspace = AVCOL_SPC_BT709;
+        av->color_range = AVCOL_RANGE_MPEG;
+        QCOMPARE(av_frame_get_buffer(av, 0), 0);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x)
+                av->data[0][y * av->linesize[0] + x] = uint8_t(16 + (x + y) % 200);
+        for (int y = 0; y < 90; ++y) {
+            memset(av->data[1] + y * av->linesize[1], 90 + y, 160);
+            memset(av->data[2] + y * av->linesize[2], 200 - y, 160);
+        }
+        GPUFramePtr picture = c->createFrameFromHWFrame(av, 320, 180);
+        av_frame_free(&av);
+        QVERIFY(picture && picture->isNV12);
+        GPUFramePtr clear = c->createFrameFromImage(solidImage(QSize(16, 16), QColor(0, 0, 0, 0)));
+
+        LayerDrawParams p = layerAt(picture.get(), 0.103, 0.127, 0.79, 0.71);
+        p.cornerRectRatio = float(0.79 * 1920 / (0.71 * 1080));
+        p.cornerRadius = corner;
+        p.opacity = opacity;
+        p.zoomFactor = zoom;
+        p.zoomCenterX = centreX;
+        p.zoomCenterY = 0.45;
+        if (cropWidth > 0.0) {
+            p.cropX = 1.0 - cropWidth; // the right edge of the picture
+            p.cropY = 0.1;
+            p.cropWidth = cropWidth;
+            p.cropHeight = 0.6;
+        }
+        p.shadowEnabled = true;
+        p.shadowBlur = 0.04f;
+        p.shadowOffsetX = 0.012f;
+        p.shadowOffsetY = -0.008f;
+        p.shadowOpacity = 0.8f;
+        const QColor background(40, 200, 120);
+        const QImage skipped = drawOne(p, background);
+
+        LayerDrawParams stand = p;
+        stand.frame = clear.get();
+        LayerDrawParams layer = p;
+        layer.shadowEnabled = false;
+        c->beginFrame(background.redF(), background.greenF(), background.blueF(), 1.0f);
+        c->drawLayer(stand);
+        c->drawLayer(layer);
+        const QImage whole = finishAndRead(*c);
+        QCOMPARE(skipped.size(), whole.size());
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (skipped.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, whole shadow %4")
+                                         .arg(x).arg(y).arg(rgbText(skipped.pixel(x, y)), rgbText(whole.pixel(x, y)))));
+            }
+        }
+    }
+
     void zoomShowsTheMiddleHalf_data()
     {
         QTest::addColumn<QPoint>("canvas");

@@ -450,12 +450,14 @@ bool ExportVideoEncoder::encodeGpuFrame(GPUFrame *bgra, int64_t pts)
     }
     if (!m_ring)
         m_ring = std::make_unique<GLReadbackRing>(3);
-    const std::vector<GLReadbackRing::Plane> planes = {{bgra->texture, GL_BGRA, width, height, 4}};
+    // Read in the canvas texture's own byte order (RGBA8): a software renderer then copies rows
+    // as they are, where BGRA made it swizzle every pixel.
+    const std::vector<GLReadbackRing::Plane> planes = {{bgra->texture, GL_RGBA, width, height, 4}};
     const bool ok = m_ring->submit(planes, pts, [this](const std::vector<const uint8_t *> &data,
                                                        const std::vector<int> &strides, int64_t tag) {
         const uint8_t *p[2] = {data[0], nullptr};
         const int s[2] = {strides[0], 0};
-        return encodePlanes(p, s, AV_PIX_FMT_BGRA, tag);
+        return encodePlanes(p, s, AV_PIX_FMT_RGBA, tag);
     });
     if (!ok && lastError.isEmpty())
         lastError = QStringLiteral("GPU 帧读回失败");
@@ -497,7 +499,7 @@ bool ExportVideoEncoder::drainReadbacks()
                                 int64_t tag) {
         const uint8_t *p[2] = {data[0], data.size() > 1 ? data[1] : nullptr};
         const int s[2] = {strides[0], strides.size() > 1 ? strides[1] : 0};
-        return encodePlanes(p, s, data.size() > 1 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA, tag);
+        return encodePlanes(p, s, data.size() > 1 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_RGBA, tag);
     });
 }
 
