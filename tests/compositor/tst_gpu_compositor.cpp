@@ -203,6 +203,65 @@ private slots:
         QVERIFY2(near(out.pixel(960, 540), kRed, 3), qPrintable(rgbText(out.pixel(960, 540))));
     }
 
+    void planarAndNv12PicturesLookAlike_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("even") << QSize(96, 54);
+        QTest::newRow("odd") << QSize(95, 53);
+    }
+
+    void planarAndNv12PicturesLookAlike()
+    {
+        // The same samples as planar 4:2:0 (chroma interleaved on upload) and as NV12.
+        QFETCH(QSize, size);
+        const int cw = (size.width() + 1) / 2;
+        const int ch = (size.height() + 1) / 2;
+        AVFrame *planar = av_frame_alloc();
+        AVFrame *nv12 = av_frame_alloc();
+        for (AVFrame *av : {planar, nv12}) {
+            av->format = av == planar ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
+            av->width = size.width();
+            av->height = size.height();
+            av->colorspace = AVCOL_SPC_BT709;
+            av->color_range = AVCOL_RANGE_MPEG;
+            QCOMPARE(av_frame_get_buffer(av, 0), 0);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    av->data[0][y * av->linesize[0] + x] = uint8_t(40 + 2 * x + y);
+        }
+        for (int y = 0; y < ch; ++y) {
+            for (int x = 0; x < cw; ++x) {
+                const uint8_t u = uint8_t(60 + 3 * x);
+                const uint8_t v = uint8_t(200 - 2 * y - x);
+                planar->data[1][y * planar->linesize[1] + x] = u;
+                planar->data[2][y * planar->linesize[2] + x] = v;
+                nv12->data[1][y * nv12->linesize[1] + 2 * x] = u;
+                nv12->data[1][y * nv12->linesize[1] + 2 * x + 1] = v;
+            }
+        }
+        GPUFramePtr fromPlanar = c->createFrameFromHWFrame(planar, size.width(), size.height());
+        GPUFramePtr fromNv12 = c->createFrameFromHWFrame(nv12, size.width(), size.height());
+        QVERIFY(fromPlanar && fromNv12);
+        const QImage a = drawOne(layerAt(fromPlanar.get(), 0.0, 0.0, 1.0, 1.0));
+        const QImage b = drawOne(layerAt(fromNv12.get(), 0.0, 0.0, 1.0, 1.0));
+        // A frame made from one layout refills from the other.
+        QVERIFY(c->updateFrameFromHWFrame(fromNv12.get(), planar));
+        const QImage refilled = drawOne(layerAt(fromNv12.get(), 0.0, 0.0, 1.0, 1.0));
+        av_frame_free(&planar);
+        av_frame_free(&nv12);
+        for (const QImage *other : {&b, &refilled}) {
+            for (int y = 0; y < a.height(); y += 7) {
+                for (int x = 0; x < a.width(); x += 5) {
+                    if (a.pixel(x, y) != other->pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4")
+                                             .arg(x).arg(y).arg(rgbText(a.pixel(x, y)), rgbText(other->pixel(x, y)))));
+                }
+            }
+        }
+        // The picture is not flat: the comparison means something.
+        QVERIFY(a.pixel(100, 100) != a.pixel(1800, 1000));
+    }
+
     void roundedCornerAlpha()
     {
         GPUFramePtr white = c->createFrameFromImage(solidImage(QSize(160, 90), Qt::white));

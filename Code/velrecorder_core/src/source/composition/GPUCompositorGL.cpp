@@ -278,8 +278,6 @@ void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
     if (frame->isNV12 && frame->uvTexture) {
         m_gl->glActiveTexture(GL_TEXTURE1);
         m_gl->glBindTexture(GL_TEXTURE_2D, frame->uvTexture);
-        m_gl->glActiveTexture(GL_TEXTURE2);
-        m_gl->glBindTexture(GL_TEXTURE_2D, frame->vTexture);
         QOpenGLShaderProgram *program = m_programs.nv12[blurMode];
         program->bind();
         float matrix[9], offset[3], scale[3];
@@ -287,13 +285,10 @@ void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
         m_gl->glUniformMatrix3fv(program->uniformLocation("yuvMatrix"), 1, GL_TRUE, matrix);
         m_gl->glUniform3fv(program->uniformLocation("yuvOffset"), 1, offset);
         m_gl->glUniform3fv(program->uniformLocation("yuvScale"), 1, scale);
-        m_gl->glUniform1i(program->uniformLocation("planarChroma"), frame->vTexture ? 1 : 0);
     } else {
         m_programs.rgba[blurMode]->bind();
     }
     m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    m_gl->glActiveTexture(GL_TEXTURE2);
-    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_gl->glActiveTexture(GL_TEXTURE1);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_gl->glActiveTexture(GL_TEXTURE0);
