@@ -51,6 +51,21 @@ QImage colourBars(const QSize &size)
     return image;
 }
 
+// A decoder-like frame with its buffers, tagged BT.709 limited range (a small untagged frame
+// would be read as BT.601; recordings say what they are). Free it with av_frame_free.
+AVFrame *bt709Frame(int format, int width, int height)
+{
+    AVFrame *av = av_frame_alloc();
+    av->format = format;
+    av->width = width;
+    av->height = height;
+    av->colorspace = AVCOL_SPC_BT709;
+    av->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(av, 0) < 0)
+        av_frame_free(&av);
+    return av;
+}
+
 } // namespace
 
 class TestGpuCompositor : public QObject
@@ -160,14 +175,8 @@ private slots:
         // BT.709 limited (Y 63, U 102, V 240) is full-range red; BGRA carries it directly.
         QFETCH(int, format);
         QFETCH(bool, accepted);
-        AVFrame *av = av_frame_alloc();
-        av->format = format;
-        av->width = 64;
-        av->height = 32;
-        // A small untagged frame would be read as BT.601; recordings say what they are.
-        av->colorspace = AVCOL_SPC_BT709;
-        av->color_range = AVCOL_RANGE_MPEG;
-        QCOMPARE(av_frame_get_buffer(av, 0), 0);
+        AVFrame *av = bt709Frame(format, 64, 32);
+        QVERIFY(av);
         for (int y = 0; y < 32; ++y) {
             uint8_t *row0 = av->data[0] + y * av->linesize[0];
             for (int x = 0; x < 64; ++x) {
@@ -216,15 +225,10 @@ private slots:
         QFETCH(QSize, size);
         const int cw = (size.width() + 1) / 2;
         const int ch = (size.height() + 1) / 2;
-        AVFrame *planar = av_frame_alloc();
-        AVFrame *nv12 = av_frame_alloc();
+        AVFrame *planar = bt709Frame(AV_PIX_FMT_YUV420P, size.width(), size.height());
+        AVFrame *nv12 = bt709Frame(AV_PIX_FMT_NV12, size.width(), size.height());
+        QVERIFY(planar && nv12);
         for (AVFrame *av : {planar, nv12}) {
-            av->format = av == planar ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
-            av->width = size.width();
-            av->height = size.height();
-            av->colorspace = AVCOL_SPC_BT709;
-            av->color_range = AVCOL_RANGE_MPEG;
-            QCOMPARE(av_frame_get_buffer(av, 0), 0);
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x)
                     av->data[0][y * av->linesize[0] + x] = uint8_t(40 + 2 * x + y);
@@ -329,13 +333,8 @@ private slots:
         QFETCH(double, corner);
         QFETCH(float, opacity);
         QFETCH(double, cropWidth);
-        AVFrame *av = av_frame_alloc();
-        av->format = AV_PIX_FMT_YUV420P;
-        av->width = 320;
-        av->height = 180;
-        av->colorspace = AVCOL_SPC_BT709;
-        av->color_range = AVCOL_RANGE_MPEG;
-        QCOMPARE(av_frame_get_buffer(av, 0), 0);
+        AVFrame *av = bt709Frame(AV_PIX_FMT_YUV420P, 320, 180);
+        QVERIFY(av);
         for (int y = 0; y < 180; ++y)
             for (int x = 0; x < 320; ++x)
                 av->data[0][y * av->linesize[0] + x] = uint8_t(16 + (x + y) % 200);
