@@ -334,9 +334,10 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
             shadow.shadowBlurV = float(b / sh);
             m_programs.upload(m_gl, TransformBinding, &shadow, sizeof(shadow));
             m_programs.shadow->bind();
-            drawShadowAround(p, cb.sourceRegion, QRectF((p.x - b + p.shadowOffsetX) * m_canvasSize.width(),
-                                       (p.y - b + p.shadowOffsetY) * m_canvasSize.height(),
-                                       sw * m_canvasSize.width(), sh * m_canvasSize.height()));
+            const QRectF shadowPixels((p.x - b + p.shadowOffsetX) * m_canvasSize.width(),
+                                      (p.y - b + p.shadowOffsetY) * m_canvasSize.height(),
+                                      sw * m_canvasSize.width(), sh * m_canvasSize.height());
+            drawShadowAround(p, cb.sourceRegion, shadowPixels);
         }
     }
 
