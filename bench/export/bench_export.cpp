@@ -4,8 +4,8 @@
 // through the project's own composer on the GL compositor, read back, encoded with the export's
 // default quality (libx264 slow/film, CRF by quality) and muxed with AAC. Peers, same frame count
 // and encoder settings: (a) ffmpeg encoding frames of the same screen video from a raw pipe;
-// (b) an ffmpeg filter graph doing comparable work (trim/setpts, scale, pad, boxblur, overlay,
-// drawtext, atrim/atempo, amix).
+// (b) an ffmpeg filter graph doing comparable work on the same project files (decode, trim/setpts,
+// scale, pad, boxblur for the shadow, overlay, drawtext, atrim/atempo, amix).
 //   bench_export [frames]   (default 900: 30 s)
 #include "ProjectFixture.h"
 #include "export/ExportController.h"
@@ -138,19 +138,24 @@ int main(int argc, char **argv)
                 p.waitForBytesWritten(-1);
         });
 
-    // (b) a filter graph of comparable work.
+    // (b) a filter graph of comparable work on the project's own files: the screen video decoded,
+    // trimmed, scaled and placed on the colour background over a shadow (a box blurred with
+    // boxblur, as ours blurs the shadow and not the screen), the subtitle drawn, the two audio
+    // files decoded, one at double tempo, and mixed.
     const QString graph =
-        "[0:v]trim=0:" + duration + ",setpts=PTS-STARTPTS,scale=1728:972,boxblur=2:1,pad=1920:1080:96:54:0x335080[l];"
-        "color=c=0x335080:s=1920x1080:r=30:d=" + duration + "[bg];[bg][l]overlay=0:0,"
+        "color=c=0x335080:s=1920x1080:r=30:d=" + duration + "[bg];"
+        "color=c=black@0.5:s=1728x972:r=30:d=" + duration + ",format=yuva420p,"
+        "pad=1920:1080:96:54:color=black@0,boxblur=luma_radius=48:chroma_radius=24:alpha_radius=48[sh];"
+        "[bg][sh]overlay=0:0[bgs];"
+        "[0:v]trim=0:" + duration + ",setpts=PTS-STARTPTS,scale=1728:972[l];"
+        "[bgs][l]overlay=96:54,"
         "drawtext=text='subtitle line':font=Sans:fontsize=48:fontcolor=white:box=1:boxcolor=black@0.5:x=(w-tw)/2:y=h*0.85[v];"
         "[1:a]atrim=0:" + QString::number(seconds * 2, 'f', 3) + ",atempo=2.0[s];[2:a]atrim=0:" + duration + "[m];"
         "[s][m]amix=inputs=2[a]";
     const double filterGraph = runProcess(
         "ffmpeg",
-        QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=" + duration,
-                    "-f", "lavfi", "-i", "sine=frequency=440:duration=" + QString::number(seconds * 2, 'f', 3),
-                    "-f", "lavfi", "-i", "sine=frequency=660:duration=" + duration, "-filter_complex", graph,
-                    "-map", "[v]", "-map", "[a]", "-frames:v", QString::number(frames)}
+        QStringList{"-v", "error", "-y", "-i", project.screenVideo, "-i", project.systemAudio, "-i", project.microphone,
+                    "-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-frames:v", QString::number(frames)}
             + x264 + QStringList{"-c:a", "aac", "-b:a", "192k", dir.filePath("b.mp4")});
 
     std::printf("frames %d (1080p30, libx264 slow/film crf %s, %s threads)\n", frames, qPrintable(crf),

@@ -51,6 +51,21 @@ QImage colourBars(const QSize &size)
     return image;
 }
 
+// A decoder-like frame with its buffers, tagged BT.709 limited range (a small untagged frame
+// would be read as BT.601; recordings say what they are). Free it with av_frame_free.
+AVFrame *bt709Frame(int format, int width, int height)
+{
+    AVFrame *av = av_frame_alloc();
+    av->format = format;
+    av->width = width;
+    av->height = height;
+    av->colorspace = AVCOL_SPC_BT709;
+    av->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(av, 0) < 0)
+        av_frame_free(&av);
+    return av;
+}
+
 } // namespace
 
 class TestGpuCompositor : public QObject
@@ -160,14 +175,8 @@ private slots:
         // BT.709 limited (Y 63, U 102, V 240) is full-range red; BGRA carries it directly.
         QFETCH(int, format);
         QFETCH(bool, accepted);
-        AVFrame *av = av_frame_alloc();
-        av->format = format;
-        av->width = 64;
-        av->height = 32;
-        // A small untagged frame would be read as BT.601; recordings say what they are.
-        av->colorspace = AVCOL_SPC_BT709;
-        av->color_range = AVCOL_RANGE_MPEG;
-        QCOMPARE(av_frame_get_buffer(av, 0), 0);
+        AVFrame *av = bt709Frame(format, 64, 32);
+        QVERIFY(av);
         for (int y = 0; y < 32; ++y) {
             uint8_t *row0 = av->data[0] + y * av->linesize[0];
             for (int x = 0; x < 64; ++x) {
@@ -201,6 +210,60 @@ private slots:
         c->drawFrame(frame.get());
         const QImage out = finishAndRead(*c);
         QVERIFY2(near(out.pixel(960, 540), kRed, 3), qPrintable(rgbText(out.pixel(960, 540))));
+    }
+
+    void planarAndNv12PicturesLookAlike_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("even") << QSize(96, 54);
+        QTest::newRow("odd") << QSize(95, 53);
+    }
+
+    void planarAndNv12PicturesLookAlike()
+    {
+        // The same samples as planar 4:2:0 (chroma interleaved on upload) and as NV12.
+        QFETCH(QSize, size);
+        const int cw = (size.width() + 1) / 2;
+        const int ch = (size.height() + 1) / 2;
+        AVFrame *planar = bt709Frame(AV_PIX_FMT_YUV420P, size.width(), size.height());
+        AVFrame *nv12 = bt709Frame(AV_PIX_FMT_NV12, size.width(), size.height());
+        QVERIFY(planar && nv12);
+        for (AVFrame *av : {planar, nv12}) {
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    av->data[0][y * av->linesize[0] + x] = uint8_t(40 + 2 * x + y);
+        }
+        for (int y = 0; y < ch; ++y) {
+            for (int x = 0; x < cw; ++x) {
+                const uint8_t u = uint8_t(60 + 3 * x);
+                const uint8_t v = uint8_t(200 - 2 * y - x);
+                planar->data[1][y * planar->linesize[1] + x] = u;
+                planar->data[2][y * planar->linesize[2] + x] = v;
+                nv12->data[1][y * nv12->linesize[1] + 2 * x] = u;
+                nv12->data[1][y * nv12->linesize[1] + 2 * x + 1] = v;
+            }
+        }
+        GPUFramePtr fromPlanar = c->createFrameFromHWFrame(planar, size.width(), size.height());
+        GPUFramePtr fromNv12 = c->createFrameFromHWFrame(nv12, size.width(), size.height());
+        QVERIFY(fromPlanar && fromNv12);
+        const QImage a = drawOne(layerAt(fromPlanar.get(), 0.0, 0.0, 1.0, 1.0));
+        const QImage b = drawOne(layerAt(fromNv12.get(), 0.0, 0.0, 1.0, 1.0));
+        // A frame made from one layout refills from the other.
+        QVERIFY(c->updateFrameFromHWFrame(fromNv12.get(), planar));
+        const QImage refilled = drawOne(layerAt(fromNv12.get(), 0.0, 0.0, 1.0, 1.0));
+        av_frame_free(&planar);
+        av_frame_free(&nv12);
+        for (const QImage *other : {&b, &refilled}) {
+            for (int y = 0; y < a.height(); y += 7) {
+                for (int x = 0; x < a.width(); x += 5) {
+                    if (a.pixel(x, y) != other->pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4")
+                                             .arg(x).arg(y).arg(rgbText(a.pixel(x, y)), rgbText(other->pixel(x, y)))));
+                }
+            }
+        }
+        // The picture is not flat: the comparison means something.
+        QVERIFY(a.pixel(100, 100) != a.pixel(1800, 1000));
     }
 
     void roundedCornerAlpha()
@@ -241,6 +304,86 @@ private slots:
         QVERIFY(grey(0.095, 0.5) >= 240);
         QVERIFY(grey(0.5, 0.095) >= 240);
         QCOMPARE(grey(0.085, 0.5), 255);
+    }
+
+    void shadowUnderAnOpaqueLayerMatchesTheWholeShadow_data()
+    {
+        // zoom, centre x, corner radius, opacity, crop width (0: none)
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<double>("centreX");
+        QTest::addColumn<double>("corner");
+        QTest::addColumn<float>("opacity");
+        QTest::addColumn<double>("cropWidth");
+        QTest::newRow("plain") << 1.0f << 0.5 << 0.0 << 1.0f << 0.0;
+        QTest::newRow("rounded corners") << 1.0f << 0.5 << 0.4 << 1.0f << 0.0;
+        QTest::newRow("zoomed inside the picture") << 2.0f << 0.3 << 0.2 << 1.0f << 0.0;
+        QTest::newRow("zoom reaching past the picture") << 2.0f << 0.1 << 0.0 << 1.0f << 0.0;
+        QTest::newRow("zoomed out") << 0.5f << 0.5 << 0.0 << 1.0f << 0.0;
+        QTest::newRow("cropped and zoomed") << 1.5f << 0.6 << 0.0 << 1.0f << 0.5;
+        QTest::newRow("cropped, zoom reaching past the picture") << 1.5f << 0.95 << 0.0 << 1.0f << 0.5;
+        QTest::newRow("faded") << 1.0f << 0.5 << 0.0 << 0.7f << 0.0;
+    }
+
+    void shadowUnderAnOpaqueLayerMatchesTheWholeShadow()
+    {
+        // The shadow is skipped where a decoded picture covers it; every pixel must come out as
+        // when the whole shadow is drawn first (here under a fully transparent stand-in layer).
+        QFETCH(float, zoom);
+        QFETCH(double, centreX);
+        QFETCH(double, corner);
+        QFETCH(float, opacity);
+        QFETCH(double, cropWidth);
+        AVFrame *av = bt709Frame(AV_PIX_FMT_YUV420P, 320, 180);
+        QVERIFY(av);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x)
+                av->data[0][y * av->linesize[0] + x] = uint8_t(16 + (x + y) % 200);
+        for (int y = 0; y < 90; ++y) {
+            memset(av->data[1] + y * av->linesize[1], 90 + y, 160);
+            memset(av->data[2] + y * av->linesize[2], 200 - y, 160);
+        }
+        GPUFramePtr picture = c->createFrameFromHWFrame(av, 320, 180);
+        av_frame_free(&av);
+        QVERIFY(picture && picture->isNV12);
+        GPUFramePtr clear = c->createFrameFromImage(solidImage(QSize(16, 16), QColor(0, 0, 0, 0)));
+
+        LayerDrawParams p = layerAt(picture.get(), 0.103, 0.127, 0.79, 0.71);
+        p.cornerRectRatio = float(0.79 * 1920 / (0.71 * 1080));
+        p.cornerRadius = corner;
+        p.opacity = opacity;
+        p.zoomFactor = zoom;
+        p.zoomCenterX = centreX;
+        p.zoomCenterY = 0.45;
+        if (cropWidth > 0.0) {
+            p.cropX = 1.0 - cropWidth; // the right edge of the picture
+            p.cropY = 0.1;
+            p.cropWidth = cropWidth;
+            p.cropHeight = 0.6;
+        }
+        p.shadowEnabled = true;
+        p.shadowBlur = 0.04f;
+        p.shadowOffsetX = 0.012f;
+        p.shadowOffsetY = -0.008f;
+        p.shadowOpacity = 0.8f;
+        const QColor background(40, 200, 120);
+        const QImage skipped = drawOne(p, background);
+
+        LayerDrawParams stand = p;
+        stand.frame = clear.get();
+        LayerDrawParams layer = p;
+        layer.shadowEnabled = false;
+        c->beginFrame(background.redF(), background.greenF(), background.blueF(), 1.0f);
+        c->drawLayer(stand);
+        c->drawLayer(layer);
+        const QImage whole = finishAndRead(*c);
+        QCOMPARE(skipped.size(), whole.size());
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (skipped.pixel(x, y) != whole.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, whole shadow %4")
+                                         .arg(x).arg(y).arg(rgbText(skipped.pixel(x, y)), rgbText(whole.pixel(x, y)))));
+            }
+        }
     }
 
     void zoomShowsTheMiddleHalf_data()

@@ -4,6 +4,7 @@
 // and GL canvases read back through the pixel-buffer ring. Files are checked with ffprobe/ffmpeg.
 #include "../encoders/MediaProbe.h"
 #include "composition/GPUCompositorGL.h"
+#include "export/ExportEncodeWorker.h"
 #include "export/ExportVideoEncoder.h"
 #include "recording/HardwareEncoderProbe.h"
 
@@ -184,7 +185,7 @@ private slots:
         const QColor colours[3] = {Qt::red, Qt::green, Qt::blue};
         for (int i = 0; i < 30; ++i)
             QVERIFY2(encoder.encodeImage(solid(322, 242, colours[i / 10]), i), qPrintable(encoder.lastError));
-        encoder.flush();
+        QVERIFY2(encoder.flush(), qPrintable(encoder.lastError));
         QVERIFY(out.finish());
         encoder.close();
 
@@ -216,6 +217,32 @@ private slots:
         QVERIFY(!encoder.encodeImage(solid(64, 64, Qt::red), 0));
         QCOMPARE(encoder.lastError, QStringLiteral("编码器未正确初始化"));
         QVERIFY(encoder.fallbackToSoftware());  // already software: nothing to do
+    }
+
+    // libx264 runs on the worker; its failure must reach the export thread, not vanish there.
+    void encoderFailureReachesTheCaller()
+    {
+        AVCodecContext *ctx = avcodec_alloc_context3(avcodec_find_encoder_by_name("libx264"));
+        QVERIFY(ctx);
+        ctx->width = 64;
+        ctx->height = 64;
+        ctx->pix_fmt = AV_PIX_FMT_YUV420P;  // never opened: every frame is refused
+        {
+            ExportEncodeWorker worker(ctx, 2);
+            bool refused = false;
+            for (int i = 0; i < 10 && !refused; ++i) {
+                AVFrame *frame = worker.acquireFrame();
+                refused = !frame || !worker.submit(frame);
+                if (!refused) {
+                    std::vector<AVPacket *> packets;
+                    worker.takePackets(&packets);
+                    QVERIFY(packets.empty());
+                }
+            }
+            QVERIFY(!worker.finish());
+            QVERIFY2(worker.error().startsWith(QStringLiteral("发送帧到编码器失败")), qPrintable(worker.error()));
+        }
+        avcodec_free_context(&ctx);
     }
 
     void hardwareSearch_data()
@@ -250,7 +277,7 @@ private slots:
         QVERIFY(out.open());
         for (int i = 0; i < 10; ++i)
             QVERIFY(encoder.encodeImage(solid(160, 120, Qt::blue), i));
-        encoder.flush();
+        QVERIFY2(encoder.flush(), qPrintable(encoder.lastError));
         QVERIFY(out.finish());
         encoder.close();
         QCOMPARE(MediaProbe::decodedVideoFrames(out.path), 10);
@@ -275,7 +302,7 @@ private slots:
         QCOMPARE(encoder.encoderName(), QStringLiteral("x264软件"));
         for (int i = 20; i < 45; ++i)
             QVERIFY(encoder.encodeImage(solid(192, 108, Qt::green), i));
-        encoder.flush();
+        QVERIFY2(encoder.flush(), qPrintable(encoder.lastError));
         QVERIFY(out.finish());
         encoder.close();
 
@@ -289,7 +316,7 @@ private slots:
     void glCanvasReadBack_data()
     {
         QTest::addColumn<bool>("hardware");
-        QTest::newRow("libx264, BGRA read-back") << false;
+        QTest::newRow("libx264, RGBA read-back") << false;
         QTest::newRow("hardware, NV12 converted on the GPU") << true;
     }
     // Composed canvases of changing colour reach the file in order, each with its own colour,
@@ -317,7 +344,7 @@ private slots:
             QVERIFY(frame);
             QVERIFY2(encoder.encodeGpuFrame(frame, i), qPrintable(encoder.lastError));
         }
-        encoder.flush();
+        QVERIFY2(encoder.flush(), qPrintable(encoder.lastError));
         QVERIFY(out.finish());
         encoder.close();
         QCOMPARE(MediaProbe::decodedVideoFrames(out.path), 12);

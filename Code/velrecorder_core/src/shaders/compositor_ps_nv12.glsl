@@ -1,7 +1,5 @@
 uniform sampler2D texY;
-uniform sampler2D texUV;   // CbCr (RG), or Cb alone (R) when planarChroma is set
-uniform sampler2D texV;    // Cr (R) when planarChroma is set
-uniform int planarChroma;
+uniform sampler2D texUV;   // CbCr (RG)
 // The picture's own conversion: rgb = yuvMatrix * ((yuv - yuvOffset) * yuvScale).
 uniform mat3 yuvMatrix;
 uniform vec3 yuvOffset;
@@ -18,8 +16,6 @@ vec3 yuvToRgb(float Y, vec2 UV)
 
 vec2 sampleUV(vec2 p)
 {
-    if (planarChroma != 0)
-        return vec2(texture(texUV, p).r, texture(texV, p).r);
     return texture(texUV, p).rg;
 }
 

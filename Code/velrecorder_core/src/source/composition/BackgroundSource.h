@@ -2,6 +2,7 @@
 
 #include "composition/GPUFrame.h"
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -11,4 +12,7 @@ struct BackgroundSource
     QString key;        // the picture's path, or "color:<text>"
     GPUFramePtr frame;  // GPU mode
     QImage image;       // CPU mode
+    // Valid for a solid colour: the GPU composition clears the canvas to it instead of drawing
+    // the picture, which costs a whole-canvas pass on a software renderer.
+    QColor color;
 };

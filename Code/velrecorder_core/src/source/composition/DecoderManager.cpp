@@ -270,6 +270,8 @@ bool DecoderManager::createBackgroundColor(const QString &colorText, int width, 
     const bool gpu = mode == 1 && compositor;
     const bool ok = setBackground(QStringLiteral("color:%1").arg(colorText), image, "创建背景颜色GPUFrame失败",
                                   "背景颜色已上传到GPU: " + colorText + " 尺寸:");
+    if (ok)
+        background->color = color;
     if (ok && !gpu)
         qDebug() << "背景颜色已生成（CPU模式）:" << colorText << "尺寸:" << width << "x" << height;
     return ok;

@@ -66,9 +66,6 @@ QOpenGLShaderProgram *GLCompositorPrograms::link(const char *label, const QByteA
     const int uvLoc = program->uniformLocation("texUV");
     if (uvLoc >= 0)
         program->setUniformValue(uvLoc, 1);
-    const int vLoc = program->uniformLocation("texV");
-    if (vLoc >= 0)
-        program->setUniformValue(vLoc, 2);
     program->release();
     return program;
 }

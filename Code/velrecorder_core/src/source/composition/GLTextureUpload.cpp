@@ -4,6 +4,7 @@
 #include <QOpenGLExtraFunctions>
 
 #include <algorithm>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -75,11 +76,25 @@ void uploadPlanes(QOpenGLExtraFunctions *f, GPUFrame *frame, const AVFrame *av, 
         frame->texture = uploadPlane(f, frame->texture, GL_R8, GL_RED, tw, th, 1, av->data[0], av->linesize[0]);
         frame->uvTexture = uploadPlane(f, frame->uvTexture, GL_RG8, GL_RG, cw, ch, 2, av->data[1], av->linesize[1]);
         break;
-    case Layout::Planar:
+    case Layout::Planar: {
+        // U and V go up interleaved, as NV12: the shader then samples two textures instead of
+        // three, which on a software renderer is a quarter of the cost of drawing the layer,
+        // against a fraction of a millisecond for interleaving here.
+        thread_local std::vector<uint8_t> interleaved;
+        interleaved.resize(size_t(cw) * 2 * size_t(ch));
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t *u = av->data[1] + size_t(y) * av->linesize[1];
+            const uint8_t *v = av->data[2] + size_t(y) * av->linesize[2];
+            uint8_t *uv = interleaved.data() + size_t(y) * cw * 2;
+            for (int x = 0; x < cw; ++x) {
+                uv[2 * x] = u[x];
+                uv[2 * x + 1] = v[x];
+            }
+        }
         frame->texture = uploadPlane(f, frame->texture, GL_R8, GL_RED, tw, th, 1, av->data[0], av->linesize[0]);
-        frame->uvTexture = uploadPlane(f, frame->uvTexture, GL_R8, GL_RED, cw, ch, 1, av->data[1], av->linesize[1]);
-        frame->vTexture = uploadPlane(f, frame->vTexture, GL_R8, GL_RED, cw, ch, 1, av->data[2], av->linesize[2]);
+        frame->uvTexture = uploadPlane(f, frame->uvTexture, GL_RG8, GL_RG, cw, ch, 2, interleaved.data(), cw * 2);
         break;
+    }
     case Layout::None:
         break;
     }
@@ -143,9 +158,9 @@ bool reuploadAvFrame(QOpenGLExtraFunctions *f, GPUFrame *frame, const AVFrame *a
     if (layout == Layout::None || !hasPlanes(av, layout) || frame->textureWidth != av->width
         || frame->textureHeight != av->height)
         return false;
-    const bool planar = frame->vTexture != 0;
+    // NV12 and planar pictures are held alike (one RG8 chroma texture), so either refills either.
     const bool yuv = frame->isNV12;
-    if ((layout == Layout::Bgra) == yuv || (layout == Layout::Planar) != planar)
+    if ((layout == Layout::Bgra) == yuv)
         return false;
     if (layout == Layout::Bgra) {
         // The alpha swizzle depends on BGRA/BGR0; keep a frame only for the same one.

@@ -9,8 +9,9 @@ struct AVFrame;
 class QOpenGLExtraFunctions;
 
 // Uploads of decoded pictures as textures, without converting pixels on the CPU: YUV stays YUV
-// (one texture per plane) and the compositor's shader converts with the picture's own matrix
-// and range. Every function needs a current context of the share group.
+// (luma and one interleaved chroma texture, planar 4:2:0 included) and the compositor's shader
+// converts with the picture's own matrix and range. Every function needs a current context of
+// the share group.
 
 // A linear-filtered, edge-clamped 2D texture; `data` may be null.
 GLuint makeGLTexture(QOpenGLExtraFunctions *f, GLenum internal, GLenum format, int w, int h,

@@ -278,8 +278,6 @@ void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
     if (frame->isNV12 && frame->uvTexture) {
         m_gl->glActiveTexture(GL_TEXTURE1);
         m_gl->glBindTexture(GL_TEXTURE_2D, frame->uvTexture);
-        m_gl->glActiveTexture(GL_TEXTURE2);
-        m_gl->glBindTexture(GL_TEXTURE_2D, frame->vTexture);
         QOpenGLShaderProgram *program = m_programs.nv12[blurMode];
         program->bind();
         float matrix[9], offset[3], scale[3];
@@ -287,13 +285,10 @@ void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
         m_gl->glUniformMatrix3fv(program->uniformLocation("yuvMatrix"), 1, GL_TRUE, matrix);
         m_gl->glUniform3fv(program->uniformLocation("yuvOffset"), 1, offset);
         m_gl->glUniform3fv(program->uniformLocation("yuvScale"), 1, scale);
-        m_gl->glUniform1i(program->uniformLocation("planarChroma"), frame->vTexture ? 1 : 0);
     } else {
         m_programs.rgba[blurMode]->bind();
     }
     m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    m_gl->glActiveTexture(GL_TEXTURE2);
-    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_gl->glActiveTexture(GL_TEXTURE1);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_gl->glActiveTexture(GL_TEXTURE0);
@@ -339,7 +334,10 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
             shadow.shadowBlurV = float(b / sh);
             m_programs.upload(m_gl, TransformBinding, &shadow, sizeof(shadow));
             m_programs.shadow->bind();
-            m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+            const QRectF shadowPixels((p.x - b + p.shadowOffsetX) * m_canvasSize.width(),
+                                      (p.y - b + p.shadowOffsetY) * m_canvasSize.height(),
+                                      sw * m_canvasSize.width(), sh * m_canvasSize.height());
+            drawShadowAround(p, cb.sourceRegion, shadowPixels);
         }
     }
 
@@ -356,6 +354,77 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
     cb.mirrorHorizontal = p.mirrorHorizontal ? 1.0f : 0.0f;
     cb.cornerRectRatio = p.cornerRectRatio;
     drawQuad(frame, cb);
+}
+
+QRect GPUCompositorGL::opaqueLayerArea(const LayerDrawParams &p, const float sourceRegion[4]) const
+{
+    // Only a YUV picture is opaque by itself (an RGBA one may carry alpha); turned or faded
+    // layers let what lies below show through.
+    if (!p.frame || !p.frame->isNV12 || p.opacity < 1.0f || p.rotation != 0.0f || p.width <= 0.0 || p.height <= 0.0)
+        return {};
+    // A zoom that reaches past the picture leaves those pixels transparent.
+    if (std::abs(p.zoomFactor - 1.0f) >= 0.0001f) {
+        if (p.zoomFactor <= 0.0f)
+            return {};
+        // The source region exactly as the shader gets it (texture fractions).
+        const bool region = sourceRegion[2] > 0.0001f && sourceRegion[3] > 0.0001f;
+        const double rx = region ? sourceRegion[0] : 0.0;
+        const double ry = region ? sourceRegion[1] : 0.0;
+        const double rw = region ? sourceRegion[2] : 1.0;
+        const double rh = region ? sourceRegion[3] : 1.0;
+        const double hx = 0.5 * rw / p.zoomFactor;
+        const double hy = 0.5 * rh / p.zoomFactor;
+        const double cx = rx + rw * p.zoomCenterX;
+        const double cy = ry + rh * p.zoomCenterY;
+        constexpr double margin = 0.001;
+        if (cx - hx < margin || cx + hx > 1.0 - margin || cy - hy < margin || cy + hy > 1.0 - margin)
+            return {};
+    }
+    const double left = p.x * m_canvasSize.width();
+    const double top = p.y * m_canvasSize.height();
+    const double width = p.width * m_canvasSize.width();
+    const double height = p.height * m_canvasSize.height();
+    // The rounded corners are not opaque: keep out of the corner squares (radius in layer heights,
+    // as the shader measures it), plus a pixel for the quad's own edge.
+    const double ratio = p.cornerRectRatio > 0.0f ? p.cornerRectRatio : 1.0;
+    const double radius = std::max(0.0, p.cornerRadius) * 0.5 * std::min(ratio, 1.0);
+    const double insetX = radius / ratio * width + 1.0;
+    const double insetY = radius * height + 1.0;
+    const int x0 = int(std::ceil(left + insetX));
+    const int y0 = int(std::ceil(top + insetY));
+    const int x1 = int(std::floor(left + width - insetX));
+    const int y1 = int(std::floor(top + height - insetY));
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+void GPUCompositorGL::drawShadowAround(const LayerDrawParams &p, const float sourceRegion[4],
+                                       const QRectF &shadowPixels)
+{
+    // The layer drawn next covers its opaque inside completely, so the shadow is only drawn
+    // where it can show: on a software renderer the hidden part is most of the shadow's cost.
+    const QRect hidden = opaqueLayerArea(p, sourceRegion);
+    const QRect bounds = shadowPixels.toAlignedRect().intersected(QRect(QPoint(0, 0), m_canvasSize));
+    if (hidden.isEmpty() || !bounds.contains(hidden)) {
+        m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        return;
+    }
+    // Scissor rows count from the top here, as the canvas does (the vertex stage flips y).
+    const QRect strips[] = {
+        QRect(QPoint(bounds.left(), bounds.top()), QPoint(bounds.right(), hidden.top() - 1)),
+        QRect(QPoint(bounds.left(), hidden.bottom() + 1), QPoint(bounds.right(), bounds.bottom())),
+        QRect(QPoint(bounds.left(), hidden.top()), QPoint(hidden.left() - 1, hidden.bottom())),
+        QRect(QPoint(hidden.right() + 1, hidden.top()), QPoint(bounds.right(), hidden.bottom())),
+    };
+    m_gl->glEnable(GL_SCISSOR_TEST);
+    for (const QRect &strip : strips) {
+        if (strip.isEmpty())
+            continue;
+        m_gl->glScissor(strip.x(), strip.y(), strip.width(), strip.height());
+        m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    }
+    m_gl->glDisable(GL_SCISSOR_TEST);
 }
 
 void GPUCompositorGL::drawFrame(GPUFrame *frame)

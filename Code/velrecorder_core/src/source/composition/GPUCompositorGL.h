@@ -77,6 +77,11 @@ private:
     void releaseRenderTargets();
     void setupPipeline(GLuint fbo, int width, int height);
     void drawQuad(const GPUFrame *frame, TransformCB &cb);
+    // Canvas pixels the layer of `p` (sampling `sourceRegion`) paints fully opaque; empty when
+    // that is not certain.
+    QRect opaqueLayerArea(const LayerDrawParams &p, const float sourceRegion[4]) const;
+    // Draws the bound shadow quad (covering `shadowPixels`) except under the layer's opaque area.
+    void drawShadowAround(const LayerDrawParams &p, const float sourceRegion[4], const QRectF &shadowPixels);
     bool loadCursorTexture(CursorImageType type, const QString &path);
     void releaseCursors();
     void releaseSubtitle();

@@ -12,7 +12,7 @@ GPUFrame::~GPUFrame()
 void GPUFrame::release()
 {
     QOpenGLContext *current = QOpenGLContext::currentContext();
-    const bool hasGlObjects = yFbo || uvFbo || (ownsTexture && (texture || uvTexture || vTexture));
+    const bool hasGlObjects = yFbo || uvFbo || (ownsTexture && (texture || uvTexture));
     if (hasGlObjects && !current) {
         qWarning() << "[GL] GPUFrame released without a current context; its GL objects leak";
     } else if (hasGlObjects) {
@@ -29,12 +29,10 @@ void GPUFrame::release()
                 f->glDeleteTextures(1, &texture);
             if (uvTexture)
                 f->glDeleteTextures(1, &uvTexture);
-            if (vTexture)
-                f->glDeleteTextures(1, &vTexture);
         }
     }
     yFbo = uvFbo = 0;
-    texture = uvTexture = vTexture = 0;
+    texture = uvTexture = 0;
     context = nullptr;
     isNV12 = false;
     yuvMatrix = Bt709;

@@ -10,11 +10,11 @@
 class QOpenGLContext;
 
 // One picture on the GPU: an RGBA texture (BGRA semantics: read back as B, G, R, A bytes), or a
-// YUV 4:2:0 picture held as an R8 luma texture plus a half-size RG8 chroma texture (NV12), or
-// plus two half-size R8 chroma textures (planar, `vTexture` set). YUV pictures carry their own
-// matrix and range; the shader converts them. Row 0 of every
-// texture is the top of the picture. The textures live in Qt's global share group, so any
-// context of the group may sample them; framebuffers are per context and belong to `context`.
+// YUV 4:2:0 picture held as an R8 luma texture plus a half-size RG8 chroma texture (NV12; decoded
+// planar pictures are uploaded so too). YUV pictures carry their own matrix and range; the shader
+// converts them. Row 0 of every texture is the top of the picture. The textures live in Qt's
+// global share group, so any context of the group may sample them; framebuffers are per context
+// and belong to `context`.
 //
 // Destroy a frame on a thread where a context of the share group is current (the compositor's
 // thread); the frame then frees what it owns.
@@ -31,8 +31,7 @@ struct VELRECORDER_CORE_EXPORT GPUFrame
     int64_t timestampMs = -1;
     float presentationTimeMs = 0.0f;
     GLuint texture = 0;         // RGBA texture, or the Y plane (R8) when NV12
-    GLuint uvTexture = 0;       // NV12 only: the UV plane (RG8), or the U plane (R8) when planar
-    GLuint vTexture = 0;        // planar YUV only: the V plane (R8)
+    GLuint uvTexture = 0;       // NV12 only: the UV plane (RG8)
     GLuint yFbo = 0;            // NV12 frames of createNV12Frame: render targets of both planes
     GLuint uvFbo = 0;
     int32_t textureWidth = 0;   // allocated size of `texture`

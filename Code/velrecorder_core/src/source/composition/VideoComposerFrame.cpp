@@ -43,10 +43,15 @@ ComposeResult VideoComposer::composeFrame(const ComposeRequest &request, LayerFr
 
     const int64_t cursorTime = m_cursorOverlay.trackTime(request.sourceTimeMs);
 
-    m_compositor->beginFrame(0.0f, 0.0f, 0.0f, request.cameraOnly ? 0.0f : request.clearAlpha);
-    if (!request.cameraOnly) {
-        const BackgroundSource *source = m_decoderManager->background.get();
-        if (GPUFrame *background = source ? source->frame.get() : nullptr; background && background->texture) {
+    const BackgroundSource *source = request.cameraOnly ? nullptr : m_decoderManager->background.get();
+    // An opaque colour drawn over the clear leaves just that colour: clearing to it is the same.
+    const bool solid = source && source->color.isValid() && source->color.alpha() == 255;
+    if (solid)
+        m_compositor->beginFrame(source->color.redF(), source->color.greenF(), source->color.blueF(), 1.0f);
+    else
+        m_compositor->beginFrame(0.0f, 0.0f, 0.0f, request.cameraOnly ? 0.0f : request.clearAlpha);
+    if (source && !solid) {
+        if (GPUFrame *background = source->frame.get(); background && background->texture) {
             LayerDrawParams bg;
             bg.frame = background;
             bg.width = 1.0;

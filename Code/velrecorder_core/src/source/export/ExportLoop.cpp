@@ -216,8 +216,9 @@ bool ExportLoop::startCompose()
         return false;
     }
     if (!failed) {
-        encoder.flush();
-        if (audio.hasEncoder() && !audio.finish(total * 1000 / fps))
+        if (!encoder.flush())
+            failed = !fail(QStringLiteral("视频编码失败: %1").arg(encoder.lastError));
+        else if (audio.hasEncoder() && !audio.finish(total * 1000 / fps))
             failed = !fail(QStringLiteral("音频导出失败: %1").arg(audio.lastError()));
     }
     if (!failed) {

@@ -1,6 +1,7 @@
 #include "export/ExportVideoEncoder.h"
 
 #include "composition/GPUCompositorGL.h"
+#include "export/ExportEncodeWorker.h"
 #include "export/GLReadbackRing.h"
 #include "recording/BandedColorConverter.h"
 #include "recording/FfmpegHardwareProbe.h"
@@ -282,9 +283,50 @@ bool ExportVideoEncoder::encodeImage(const QImage &image, int64_t pts)
     return encodePlanes(planes, strides, AV_PIX_FMT_BGRA, pts);
 }
 
+bool ExportVideoEncoder::encodeOnWorker(const uint8_t *const planes[2], const int strides[2], int sourceFormat,
+                                        int64_t pts)
+{
+    if (!m_worker)
+        m_worker = std::make_unique<ExportEncodeWorker>(codecContext);
+    AVFrame *target = m_worker->acquireFrame();
+    if (!target) {
+        lastError = m_worker->error();
+        return false;
+    }
+    if (!m_converter->convert(planes, strides, sourceFormat, width, height, target)) {
+        m_worker->giveBack(target);
+        lastError = QStringLiteral("色彩转换失败");
+        return false;
+    }
+    target->pts = av_rescale_q(pts, AVRational{1, fps}, codecContext->time_base);
+    if (!m_worker->submit(target)) {
+        lastError = m_worker->error();
+        return false;
+    }
+    return writeWorkerPackets();
+}
+
+bool ExportVideoEncoder::writeWorkerPackets()
+{
+    std::vector<AVPacket *> packets;
+    m_worker->takePackets(&packets);
+    bool ok = true;
+    for (AVPacket *packet : packets) {
+        QString error;
+        if (ok && !writeEncodedPacket(packet, false, &error)) {
+            lastError = error;
+            ok = false;
+        }
+        av_packet_free(&packet);
+    }
+    return ok;
+}
+
 bool ExportVideoEncoder::encodePlanes(const uint8_t *const planes[2], const int strides[2], int sourceFormat,
                                       int64_t pts)
 {
+    if (!hardware)
+        return encodeOnWorker(planes, strides, sourceFormat, pts);
     if (av_frame_make_writable(m_frame) < 0) {
         lastError = QStringLiteral("色彩转换失败");
         return false;
@@ -344,48 +386,55 @@ bool ExportVideoEncoder::writePacket(bool repairTimestamps, QString *error)
     if (!packet)
         packet = av_packet_alloc();
     for (;;) {
-        int ret = avcodec_receive_packet(codecContext, packet);
+        const int ret = avcodec_receive_packet(codecContext, packet);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0) {
             *error = QStringLiteral("接收编码包失败: %1").arg(avErrorText(ret));
             return false;
         }
-        bool keep = true;
-        if (repairTimestamps) {
-            // Hardware encoders may hand out packets with missing or odd times; a packet the
-            // muxer would refuse is dropped rather than ending the export.
-            if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE)
-                keep = false;
-            else if (packet->dts == AV_NOPTS_VALUE)
-                packet->dts = packet->pts;
-            else if (packet->pts == AV_NOPTS_VALUE)
-                packet->pts = packet->dts;
-            keep = keep && packet->pts >= 0 && packet->dts >= 0;
-        }
-        if (keep) {
-            // Without a duration the muxer gives the last frame none, and players drop it.
-            if (packet->duration <= 0)
-                packet->duration = av_rescale_q(1, AVRational{1, fps}, codecContext->time_base);
-            av_packet_rescale_ts(packet, codecContext->time_base, stream->time_base);
-            if (repairTimestamps) {
-                keep = packet->pts >= 0 && packet->dts >= 0;
-                if (packet->pts < packet->dts)
-                    packet->dts = packet->pts;
-            }
-        }
-        if (!keep) {
-            av_packet_unref(packet);
-            continue;
-        }
-        packet->stream_index = stream->index;
-        ret = av_interleaved_write_frame(formatContext, packet);
-        av_packet_unref(packet);
-        if (ret < 0) {
-            *error = QStringLiteral("写入视频帧失败: %1").arg(avErrorText(ret));
+        if (!writeEncodedPacket(packet, repairTimestamps, error))
             return false;
+    }
+}
+
+bool ExportVideoEncoder::writeEncodedPacket(AVPacket *packet, bool repairTimestamps, QString *error)
+{
+    bool keep = true;
+    if (repairTimestamps) {
+        // Hardware encoders may hand out packets with missing or odd times; a packet the
+        // muxer would refuse is dropped rather than ending the export.
+        if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE)
+            keep = false;
+        else if (packet->dts == AV_NOPTS_VALUE)
+            packet->dts = packet->pts;
+        else if (packet->pts == AV_NOPTS_VALUE)
+            packet->pts = packet->dts;
+        keep = keep && packet->pts >= 0 && packet->dts >= 0;
+    }
+    if (keep) {
+        // Without a duration the muxer gives the last frame none, and players drop it.
+        if (packet->duration <= 0)
+            packet->duration = av_rescale_q(1, AVRational{1, fps}, codecContext->time_base);
+        av_packet_rescale_ts(packet, codecContext->time_base, stream->time_base);
+        if (repairTimestamps) {
+            keep = packet->pts >= 0 && packet->dts >= 0;
+            if (packet->pts < packet->dts)
+                packet->dts = packet->pts;
         }
     }
+    if (!keep) {
+        av_packet_unref(packet);
+        return true;
+    }
+    packet->stream_index = stream->index;
+    const int ret = av_interleaved_write_frame(formatContext, packet);
+    av_packet_unref(packet);
+    if (ret < 0) {
+        *error = QStringLiteral("写入视频帧失败: %1").arg(avErrorText(ret));
+        return false;
+    }
+    return true;
 }
 
 bool ExportVideoEncoder::encodeNv12Frame(GPUFrame *nv12, int64_t pts)
@@ -450,12 +499,14 @@ bool ExportVideoEncoder::encodeGpuFrame(GPUFrame *bgra, int64_t pts)
     }
     if (!m_ring)
         m_ring = std::make_unique<GLReadbackRing>(3);
-    const std::vector<GLReadbackRing::Plane> planes = {{bgra->texture, GL_BGRA, width, height, 4}};
+    // Read in the canvas texture's own byte order (RGBA8): a software renderer then copies rows
+    // as they are, where BGRA made it swizzle every pixel.
+    const std::vector<GLReadbackRing::Plane> planes = {{bgra->texture, GL_RGBA, width, height, 4}};
     const bool ok = m_ring->submit(planes, pts, [this](const std::vector<const uint8_t *> &data,
                                                        const std::vector<int> &strides, int64_t tag) {
         const uint8_t *p[2] = {data[0], nullptr};
         const int s[2] = {strides[0], 0};
-        return encodePlanes(p, s, AV_PIX_FMT_BGRA, tag);
+        return encodePlanes(p, s, AV_PIX_FMT_RGBA, tag);
     });
     if (!ok && lastError.isEmpty())
         lastError = QStringLiteral("GPU 帧读回失败");
@@ -497,7 +548,7 @@ bool ExportVideoEncoder::drainReadbacks()
                                 int64_t tag) {
         const uint8_t *p[2] = {data[0], data.size() > 1 ? data[1] : nullptr};
         const int s[2] = {strides[0], strides.size() > 1 ? strides[1] : 0};
-        return encodePlanes(p, s, data.size() > 1 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA, tag);
+        return encodePlanes(p, s, data.size() > 1 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_RGBA, tag);
     });
 }
 
@@ -524,18 +575,34 @@ bool ExportVideoEncoder::fallbackToSoftware()
     return allocateWorkFrame(AV_PIX_FMT_YUV420P);
 }
 
-void ExportVideoEncoder::flush()
+bool ExportVideoEncoder::flush()
 {
-    if (!codecContext || !stream || !formatContext)
-        return;
-    if (!drainReadbacks())
+    if (!codecContext || !stream || !formatContext) {
+        lastError = QStringLiteral("编码器未正确初始化");
+        return false;
+    }
+    bool ok = drainReadbacks();
+    if (!ok)
         qWarning().noquote() << "[Encoder] 读回剩余帧失败:" << lastError;
+    if (m_worker) {
+        const bool drained = m_worker->finish();
+        if (!drained)
+            lastError = m_worker->error();
+        ok = writeWorkerPackets() && drained && ok;
+        if (!ok)
+            qWarning().noquote() << "[Encoder]" << lastError;
+        return ok;
+    }
     int ret = avcodec_send_frame(codecContext, nullptr);
     if (ret < 0 && ret != AVERROR_EOF)
         qWarning().noquote() << "刷新视频编码器失败:" << ret << "(" << avErrorText(ret) << ")";
     QString error;
-    if (!writePacket(hardware, &error))
+    if (!writePacket(hardware, &error)) {
         qWarning().noquote() << "[Encoder]" << error;
+        lastError = error;
+        return false;
+    }
+    return ok;
 }
 
 void ExportVideoEncoder::close()
@@ -549,6 +616,8 @@ void ExportVideoEncoder::close()
     }
     nv12Frame.reset();
     m_downloadImage = QImage();
+    // The worker uses the codec until it has stopped.
+    m_worker.reset();
     m_converter.reset();
     av_frame_free(&m_frame);
     av_frame_free(&m_hwFrame);

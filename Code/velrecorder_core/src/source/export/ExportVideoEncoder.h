@@ -11,6 +11,7 @@
 #include <memory>
 
 class BandedColorConverter;
+class ExportEncodeWorker;
 class GLReadbackRing;
 class GPUCompositor;
 class HardwareEncoderProbe;
@@ -75,7 +76,8 @@ public:
     bool downloadFrame(GPUFrame *bgra, QImage *image);
     // Replaces a hardware encoder by libx264 for the rest of the export; true when already software.
     bool fallbackToSoftware();
-    void flush();
+    // Encodes what is still pending and drains the codec; false (lastError) when frames were lost.
+    bool flush();
     void close();
 
     // "x264软件", or the hardware encoder's name.
@@ -86,12 +88,16 @@ private:
     bool allocateWorkFrame(int pixelFormat);
     bool sendAndReceive(AVFrame *frame, bool repairTimestamps, QString *error);
     bool writePacket(bool repairTimestamps, QString *error);
+    bool writeEncodedPacket(AVPacket *packet, bool repairTimestamps, QString *error);
+    bool encodeOnWorker(const uint8_t *const planes[2], const int strides[2], int sourceFormat, int64_t pts);
+    bool writeWorkerPackets();
     bool encodePlanes(const uint8_t *const planes[2], const int strides[2], int sourceFormat, int64_t pts);
     bool drainReadbacks();
 
     std::shared_ptr<HardwareEncoderProbe> m_probe;
     std::unique_ptr<BandedColorConverter> m_converter;
     std::unique_ptr<GLReadbackRing> m_ring;
+    std::unique_ptr<ExportEncodeWorker> m_worker;  // libx264 runs here, beside the composition
     AVFrame *m_frame = nullptr;    // software input in the codec's (or upload) pixel format
     AVFrame *m_hwFrame = nullptr;  // upload target when the codec takes hardware frames
     QImage m_downloadImage;
