@@ -18,6 +18,7 @@
 #include "recording/RecordSession.h"
 #include "recording/VideoEncoder.h"
 
+#include "../common/AnimatedWindow.h"
 #include "../common/ProcessCpu.h"
 
 #include <QCoreApplication>
@@ -25,9 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,33 +38,9 @@
 
 namespace {
 
-class AnimatedScreen : public QRasterWindow
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(QPoint(), size()), QColor::fromHsv((m_step * 5) % 360, 180, 200));
-        p.fillRect((m_step * 11) % qMax(1, width() - 120), 200, 120, 120, Qt::black);
-        ++m_step;
-    }
-
-private:
-    int m_step = 0;
-};
-
 int animate(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    AnimatedScreen window;
-    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    window.setGeometry(0, 0, 1920, 1080);
-    window.show();
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &window, [&window] { window.update(); });
-    timer.start(16);
-    return app.exec();
+    return AnimatedWindow::run(argc, argv, QRect(0, 0, 1920, 1080), 16, {5, 180, 200, 11, 200, 120});
 }
 
 int countedVideoPackets(const QString &path)

@@ -11,15 +11,14 @@
 #include "frames/FrameData.h"
 #include "screen/X11ShmCapture.h"
 
+#include "../common/AnimatedWindow.h"
 #include "../common/ProcessCpu.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -29,34 +28,10 @@
 #include <vector>
 
 namespace {
-class AnimatedWindow : public QRasterWindow
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(0, 0, width(), height()), QColor::fromHsv((m_step * 7) % 360, 200, 230));
-        p.fillRect((m_step * 9) % qMax(1, width() - 80), 40, 80, 80, Qt::black);
-        ++m_step;
-    }
-
-private:
-    int m_step = 0;
-};
-
 int animate(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    AnimatedWindow window;
-    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    window.setGeometry(200, 150, 800, 600);
-    window.show();
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &window, [&window] { window.update(); });
     // Faster than the capture rate, so that every capture tick finds a change.
-    timer.start(8);
-    return app.exec();
+    return AnimatedWindow::run(argc, argv, QRect(200, 150, 800, 600), 8, {7, 200, 230, 9, 40, 80});
 }
 
 struct Measure
