@@ -30,18 +30,18 @@ ExportEncodeWorker::~ExportEncodeWorker()
         av_packet_free(&packet);
 }
 
-AVFrame *ExportEncodeWorker::newFrame() const
+AVFrame *ExportEncodeWorker::allocateFrame(const AVCodecContext *codec, int pixelFormat)
 {
     AVFrame *frame = av_frame_alloc();
     if (!frame)
         return nullptr;
-    frame->format = m_codec->pix_fmt;
-    frame->width = m_codec->width;
-    frame->height = m_codec->height;
-    frame->color_range = m_codec->color_range;
-    frame->color_primaries = m_codec->color_primaries;
-    frame->color_trc = m_codec->color_trc;
-    frame->colorspace = m_codec->colorspace;
+    frame->format = pixelFormat;
+    frame->width = codec->width;
+    frame->height = codec->height;
+    frame->color_range = codec->color_range;
+    frame->color_primaries = codec->color_primaries;
+    frame->color_trc = codec->color_trc;
+    frame->colorspace = codec->colorspace;
     if (av_frame_get_buffer(frame, 0) < 0)
         av_frame_free(&frame);
     return frame;
@@ -64,7 +64,7 @@ AVFrame *ExportEncodeWorker::acquireFrame()
         }
     }
     if (!frame)
-        frame = newFrame();
+        frame = allocateFrame(m_codec, m_codec->pix_fmt);
     // The encoder may still hold the pictures of a frame it took; they are then copied first.
     if (frame && av_frame_make_writable(frame) < 0)
         av_frame_free(&frame);

@@ -42,10 +42,13 @@ public:
     // The encoder's failure, empty while all is well.
     QString error() const;
 
+    // A frame with its own pictures in `pixelFormat`, of the codec's size and tagged with its
+    // colours; null when out of memory.
+    static AVFrame *allocateFrame(const AVCodecContext *codec, int pixelFormat);
+
 private:
     void run();
     bool encode(AVFrame *frame, std::vector<AVPacket *> *packets, QString *error);
-    AVFrame *newFrame() const;
 
     AVCodecContext *m_codec;
     const size_t m_depth;

@@ -240,18 +240,9 @@ bool ExportVideoEncoder::allocateWorkFrame(int pixelFormat)
 {
     av_frame_free(&m_frame);
     av_frame_free(&m_hwFrame);
-    m_frame = av_frame_alloc();
-    if (!m_frame)
-        return false;
-    m_frame->format = pixelFormat;
-    m_frame->width = width;
-    m_frame->height = height;
-    m_frame->color_range = AVCOL_RANGE_MPEG;
-    m_frame->color_primaries = AVCOL_PRI_BT709;
-    m_frame->color_trc = AVCOL_TRC_BT709;
-    m_frame->colorspace = AVCOL_SPC_BT709;
-    if (av_frame_get_buffer(m_frame, 0) < 0) {
-        av_frame_free(&m_frame);
+    // The codec is set up by now: its size and colour tags are the frame's.
+    m_frame = codecContext ? ExportEncodeWorker::allocateFrame(codecContext, pixelFormat) : nullptr;
+    if (!m_frame) {
         lastError = QStringLiteral("软件编码 fallback: 无法分配帧缓冲");
         return false;
     }
