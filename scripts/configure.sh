@@ -10,4 +10,5 @@ if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
     generator=(-G Ninja)
 fi
 cmake -S "$root" -B "$build" "${generator[@]}" "$@"
-cmake --build "$build" -j "$(nproc)"
+# VELREC_BUILD_JOBS caps the compile jobs when several builds share one machine.
+cmake --build "$build" -j "${VELREC_BUILD_JOBS:-$(nproc)}"
