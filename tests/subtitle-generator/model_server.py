@@ -38,10 +38,12 @@ class Handler(BaseHTTPRequestHandler):
             self.head(200, len(BODY))
             self.wfile.write(BODY)
         elif mode == "nolength":
+            # In pieces with pauses, so that the client reports progress more than once.
             self.head(200, close=True)
             for at in range(0, len(BODY), 65536):
                 self.wfile.write(BODY[at:at + 65536])
                 self.wfile.flush()
+                time.sleep(0.01)
         elif mode == "truncated":
             self.head(200, len(BODY), close=True)
             self.wfile.write(BODY[: len(BODY) // 2])

@@ -160,7 +160,17 @@ void TestModelDownload::downloadsAndTranscribes()
         QCOMPARE(percent.last(), 100.0);
         QCOMPARE(log.values(QStringLiteral("download"), 1).last(), double(m_model.size()));
     } else {
-        QVERIFY(std::all_of(percent.begin(), percent.end(), [](double p) { return p == 0.0; }));
+        // Until the end, when Qt reports the received count as the total, no length is known.
+        const QList<double> expected = log.values(QStringLiteral("download"), 1);
+        QList<double> unknownLengthReceived;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            if (expected[i] <= 0) {
+                QCOMPARE(percent[i], 0.0);
+                unknownLengthReceived.append(received[i]);
+            }
+        }
+        QVERIFY(unknownLengthReceived.size() > 1);
+        QVERIFY(unknownLengthReceived.last() > unknownLengthReceived.first());
     }
 
     QCOMPARE(modelFolderFiles(), QStringList{ModelName});

@@ -325,13 +325,14 @@ void TestSubtitleGenerator::destructionMidTranscriptionLeavesNothingRunning()
     request(*generator, log);
     QTRY_VERIFY_WITH_TIMEOUT(fakeHolding(), WaitMs);
     QSignalSpy reported(TranscriberLoader::instance(), &TranscriberLoader::transcriptionFailed);
+    const int entries = log.entries().size();
     generator.reset();
     // The destruction cancelled the task; its report reaches no handler of the dead generator
     // (AddressSanitizer would see one) and no callback.
     QVERIFY(reported.wait(WaitMs));
     QCOMPARE(reported.first().first().toString(), QStringLiteral("转录已取消"));
     QCoreApplication::processEvents();
-    QCOMPARE(log.entries().size(), 3);
+    QCOMPARE(log.entries().size(), entries);
 
     scriptFake(QStringLiteral("complete"));
     auto next = makeGenerator();

@@ -6,6 +6,7 @@
 #include "project/RecordMetadata.h"
 
 #include <QDebug>
+#include <QJSEngine>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -63,10 +64,10 @@ SubtitleGenerator::SubtitleGenerator(RecordMetadata *metadata, QObject *parent)
     : QObject(parent)
     , m_metadata(metadata)
     , m_optionLanguages(languageKeys())
-    , m_subtitleListModel(std::make_shared<SubtitleListModel>(this))
+    , m_subtitleListModel(std::make_shared<SubtitleListModel>())
 {
-    // The model is the generator's child and goes with it; the shared pointer must not delete it.
-    m_subtitleListModel = std::shared_ptr<SubtitleListModel>(m_subtitleListModel.get(), [](SubtitleListModel *) {});
+    // Owned by its shared pointers alone (the composition may hold it too), never by QML.
+    QJSEngine::setObjectOwnership(m_subtitleListModel.get(), QJSEngine::CppOwnership);
     connect(m_subtitleListModel.get(), &SubtitleListModel::countChanged, this, &SubtitleGenerator::hasSubtitleChanged);
     if (!m_metadata)
         return;
