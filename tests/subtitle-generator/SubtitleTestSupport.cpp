@@ -5,6 +5,7 @@
 #include "project/RecordMetadata.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace SubtitleTest {
@@ -132,8 +133,12 @@ bool ffmpeg(const QStringList &arguments, QString *error)
 
 bool makeModel(const QString &path, const QString &shape)
 {
+    // Debian's interpreter, which has numpy, before whatever python3 comes first on PATH.
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
     QProcess process;
-    process.start(QStringLiteral("python3"),
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(python,
                   {QStringLiteral(TEST_MODEL_TOOL), QStringLiteral("--shape"), shape, path});
     return process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
