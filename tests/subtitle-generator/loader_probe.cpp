@@ -1,6 +1,6 @@
 // Runs the transcriber loader from wherever this program was copied to, so that the plug-in is
 // looked up beside it. Prints one JSON object with what it saw; log lines go to stderr.
-//   loader_probe load|twice|model-before-load|progress|search|unload
+//   loader_probe load|twice|model-before-load|progress|search|exit
 #include "subtitles/SubtitleGenerator.h"
 #include "subtitles/TranscriberLoader.h"
 
@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -33,7 +34,19 @@ int main(int argc, char **argv)
     QJsonObject out;
     out[QStringLiteral("found")] = TranscriberLoader::findPluginPath();
 
-    if (command == QLatin1String("search")) {
+    if (command == QLatin1String("exit")) {
+        // A task still runs when the program ends.
+        TranscriberLoader *loader = TranscriberLoader::instance();
+        QSignalSpy failed(loader, &TranscriberLoader::transcriptionFailed);
+        out[QStringLiteral("ok")] = loader->load();
+        QMetaObject::invokeMethod(loader->transcriber(), "script", Q_ARG(QString, QStringLiteral("hold")));
+        loader->startTranscription(QStringLiteral("/nowhere.wav"), TranscribeConfig());
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        app.exec();
+        out[QStringLiteral("taskRunningAfterExit")] = loader->isTaskRunning();
+        out[QStringLiteral("failures")] = int(failed.size());
+        out[QStringLiteral("failure")] = failed.isEmpty() ? QString() : failed.first().first().toString();
+    } else if (command == QLatin1String("search")) {
         SubtitleGenerator generator(nullptr);
         out[QStringLiteral("loaded")] = generator.loadWhisperModel();
         QString modelPath;

@@ -173,6 +173,8 @@ void TestAudioMixdown::failedMixLeavesNoFile_data()
     QTest::newRow("input without audio") << "video" << "out.wav";
     QTest::newRow("input missing") << "missing" << "out.wav";
     QTest::newRow("output folder missing") << "system" << "no/such/folder/out.wav";
+    // Every write fails after the file was opened: a link to a full device.
+    QTest::newRow("writes fail") << "system" << "full.wav";
 }
 
 void TestAudioMixdown::failedMixLeavesNoFile()
@@ -186,8 +188,10 @@ void TestAudioMixdown::failedMixLeavesNoFile()
     else if (first == QLatin1String("missing"))
         input = m_dir.filePath(QStringLiteral("missing.wav"));
     const QString path = m_dir.filePath(output);
+    if (output == QLatin1String("full.wav"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
     QVERIFY(!AudioMixdown::mix(input, m_microphone, path));
-    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
 }
 
 void TestAudioMixdown::temporaryMixLivesForOneRequest_data()
@@ -224,6 +228,11 @@ void TestAudioMixdown::temporaryMixLivesForOneRequest()
                     .match(QFileInfo(used).fileName()).hasMatch());
         QCOMPARE(QFileInfo(used).absolutePath(), project.assetFolder);
         QCOMPARE(mixedFiles(project.assetFolder).size(), 1);
+        const Wav wav = readWav(used);
+        QCOMPARE(wav.format, 1);
+        QCOMPARE(wav.channels, 2);
+        QCOMPARE(wav.rate, 48000);
+        QVERIFY(std::abs(int(wav.samples.size() / 2) - 144000) <= 1);
         if (ending == QLatin1String("cancel"))
             generator.cancelSubtitleGeneration();
         else

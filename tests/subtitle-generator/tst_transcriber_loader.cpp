@@ -29,6 +29,7 @@ private slots:
     void equalProgressIsForwarded();
     void modelSearch_data();
     void modelSearch();
+    void exitCancelsTheRunningTask();
 
 private:
     // A program folder "<tmp>/a/b/c/bin" holding the helper; returns the folder.
@@ -218,6 +219,17 @@ void TestTranscriberLoader::modelSearch()
     QCOMPARE(probe.result.value(QStringLiteral("modelPath")).toString(), expected.isEmpty() ? QString() : resolve(expected));
     if (expected.isEmpty())
         QVERIFY(probe.log.contains(QStringLiteral("未找到 Whisper 模型文件")));
+}
+
+void TestTranscriberLoader::exitCancelsTheRunningTask()
+{
+    programFolder();
+    place("Full", QStringLiteral("plugins/") + QLatin1String(PluginName));
+    const ProbeRun probe = run(QStringLiteral("exit"));
+    QCOMPARE(probe.result.value(QStringLiteral("ok")).toBool(), true);
+    QCOMPARE(probe.result.value(QStringLiteral("taskRunningAfterExit")).toBool(), false);
+    QCOMPARE(probe.result.value(QStringLiteral("failures")).toInt(), 1);
+    QCOMPARE(probe.result.value(QStringLiteral("failure")).toString(), QStringLiteral("转录已取消"));
 }
 
 QTEST_GUILESS_MAIN(TestTranscriberLoader)
