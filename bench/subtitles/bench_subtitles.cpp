@@ -4,7 +4,8 @@
 // with the same threads and greedy decoding. Also the mix alone on 10 minutes, time and peak
 // memory, against amix.
 //
-//   bench_subtitles [--mix-only FIRST SECOND OUT]
+//   bench_subtitles [--runs N]          (median of N runs each, default 1)
+//   bench_subtitles --mix-only FIRST SECOND OUT
 #include "project/RecordMetadata.h"
 #include "subtitles/AudioMixdown.h"
 #include "subtitles/SubtitleGenerator.h"
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -107,6 +110,7 @@ int main(int argc, char **argv)
         return AudioMixdown::mix(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                  QString::fromLocal8Bit(argv[4])) ? 0 : 1;
     QCoreApplication app(argc, argv);
+    const int runs = argc == 3 && QByteArray(argv[1]) == "--runs" ? std::max(1, atoi(argv[2])) : 1;
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
     QTemporaryDir dir;
     auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
@@ -138,7 +142,7 @@ int main(int argc, char **argv)
     }
 
     QList<double> ours, peer;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const double seconds = generate(path("project") + QString::number(run), path("system.m4a"),
                                         path("microphone.m4a"), models);
         if (seconds < 0)
@@ -170,8 +174,10 @@ int main(int argc, char **argv)
         return 1;
     std::printf("mix of 10 min: ours %.3f s, peak %ld MB; ffmpeg amix %.3f s, peak %ld MB\n", ourMix.seconds,
                 ourMix.peakKb / 1024, peerMix.seconds, peerMix.peakKb / 1024);
-    std::printf("60 s project, Mixed, %d threads: ours %.3f s (median of 3), amix + whisper-cli %.3f s\n", threads,
-                ours.at(1), peer.at(1));
-    std::printf("ratio %.3f (ours/peer wall time, request to subtitles)\n", ours.at(1) / peer.at(1));
+    const double ourTime = ours.at(ours.size() / 2);
+    const double peerTime = peer.at(peer.size() / 2);
+    std::printf("60 s project, Mixed, %d threads: ours %.3f s, amix + whisper-cli %.3f s (median of %d)\n",
+                threads, ourTime, peerTime, runs);
+    std::printf("ratio %.3f (ours/peer wall time, request to subtitles)\n", ourTime / peerTime);
     return 0;
 }

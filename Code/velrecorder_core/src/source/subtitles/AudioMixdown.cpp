@@ -82,11 +82,9 @@ struct MixInput
             if (av_read_frame(format, packet) < 0) {
                 avcodec_send_packet(decoder, nullptr);
                 receiveFrames();
-                while (swr_get_delay(resampler, OutputRate) > 0 && av_audio_fifo_size(fifo) >= 0) {
-                    const int before = av_audio_fifo_size(fifo);
+                for (qint64 before = -1; before != samples;) {
+                    before = samples;
                     convert(nullptr);
-                    if (av_audio_fifo_size(fifo) == before)
-                        break;
                 }
                 finished = true;
                 break;
