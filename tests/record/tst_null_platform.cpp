@@ -58,6 +58,11 @@ private:
     std::shared_ptr<NullPlatform> m_platform;
 
 private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<AudioData>();
+        qRegisterMetaType<MouseTrack::MouseState>();
+    }
     void init()
     {
         m_platform = std::make_shared<NullPlatform>();
@@ -142,6 +147,7 @@ private slots:
     void managerMixesApplications()
     {
         AudioManager manager;
+        QVERIFY(manager.initAudioCapture());
         QElapsedTimer elapsed;
         elapsed.start();
         QSignalSpy mixed(&manager, &AudioManager::audioCaptured);
