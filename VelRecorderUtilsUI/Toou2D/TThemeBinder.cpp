@@ -214,11 +214,16 @@ void TThemeBinder::attachToManager()
 
 void TThemeBinder::initialize()
 {
+    if (!m_complete)
+        return;
     attachToManager();
     for (const QMetaObject::Connection &connection : std::as_const(m_watches))
         disconnect(connection);
     m_watches.clear();
     qDeleteAll(findChildren<PropertyWatch *>(QString(), Qt::FindDirectChildrenOnly));
+    QHash<QByteArray, QVariant> recorded;
+    for (const Themed &themed : m_themed)
+        recorded.insert(themed.name, themed.fallback);
     m_themed.clear();
 
     // The properties declared in QML follow the C++ ones in the meta-object.
@@ -229,7 +234,7 @@ void TThemeBinder::initialize()
         if (name == "parent" || name == "childs" || name == "objectName"
             || m_filter.contains(QString::fromLatin1(name)))
             continue;
-        m_themed.push_back({name, i, property.read(this)});
+        m_themed.push_back({name, i, recorded.value(name, property.read(this))});
     }
     std::sort(m_themed.begin(), m_themed.end(), [](const Themed &a, const Themed &b) { return a.name < b.name; });
     for (Themed &themed : m_themed) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlListProperty>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariant>
 
@@ -16,9 +17,10 @@ class TThemeManager;
 // alias) are the themed ones; their values are looked up by class, group, state and name in
 // the set in force. A binder declared inside another one is its child: it takes over the
 // parent's class, group, state and switches and prefixes its keys with its childName.
-class TThemeBinder : public QObject
+class TThemeBinder : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString className READ className WRITE setClassName NOTIFY classNameChanged)
     Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY groupNameChanged)
@@ -56,8 +58,14 @@ public:
     void setDynamicListener(const QStringList &names);
     QQmlListProperty<QObject> childs();
 
+    void classBegin() override {}
+    void componentComplete() override { m_complete = true; }
+
     // Records the themed properties with their current values as fallbacks, hands the
-    // settings to the child binders and initialises them, and applies the theme.
+    // settings to the child binders and initialises them, and applies the theme. A property
+    // keeps the fallback recorded first (the widget's own value), so that a later group
+    // change does not take the old group's theme values for the widget's. Calls before the
+    // binder's document is complete are ignored: the widget's own values are not set yet.
     Q_INVOKABLE void initialize();
     // Applies the set in force (or the fallbacks when none is in force).
     Q_INVOKABLE void refresh();
@@ -116,6 +124,7 @@ private:
     QPointer<TThemeManager> m_manager;
     std::vector<Themed> m_themed;
     QList<QMetaObject::Connection> m_watches;
+    bool m_complete = false;
     bool m_initialized = false;
     bool m_refreshQueued = false;
     bool m_applying = false;

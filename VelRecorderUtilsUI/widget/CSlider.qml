@@ -23,7 +23,6 @@ Slider {
     property string sliderGrooveFillGroupName: "transparent_bg"
     property alias handleRect: handleItem
 
-    readonly property bool horizontal: orientation === Qt.Horizontal
 
     signal handleHovered(bool isHover)
 
@@ -60,7 +59,6 @@ Slider {
                     id: grooveBg
                     groupName: control.sliderGrooveBgGroupName
                     radius: control.grooveSize / 2
-                    enabled: parent ? parent.enabled : true
 
                     CLinearGradient {
                         anchors.fill: parent

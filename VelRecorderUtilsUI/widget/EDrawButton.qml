@@ -69,8 +69,6 @@ Item {
             contentItem: Component {
                 CRectangle {
                     id: bgRect
-                    state: parent ? parent.state : "normal"
-                    enabled: parent ? parent.enabled : true
                     groupName: root.bgGroupName
                     radius: root.buttonRadius
                     enableAnimation: root.enableAnimation

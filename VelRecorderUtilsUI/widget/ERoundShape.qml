@@ -60,6 +60,8 @@ Item {
         sourceComponent: root.contentItem
         state: root.state
         enabled: root.enabled
+        // The content takes the shape's state, so theme-bound content follows hover and press.
+        onLoaded: item.state = Qt.binding(() => srcItem.state)
     }
 
     Item {
