@@ -54,17 +54,22 @@ Slider {
             y: control.horizontal ? (control.height - control.grooveSize) / 2 : control.height - height
             width: control.horizontal ? control.visualPosition * control.width : control.grooveSize
             height: control.horizontal ? control.grooveSize : (1 - control.visualPosition) * control.height
+            // The gradient lies over the groove as a sibling: an effect inside its own source
+            // would read the texture it draws into.
             contentItem: Component {
-                CRectangle {
-                    id: grooveBg
-                    groupName: control.sliderGrooveBgGroupName
-                    radius: control.grooveSize / 2
-
-                    CLinearGradient {
+                Item {
+                    CRectangle {
+                        id: grooveBg
                         anchors.fill: parent
+                        state: parent.state
+                        groupName: control.sliderGrooveBgGroupName
+                        radius: control.grooveSize / 2
+                    }
+                    CLinearGradient {
+                        anchors.fill: grooveBg
                         source: grooveBg
+                        state: grooveBg.state
                         groupName: control.sliderGrooveFillGroupName
-                        enabled: grooveBg.enabled
                     }
                 }
             }

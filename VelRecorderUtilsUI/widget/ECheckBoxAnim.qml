@@ -31,12 +31,12 @@ Item {
             zoomOut.start()
     }
 
-    CRectangle {
-        id: rect
+    // The background and its gradient, clipped together to the background's rounded shape.
+    // The gradient lies over the background as a sibling: an effect inside its own source
+    // would read the texture it draws into.
+    Item {
         anchors.fill: parent
-        groupName: root.bgGroupName
-        enableMouse: true
-        layer.enabled: radius > 0
+        layer.enabled: rect.radius > 0
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: rect.width
@@ -44,10 +44,17 @@ Item {
                 radius: rect.radius
             }
         }
-        onClicked: root.clicked()
 
-        CLinearGradient {
+        CRectangle {
+            id: rect
+            objectName: "background"
             anchors.fill: parent
+            groupName: root.bgGroupName
+            enableMouse: true
+            onClicked: root.clicked()
+        }
+        CLinearGradient {
+            anchors.fill: rect
             source: rect
             groupName: root.fillGroupName
         }

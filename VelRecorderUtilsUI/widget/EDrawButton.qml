@@ -66,18 +66,22 @@ Item {
             onExited: root.exited()
             onPressed: root.pressed()
             onReleased: root.released()
+            // The gradient lies over the rectangle as a sibling: an effect inside its own
+            // source would read the texture it draws into.
             contentItem: Component {
-                CRectangle {
-                    id: bgRect
-                    groupName: root.bgGroupName
-                    radius: root.buttonRadius
-                    enableAnimation: root.enableAnimation
-
-                    CLinearGradient {
+                Item {
+                    CRectangle {
+                        id: bgRect
                         anchors.fill: parent
+                        state: parent.state
+                        groupName: root.bgGroupName
+                        radius: root.buttonRadius
+                        enableAnimation: root.enableAnimation
+                    }
+                    CLinearGradient {
+                        anchors.fill: bgRect
                         source: bgRect
                         state: bgRect.state
-                        enabled: bgRect.enabled
                         groupName: root.fillGroupName
                     }
                 }

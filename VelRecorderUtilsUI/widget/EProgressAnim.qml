@@ -23,13 +23,14 @@ Item {
             objectName: "band"
             Repeater {
                 model: 1
-                Rectangle {
+                // The band: the gradient fills all of it, so it needs no source (an effect
+                // inside its own source would read the texture it draws into).
+                Item {
                     id: progressRect
                     width: rootRect.width
                     height: rootRect.height
                     LinearGradient {
                         anchors.fill: parent
-                        source: progressRect
                         start: Qt.point(0, 0)
                         end: Qt.point(progressRect.width, 0)
                         gradient: Gradient {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import VelRecorderUtilsUI
 
 // Every widget of the set, each in a captioned cell, on the palette's background.
@@ -58,12 +59,11 @@ Rectangle {
         }
         Cell {
             caption: "CLinearGradient"
-            Rectangle {
-                id: gradientShape
+            Item {
                 width: 140
                 height: 24
-                radius: 12
-                CLinearGradient { anchors.fill: parent; source: gradientShape }
+                Rectangle { id: gradientShape; anchors.fill: parent; radius: 12 }
+                CLinearGradient { anchors.fill: gradientShape; source: gradientShape }
             }
         }
         Cell {

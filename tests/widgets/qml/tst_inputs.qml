@@ -142,12 +142,14 @@ Item {
             wait(0)
             compare(knob.x, 2)
 
+            const path = []
+            knob.xChanged.connect(() => path.push(knob.x))
             sw.isChecked = true
             compare(track.groupName, "switch_on_bg")
-            // The knob slides: first on the way, then at the far end.
+            // The knob slides: it passes places on the way before it stands at the far end.
             compare(knob.x, 2)
-            tryVerify(() => knob.x > 2 && knob.x < data.onX, 1000)
             tryCompare(knob, "x", data.onX, 2000)
+            verify(path.some(x => x > 2 && x < data.onX), "positions: " + path)
         }
 
         function test_linkColours_data() {
