@@ -8,6 +8,7 @@
 #include <QMetaProperty>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QSet>
 
 #include <algorithm>
 
@@ -336,14 +337,22 @@ QString TThemeBinder::fontFamilyName(int index) const
         return {};
     const QString id = QLatin1String(ids[index]);
     // The loaders are ids of the program's root document: look through the contexts of the
-    // binder and of every item it sits in, and their parent contexts.
-    for (const QObject *object = this; object;) {
+    // binder and of the items and objects around it, nearest first. Popups put their content
+    // under the window's overlay, so both the visual and the object parents are followed.
+    QList<const QObject *> pending{this};
+    QSet<const QObject *> seen;
+    while (!pending.isEmpty()) {
+        const QObject *object = pending.takeFirst();
+        if (!object || seen.contains(object))
+            continue;
+        seen.insert(object);
         for (QQmlContext *context = qmlContext(object); context; context = context->parentContext()) {
             if (QObject *loader = context->objectForName(id))
                 return loader->property("name").toString();
         }
-        const auto *item = qobject_cast<const QQuickItem *>(object);
-        object = item && item->parentItem() ? item->parentItem() : object->parent();
+        if (const auto *item = qobject_cast<const QQuickItem *>(object))
+            pending.append(item->parentItem());
+        pending.append(object->parent());
     }
     return {};
 }

@@ -123,6 +123,7 @@ Item {
             compare(tip.contentItem.text, "Hint")
             compare(String(tip.background.color), "#eef0f9")
             compare(String(tip.contentItem.color), "#ffaf47")
+            compare(tip.contentItem.font.family, "Family Bold", "the loaders are found from inside a popup")
         }
     }
 
