@@ -1,5 +1,6 @@
 // The theme kit without a screen: the line syntax of theme files, the order in which a value is
 // looked up, and the theme manager's sets (finding them, putting one in force).
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -244,6 +245,53 @@ private slots:
         QVERIFY(!manager->classFile(QStringLiteral("Missing")));
         QCOMPARE(manager->themeList().constFirst().toMap().value(QStringLiteral("logo")).toString(),
                  QUrl::fromLocalFile(QStringLiteral(VELREC_WIDGET_FIXTURES "/themes/Probe/logo.png")).toString());
+    }
+
+    // Keys of nested binders carry their childName, and a grandchild's its parent's too; a
+    // binder without class finds nothing and says so.
+    void nestedBindersAndMissingClass()
+    {
+        QQmlEngine engine;
+        QScopedPointer<QObject> root(create(engine, R"(
+import QtQuick
+import Toou2D
+Item {
+    property alias outer: outer
+    property alias inner: inner
+    property alias classless: classless
+    T2DWorld { appThemePaths: [")" VELREC_WIDGET_FIXTURES R"(/themes"]; appStartupTheme: "Probe" }
+    TThemeBinder {
+        className: "CRectangle"
+        groupName: "nested"
+        TThemeBinder {
+            id: outer
+            childName: "outer"
+            property int width: 1
+            TThemeBinder {
+                id: inner
+                childName: "inner"
+                property color color: "red"
+            }
+        }
+        Component.onCompleted: initialize()
+    }
+    TThemeBinder {
+        id: classless
+        property color color: "red"
+    }
+}
+)"));
+        QVERIFY(root);
+        QObject *outer = root->property("outer").value<QObject *>();
+        QObject *inner = root->property("inner").value<QObject *>();
+        QCOMPARE(outer->property("width").toInt(), 7);
+        QCOMPARE(inner->property("color").value<QColor>(), QColor(QStringLiteral("#0A0B0C")));
+        QCOMPARE(inner->property("className").toString(), QStringLiteral("CRectangle"));
+
+        QObject *classless = root->property("classless").value<QObject *>();
+        QTest::ignoreMessage(QtDebugMsg, "Warning:Binder className cannot be null. color");
+        QMetaObject::invokeMethod(classless, "initialize");
+        QCOMPARE(classless->property("color").value<QColor>(), QColor(Qt::red));
     }
 
     void problemsAreLoggedWithFileAndLine()

@@ -142,14 +142,16 @@ Item {
             wait(0)
             compare(knob.x, 2)
 
-            const path = []
-            knob.xChanged.connect(() => path.push(knob.x))
+            // The knob slides rather than jumping: the change of isChecked leaves it where it
+            // was until the animation moves it (on a loaded machine a frame can take longer than
+            // the 300 ms slide, so the places on the way are not checked).
             sw.isChecked = true
             compare(track.groupName, "switch_on_bg")
-            // The knob slides: it passes places on the way before it stands at the far end.
             compare(knob.x, 2)
             tryCompare(knob, "x", data.onX, 2000)
-            verify(path.some(x => x > 2 && x < data.onX), "positions: " + path)
+            sw.isChecked = false
+            compare(knob.x, data.onX)
+            tryCompare(knob, "x", 2, 2000)
         }
 
         function test_linkColours_data() {
