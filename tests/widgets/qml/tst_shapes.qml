@@ -229,19 +229,19 @@ Rectangle {
             const spin = createTemporaryObject(spinComponent, root, { lineHeight: 8, diaSpace: 12 })
             compare(spin.width, 28)
             compare(spin.height, 28)
-            const steps = createTemporaryObject(spyComponent, root, { target: spin, signalName: "rotationBaseChanged" })
-            steps.wait(2000)
+            const seen = []
+            spin.rotationBaseChanged.connect(() => seen.push(spin.rotationBase))
+            tryVerify(() => seen.length > 0, 2000)
             spin.visible = false
             const angle = spin.rotationBase
-            const count = steps.count
+            const count = seen.length
             // Another timer of the same period fires several times while the spinner rests.
             const other = createTemporaryObject(tickComponent, root)
             tryVerify(() => other.ticks >= 5, 3000)
-            compare(spin.rotationBase, angle)
-            compare(steps.count, count)
+            compare(seen.length, count)
             spin.visible = true
-            steps.wait(2000)
-            compare(spin.rotationBase, (angle + 30) % 360)
+            tryVerify(() => seen.length > count, 2000)
+            compare(seen[count], (angle + 30) % 360, "resumes from where it stopped")
         }
     }
 
