@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Toou2D
 import VelRecorderUtilsUI
@@ -48,9 +49,9 @@ Item {
             tryCompare(gallery.toolTip, "visible", true)
             waitForRendering(gallery, 2000)
             const picture = grabImage(root)
-            compare(picture.width, root.width)
-            // The close button shows the set's own look: red in Dark, GENERAL's grey in Light.
-            picture.save(testOutputDir + "/" + data.file)
+            compare(picture.width, Math.round(root.width * Screen.devicePixelRatio))
+            const scaled = Screen.devicePixelRatio !== 1 ? "_scaled" : ""
+            picture.save(testOutputDir + "/" + data.file.replace(".png", scaled + ".png"))
             gallery.popup.close()
             gallery.toolTip.close()
         }
