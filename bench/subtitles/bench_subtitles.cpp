@@ -5,6 +5,7 @@
 // memory, against amix.
 //
 //   bench_subtitles [--runs N]          (median of N runs each, default 1)
+//   bench_subtitles --mix               (only the 10 minute mix against amix)
 //   bench_subtitles --mix-only FIRST SECOND OUT
 #include "project/RecordMetadata.h"
 #include "subtitles/AudioMixdown.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -38,11 +38,19 @@ struct Measured
     long peakKb = 0;
 };
 
-// Runs a program to its end; its own wall time and peak resident memory.
-Measured measure(const QString &program, const QStringList &arguments)
+// Runs a program to its end; its wall time and its peak resident memory. GNU time starts it
+// from its own small process: a child spawned straight from this one would count this
+// process's memory (the model) in its peak.
+Measured measure(const QString &program, const QStringList &arguments, const QString &peakFile = QString())
 {
-    QList<QByteArray> storage{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
+    QStringList command = arguments;
+    QString executable = program;
+    if (!peakFile.isEmpty()) {
+        command = QStringList{"-f", "%M", "-o", peakFile, program} + arguments;
+        executable = QStringLiteral("/usr/bin/time");
+    }
+    QList<QByteArray> storage{QFile::encodeName(executable)};
+    for (const QString &argument : command)
         storage.append(argument.toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &item : storage)
@@ -57,14 +65,17 @@ Measured measure(const QString &program, const QStringList &arguments)
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
+        if (waitpid(pid, &status, 0) == pid) {
             result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             result.seconds = timer.nsecsElapsed() / 1e9;
-            result.peakKb = usage.ru_maxrss;
         }
     }
     posix_spawn_file_actions_destroy(&actions);
+    if (!peakFile.isEmpty()) {
+        QFile peak(peakFile);
+        if (peak.open(QIODevice::ReadOnly))
+            result.peakKb = peak.readAll().trimmed().split('\n').last().toLong();
+    }
     if (!result.ok)
         std::fprintf(stderr, "failed: %s %s\n", qPrintable(program), qPrintable(arguments.join(' ')));
     return result;
@@ -111,6 +122,7 @@ int main(int argc, char **argv)
                                  QString::fromLocal8Bit(argv[4])) ? 0 : 1;
     QCoreApplication app(argc, argv);
     const int runs = argc == 3 && QByteArray(argv[1]) == "--runs" ? std::max(1, atoi(argv[2])) : 1;
+    const bool mixOnly = argc == 2 && QByteArray(argv[1]) == "--mix";
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
     QTemporaryDir dir;
     auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
@@ -121,7 +133,7 @@ int main(int argc, char **argv)
     const QString models = path("models");
     QDir().mkpath(models);
     const QString model = models + QStringLiteral("/ggml-base.bin");
-    if (measure(QStringLiteral("/usr/bin/python3"), {VELREC_TEST_MODEL_TOOL, "--shape", "tiny", model}).ok == false
+    if ((!mixOnly && !measure(QStringLiteral("/usr/bin/python3"), {VELREC_TEST_MODEL_TOOL, "--shape", "tiny", model}).ok)
         || measure(QStringLiteral("/usr/bin/espeak-ng"),
                    {"-w", path("speech.wav"), "Recording the screen with sound, then turning the speech into "
                                               "subtitles. The editor shows every word in time with the picture."})
@@ -136,6 +148,25 @@ int main(int argc, char **argv)
         || !ffmpeg({"-f", "lavfi", "-i", "sine=frequency=220:sample_rate=48000:duration=600", "-ac", "2", "-c:a",
                     "aac", path("system-10min.m4a")}))
         return 1;
+    const Measured ourMix = measure(QCoreApplication::applicationFilePath(),
+                                    {"--mix-only", path("system-10min.m4a"), path("microphone-10min.m4a"),
+                                     path("ours-10min.wav")},
+                                    path("ours-peak.txt"));
+    const Measured peerMix = measure(QStringLiteral("/usr/bin/ffmpeg"),
+                                     {"-nostdin", "-y", "-loglevel", "error", "-i", path("system-10min.m4a"), "-i",
+                                      path("microphone-10min.m4a"), "-filter_complex", "amix=inputs=2:normalize=0",
+                                      "-ar", "48000", "-ac", "2", path("peer-10min.wav")},
+                                     path("peer-peak.txt"));
+    if (!ourMix.ok || !peerMix.ok)
+        return 1;
+    std::printf("mix of 10 min: ours %.3f s, peak %ld MB; ffmpeg amix %.3f s, peak %ld MB\n", ourMix.seconds,
+                ourMix.peakKb / 1024, peerMix.seconds, peerMix.peakKb / 1024);
+    if (mixOnly) {
+        std::printf("ratio %.3f (ours/amix wall time, 10 min mix)\n", ourMix.seconds / peerMix.seconds);
+        return 0;
+    }
+    std::fflush(stdout);
+
     if (!TranscriberLoader::instance()->load(QStringLiteral(REAL_PLUGIN_PATH))) {
         std::fprintf(stderr, "cannot load the plug-in\n");
         return 1;
@@ -163,17 +194,6 @@ int main(int argc, char **argv)
     std::sort(ours.begin(), ours.end());
     std::sort(peer.begin(), peer.end());
 
-    const Measured ourMix = measure(QCoreApplication::applicationFilePath(),
-                                    {"--mix-only", path("system-10min.m4a"), path("microphone-10min.m4a"),
-                                     path("ours-10min.wav")});
-    const Measured peerMix = measure(QStringLiteral("/usr/bin/ffmpeg"),
-                                     {"-nostdin", "-y", "-loglevel", "error", "-i", path("system-10min.m4a"), "-i",
-                                      path("microphone-10min.m4a"), "-filter_complex", "amix=inputs=2:normalize=0",
-                                      "-ar", "48000", "-ac", "2", path("peer-10min.wav")});
-    if (!ourMix.ok || !peerMix.ok)
-        return 1;
-    std::printf("mix of 10 min: ours %.3f s, peak %ld MB; ffmpeg amix %.3f s, peak %ld MB\n", ourMix.seconds,
-                ourMix.peakKb / 1024, peerMix.seconds, peerMix.peakKb / 1024);
     const double ourTime = ours.at(ours.size() / 2);
     const double peerTime = peer.at(peer.size() / 2);
     std::printf("60 s project, Mixed, %d threads: ours %.3f s, amix + whisper-cli %.3f s (median of %d)\n",

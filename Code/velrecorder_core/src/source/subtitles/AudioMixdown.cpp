@@ -1,5 +1,7 @@
 #include "AudioMixdown.h"
 
+#include "media/MediaInput.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -135,31 +137,26 @@ struct MixOutput
 
 bool openInput(MixInput &input, const QString &path, int number)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (avformat_open_input(&input.format, name.constData(), nullptr, nullptr) < 0) {
+    const MediaInputResult opened = openMediaInput(path, AVMEDIA_TYPE_AUDIO, &input.format);
+    switch (opened.step) {
+    case MediaInputStep::OpenInput:
         qWarning().noquote() << QStringLiteral("无法打开音频文件%1:").arg(number) << path;
         return false;
-    }
-    if (avformat_find_stream_info(input.format, nullptr) < 0) {
+    case MediaInputStep::StreamInfo:
         qWarning().noquote() << QStringLiteral("无法获取音频文件%1的流信息").arg(number);
         return false;
+    case MediaInputStep::NoStream:
+        qWarning().noquote() << "找不到音频流";
+        return false;
+    case MediaInputStep::Opened:
+        break;
     }
+    input.stream = opened.streamIndex;
     return true;
 }
 
 bool openDecoder(MixInput &input, int number)
 {
-    input.stream = -1;
-    for (unsigned i = 0; i < input.format->nb_streams; ++i) {
-        if (input.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            input.stream = int(i);
-            break;
-        }
-    }
-    if (input.stream < 0) {
-        qWarning().noquote() << "找不到音频流";
-        return false;
-    }
     const AVCodecParameters *parameters = input.format->streams[input.stream]->codecpar;
     const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec) {
