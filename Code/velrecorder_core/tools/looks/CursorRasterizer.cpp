@@ -48,7 +48,8 @@ QImage shadowOf(const QImage &shape, double opacity, double unit)
         for (int x = 0; x < w; ++x)
             alpha[size_t(y) * w + x] = qAlpha(line[x]) / 255.0f;
     }
-    boxBlur(alpha, w, h, std::max(1, int(std::lround(unit * 0.45))));
+    const int radius = std::max(1, int(std::lround(unit * 0.45)));
+    boxBlur(alpha, w, h, radius);
     // Light from above and a little to the left.
     const int dx = int(std::lround(unit * 0.35)), dy = int(std::lround(unit * 0.8));
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -59,7 +60,9 @@ QImage shadowOf(const QImage &shape, double opacity, double unit)
         if (sy < 0)
             continue;
         for (int x = dx; x < w; ++x) {
-            const int a = int(std::lround(alpha[size_t(sy) * w + x - dx] * opacity * 255.0));
+            // Faded out towards the picture's left edge, where the blur is cut off.
+            const double edge = std::min(1.0, double(x) / (3.0 * radius));
+            const int a = int(std::lround(alpha[size_t(sy) * w + x - dx] * opacity * edge * 255.0));
             line[x] = qRgba(0, 0, 0, std::clamp(a, 0, 255));
         }
     }

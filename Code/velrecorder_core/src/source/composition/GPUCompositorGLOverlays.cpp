@@ -65,6 +65,14 @@ bool GPUCompositorGL::loadCursorTexture(CursorImageType type, const QString &pat
     }
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const GLuint tex = uploadTexture(argb);
+    if (tex) {
+        // Cursor images are drawn from a few times smaller to larger than they are; without
+        // the smaller levels a shrunk cursor samples every few texels and its edges break up.
+        m_gl->glBindTexture(GL_TEXTURE_2D, tex);
+        m_gl->glGenerateMipmap(GL_TEXTURE_2D);
+        m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    }
     if (!tex || m_gl->glGetError() != GL_NO_ERROR) {
         qWarning() << "[GL] 光标纹理创建失败 类型" << int(type);
         if (tex)
