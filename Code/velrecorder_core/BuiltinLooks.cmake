@@ -20,9 +20,9 @@ foreach(_row IN LISTS _rows)
     add_custom_command(
         OUTPUT "${_jpg}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${_looks_out}/background"
-        COMMAND velrec_make_wallpaper --table "${_wallpaper_table}" --number ${CMAKE_MATCH_1}
+        COMMAND velrec_make_looks wallpaper --table "${_wallpaper_table}" --number ${CMAKE_MATCH_1}
             --output "${_jpg}" --size 2560x1440 --quality 90
-        DEPENDS velrec_make_wallpaper "${_wallpaper_table}"
+        DEPENDS velrec_make_looks "${_wallpaper_table}"
         COMMENT "Drawing wallpaper ${CMAKE_MATCH_1}.jpg"
         VERBATIM)
     list(APPEND _wallpapers "${_jpg}")
@@ -43,15 +43,26 @@ endforeach()
 file(GLOB _cursor_drawings CONFIGURE_DEPENDS "${_looks_src}/mouse/svg/*.svg")
 add_custom_command(
     OUTPUT ${_cursors}
-    COMMAND velrec_make_cursors --table "${_cursor_table}" --svg-dir "${_looks_src}/mouse/svg"
+    COMMAND velrec_make_looks cursors --table "${_cursor_table}" --svg-dir "${_looks_src}/mouse/svg"
         --output-dir "${_looks_out}/mouse" --height 576 --thumbnail 96
-    DEPENDS velrec_make_cursors "${_cursor_table}" ${_cursor_drawings}
+    DEPENDS velrec_make_looks "${_cursor_table}" ${_cursor_drawings}
     COMMENT "Rasterising the cursor sets"
     VERBATIM)
 
-# Linked as an object file of its own: a few megabytes of pictures compile slowly as C++ text.
-qt_add_resources(VelRecorderCore "velrecorder_core_looks"
-    PREFIX "/velrecorder_core/src/resources"
-    BASE "${_looks_out}"
-    BIG_RESOURCES
-    FILES ${_wallpapers} ${_cursors})
+# The pictures go into the library as an object file written by rcc itself: as C++ text, a few
+# megabytes compile for half a minute. qt_add_resources has no such mode in Qt 6.4, so the
+# resource list is written here and handed to qt_add_big_resources.
+set(_qrc_text "<RCC>\n  <qresource prefix=\"/velrecorder_core/src/resources\">\n")
+foreach(_file IN LISTS _wallpapers _cursors)
+    file(RELATIVE_PATH _alias "${_looks_out}" "${_file}")
+    string(APPEND _qrc_text "    <file alias=\"${_alias}\">${_file}</file>\n")
+endforeach()
+string(APPEND _qrc_text "  </qresource>\n</RCC>\n")
+# Rewritten only when the list changes, so an unchanged list does not run rcc again.
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/velrecorder_core_looks.qrc.in" "${_qrc_text}")
+configure_file("${CMAKE_CURRENT_BINARY_DIR}/velrecorder_core_looks.qrc.in"
+    "${CMAKE_CURRENT_BINARY_DIR}/velrecorder_core_looks.qrc" COPYONLY)
+# JPEG and PNG are compressed already.
+qt_add_big_resources(_looks_objects "${CMAKE_CURRENT_BINARY_DIR}/velrecorder_core_looks.qrc"
+    OPTIONS --no-compress)
+target_sources(VelRecorderCore PRIVATE ${_looks_objects})

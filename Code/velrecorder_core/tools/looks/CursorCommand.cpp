@@ -1,12 +1,13 @@
-// Build tool: draws the built-in cursor sets from the committed SVG drawings and table.
-//   make_cursors --table FILE --svg-dir DIR --output-dir DIR [--height PX] [--thumbnail PX]
+// make_looks cursors: draws the built-in cursor sets from the committed SVG drawings and table.
+//   make_looks cursors --table FILE --svg-dir DIR --output-dir DIR [--height PX] [--thumbnail PX]
 // writes <output-dir>/<set>/<Shape>.png for every row and <set>/Thumbnail.png from each set's Arrow.
 #include "CursorRasterizer.h"
+#include "LookCommands.h"
 #include "CursorSpec.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -26,26 +27,25 @@ bool writePng(const QImage &image, const QString &path)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runCursorCommand(const QStringList &arguments)
 {
-    QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addOptions({{QStringLiteral("table"), QStringLiteral("cursor table"), QStringLiteral("file")},
                     {QStringLiteral("svg-dir"), QStringLiteral("folder of the SVG drawings"), QStringLiteral("dir")},
                     {QStringLiteral("output-dir"), QStringLiteral("folder of the sets"), QStringLiteral("dir")},
                     {QStringLiteral("height"), QStringLiteral("image height"), QStringLiteral("px"), QStringLiteral("576")},
                     {QStringLiteral("thumbnail"), QStringLiteral("thumbnail side"), QStringLiteral("px"), QStringLiteral("96")}});
-    cli.process(app);
+    cli.process(arguments);
 
     QFile table(cli.value(QStringLiteral("table")));
     if (!table.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "make_cursors: cannot read the table %s\n", qPrintable(table.fileName()));
+        std::fprintf(stderr, "make_looks cursors: cannot read the table %s\n", qPrintable(table.fileName()));
         return 1;
     }
     QString error;
     const QList<CursorSpec> specs = CursorSpec::fromTable(QString::fromUtf8(table.readAll()), &error);
     if (specs.isEmpty()) {
-        std::fprintf(stderr, "make_cursors: %s\n", qPrintable(error.isEmpty() ? QStringLiteral("empty table") : error));
+        std::fprintf(stderr, "make_looks cursors: %s\n", qPrintable(error.isEmpty() ? QStringLiteral("empty table") : error));
         return 1;
     }
     const CursorRasterizer rasterizer(cli.value(QStringLiteral("svg-dir")));
@@ -56,12 +56,12 @@ int main(int argc, char **argv)
     for (const CursorSpec &spec : specs) {
         const QImage image = rasterizer.render(spec, height, &error);
         if (image.isNull()) {
-            std::fprintf(stderr, "make_cursors: %s\n", qPrintable(error));
+            std::fprintf(stderr, "make_looks cursors: %s\n", qPrintable(error));
             return 1;
         }
         if (!outDir.mkpath(spec.folder)
             || !writePng(image, outDir.filePath(spec.folder + QLatin1Char('/') + spec.shape + QStringLiteral(".png")))) {
-            std::fprintf(stderr, "make_cursors: cannot write %s/%s.png\n", qPrintable(spec.folder), qPrintable(spec.shape));
+            std::fprintf(stderr, "make_looks cursors: cannot write %s/%s.png\n", qPrintable(spec.folder), qPrintable(spec.shape));
             return 1;
         }
         if (spec.shape == QLatin1String("Arrow"))
@@ -69,13 +69,13 @@ int main(int argc, char **argv)
     }
     for (const CursorSpec &spec : specs) {
         if (!arrows.contains(spec.folder)) {
-            std::fprintf(stderr, "make_cursors: the set %s has no Arrow\n", qPrintable(spec.folder));
+            std::fprintf(stderr, "make_looks cursors: the set %s has no Arrow\n", qPrintable(spec.folder));
             return 1;
         }
     }
     for (auto it = arrows.cbegin(); it != arrows.cend(); ++it) {
         if (!writePng(CursorRasterizer::thumbnail(it.value(), side), outDir.filePath(it.key() + QStringLiteral("/Thumbnail.png")))) {
-            std::fprintf(stderr, "make_cursors: cannot write %s/Thumbnail.png\n", qPrintable(it.key()));
+            std::fprintf(stderr, "make_looks cursors: cannot write %s/Thumbnail.png\n", qPrintable(it.key()));
             return 1;
         }
     }

@@ -1,11 +1,11 @@
-// Build tool: draws built-in wallpapers from the committed table.
-//   make_wallpaper --table FILE --number N --output FILE.jpg [--size WxH] [--quality Q]
-//   make_wallpaper --table FILE --list         (prints the row numbers)
+// make_looks wallpaper: draws one built-in wallpaper from the committed table.
+//   make_looks wallpaper --table FILE --number N --output FILE.jpg [--size WxH] [--quality Q]
+//   make_looks wallpaper --table FILE --list         (prints the row numbers)
+#include "LookCommands.h"
 #include "WallpaperPainter.h"
 #include "WallpaperSpec.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -13,9 +13,8 @@
 
 #include <cstdio>
 
-int main(int argc, char **argv)
+int runWallpaperCommand(const QStringList &arguments)
 {
-    QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addOptions({{QStringLiteral("table"), QStringLiteral("wallpaper table"), QStringLiteral("file")},
                     {QStringLiteral("number"), QStringLiteral("row to draw"), QStringLiteral("n")},
@@ -23,11 +22,11 @@ int main(int argc, char **argv)
                     {QStringLiteral("size"), QStringLiteral("picture size"), QStringLiteral("WxH"), QStringLiteral("2560x1440")},
                     {QStringLiteral("quality"), QStringLiteral("JPEG quality"), QStringLiteral("q"), QStringLiteral("90")},
                     {QStringLiteral("list"), QStringLiteral("print the row numbers")}});
-    cli.process(app);
+    cli.process(arguments);
 
     QFile table(cli.value(QStringLiteral("table")));
     if (!table.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "make_wallpaper: cannot read the table %s\n", qPrintable(table.fileName()));
+        std::fprintf(stderr, "make_looks wallpaper: cannot read the table %s\n", qPrintable(table.fileName()));
         return 1;
     }
     const QString text = QString::fromUtf8(table.readAll());
@@ -35,7 +34,7 @@ int main(int argc, char **argv)
     if (cli.isSet(QStringLiteral("list"))) {
         const QList<int> numbers = WallpaperSpec::numbers(text, &error);
         if (numbers.isEmpty()) {
-            std::fprintf(stderr, "make_wallpaper: %s\n", qPrintable(error));
+            std::fprintf(stderr, "make_looks wallpaper: %s\n", qPrintable(error));
             return 1;
         }
         QTextStream out(stdout);
@@ -46,27 +45,27 @@ int main(int argc, char **argv)
 
     WallpaperSpec spec;
     if (!WallpaperSpec::fromTable(text, cli.value(QStringLiteral("number")).toInt(), &spec, &error)) {
-        std::fprintf(stderr, "make_wallpaper: %s\n", qPrintable(error));
+        std::fprintf(stderr, "make_looks wallpaper: %s\n", qPrintable(error));
         return 1;
     }
     const QStringList wh = cli.value(QStringLiteral("size")).split(QLatin1Char('x'));
     const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
     if (size.isEmpty()) {
-        std::fprintf(stderr, "make_wallpaper: bad size\n");
+        std::fprintf(stderr, "make_looks wallpaper: bad size\n");
         return 1;
     }
     const QImage picture = WallpaperPainter(spec).paint(size);
 
     QSaveFile file(cli.value(QStringLiteral("output")));
     if (!file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "make_wallpaper: cannot write %s\n", qPrintable(file.fileName()));
+        std::fprintf(stderr, "make_looks wallpaper: cannot write %s\n", qPrintable(file.fileName()));
         return 1;
     }
     QImageWriter writer(&file, "jpg");
     writer.setQuality(cli.value(QStringLiteral("quality")).toInt());
     writer.setOptimizedWrite(true);
     if (!writer.write(picture) || !file.commit()) {
-        std::fprintf(stderr, "make_wallpaper: %s\n", qPrintable(writer.errorString()));
+        std::fprintf(stderr, "make_looks wallpaper: %s\n", qPrintable(writer.errorString()));
         return 1;
     }
     return 0;
