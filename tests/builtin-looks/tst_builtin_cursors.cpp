@@ -165,6 +165,38 @@ private slots:
         }
     }
 
+    // A cursor drawn far smaller than its image keeps its outline: it matches the image shrunk
+    // smoothly, where sampling only every few texels would break the edges up.
+    void shrunkCursorMatchesASmoothScaling()
+    {
+        auto compositor = makeCompositor(QSize(640, 360));
+        QVERIFY(compositor);
+        compositor->setCursorScale(1.5f); // 36 pixels high: a sixteenth of the image
+        QVERIFY(compositor->loadCursors(VideoComposer::cursorImagePaths(QStringLiteral("000"))));
+        compositor->beginFrame(1.0f, 1.0f, 1.0f, 1.0f);
+        CursorDrawParams p;
+        p.x = 0.25f;
+        p.y = 0.25f;
+        compositor->drawCursor(p);
+        const QImage canvas = finishAndRead(*compositor).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!canvas.isNull());
+
+        const QImage arrow(imagePath(QStringLiteral("000"), QStringLiteral("Arrow")));
+        const QSize drawn(int(std::lround(arrow.width() * 36.0 / arrow.height())), 36);
+        QImage expected(drawn, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, arrow.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        double sum = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = canvas.pixel(160 + x, 90 + y), b = expected.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        const double mean = sum / (3.0 * drawn.width() * drawn.height());
+        // About 0.5 here; sampling the full image alone gave 8.7.
+        QVERIFY2(mean < 3.0, qPrintable(QString::number(mean)));
+    }
+
     void contactSheets()
     {
         const QSize size(1920, 1080);
