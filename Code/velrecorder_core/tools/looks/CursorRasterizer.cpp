@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 
 #include <algorithm>
