@@ -4,10 +4,10 @@
 #include "../compositor/CompositorTestSupport.h"
 #include "LooksTestSupport.h"
 
-#include "composition/BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 #include "composition/ComposeConfig.h"
 #include "composition/CursorDrawParams.h"
-#include "composition/GPUFrame.h"
+#include "gpu/GPUFrame.h"
 #include "composition/VideoComposer.h"
 #include "project/RecordMetadata.h"
 

@@ -5,7 +5,7 @@
 
 #include "FfmpegTool.h"
 #include "audio/AudioManager.h"
-#include "composition/BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 #include "composition/ComposeConfig.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "devices/BackgroundListModel.h"

@@ -2,7 +2,7 @@
 // list filled from them, picture size, and that no two look alike. Writes a contact sheet.
 #include "LooksTestSupport.h"
 
-#include "composition/BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 #include "composition/VideoComposer.h"
 #include "devices/BackgroundListModel.h"
 

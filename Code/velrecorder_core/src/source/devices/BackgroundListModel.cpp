@@ -1,6 +1,6 @@
 #include "devices/BackgroundListModel.h"
 
-#include "composition/BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 
 BackgroundListModel::BackgroundListModel(QObject *parent)
     : ObjectListModel(parent)
