@@ -1,0 +1,67 @@
+#pragma once
+
+#include "composition/GLOffscreenContext.h"
+#include "frames/GLPresentedTexture.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QTest>
+
+// Every GL context of the program belongs to Qt's global share group, as in the programs.
+#define PREVIEW_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char **argv)                                                                 \
+    {                                                                                               \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        QGuiApplication app(argc, argv);                                                            \
+        TestClass test;                                                                             \
+        return QTest::qExec(&test, argc, argv);                                                     \
+    }
+
+// Reads a presented texture back on a context of the test's own (tests only: the product never
+// reads a composed picture back to show it).
+class TextureReader
+{
+public:
+    QImage read(const GLPresentedTexture &texture)
+    {
+        if (!m_context.isCreated() && !m_context.create(QStringLiteral("[Test]")))
+            return {};
+        if (!m_context.makeCurrent())
+            return {};
+        QOpenGLExtraFunctions *f = m_context.functions();
+        texture.waitForGpu();
+        GLuint fbo = 0;
+        f->glGenFramebuffers(1, &fbo);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.texture, 0);
+        QImage image(texture.size, QImage::Format_RGBA8888);
+        f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        f->glReadPixels(0, 0, image.width(), image.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        f->glDeleteFramebuffers(1, &fbo);
+        m_context.doneCurrent();
+        return image;
+    }
+
+private:
+    GLOffscreenContext m_context;
+};
+
+// Share of near-white pixels in the centre quarter of a picture.
+inline double whiteShare(const QImage &image)
+{
+    const QRect centre(image.width() * 3 / 8, image.height() * 3 / 8, image.width() / 4, image.height() / 4);
+    int white = 0;
+    int all = 0;
+    for (int y = centre.top(); y <= centre.bottom(); y += 2) {
+        for (int x = centre.left(); x <= centre.right(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            white += qRed(p) > 235 && qGreen(p) > 235 && qBlue(p) > 235 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? double(white) / all : 0.0;
+}
