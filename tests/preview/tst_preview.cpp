@@ -5,6 +5,7 @@
 #include "ProjectFixture.h"
 
 #include "preview/Preview.h"
+#include "preview/PreviewAudioFeed.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
 
@@ -17,13 +18,27 @@ using namespace VelRecTest;
 
 namespace {
 
-// Collects what the preview's threads signal, on the test's thread.
+// Collects what the preview's threads signal, on the test's thread. Only the newest picture is
+// kept; holding them all would keep every texture of the compositor's ring busy.
 class Collector : public QObject
 {
 public:
+    struct Info
+    {
+        int64_t timelineMs = 0;
+        int64_t decodeMs = 0;
+        QSize size;
+    };
+
     explicit Collector(Preview *preview)
     {
-        connect(preview, &Preview::previewFrameReady, this, [this](const PreviewFrame &f) { frames.append(f); },
+        connect(preview, &Preview::previewFrameReady, this,
+                [this](const PreviewFrame &f) {
+                    if (f.isNull())
+                        return;
+                    frames.append({ f.timelineMs, f.decodeMs, f.size });
+                    latest = f;
+                },
                 Qt::QueuedConnection);
         connect(preview, &Preview::realTimeChanged, this, [this](qlonglong t) { times.append(t); },
                 Qt::QueuedConnection);
@@ -36,16 +51,17 @@ public:
         ends = 0;
     }
     // The newest frame composed for timeline time t, or null.
-    const PreviewFrame *frameAt(int64_t t) const
+    const Info *frameAt(int64_t t) const
     {
         for (int i = int(frames.size()) - 1; i >= 0; --i) {
-            if (!frames[i].isNull() && frames[i].timelineMs == t)
+            if (frames[i].timelineMs == t)
                 return &frames[i];
         }
         return nullptr;
     }
 
-    QList<PreviewFrame> frames;
+    QList<Info> frames;
+    PreviewFrame latest;
     QList<qlonglong> times;
     int ends = 0;
 };
@@ -117,9 +133,9 @@ void TestPreview::pausedSeeksShowTheExactFrame()
     for (qint64 flash : std::as_const(m_project.flashTimesMs)) {
         for (qint64 t : { flash - frameMs, flash, flash + frameMs + 1 }) {
             preview.seekToFrameByMs(t);
-            preview.requestPeekFrame(t);
-            QTRY_VERIFY_WITH_TIMEOUT(got.frameAt(t), 5000);
-            const QImage image = m_reader.read(*got.frameAt(t)->texture);
+            preview.requestPeekFrame(t, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!got.latest.isNull() && got.latest.timelineMs == t, 5000);
+            const QImage image = m_reader.read(*got.latest.texture);
             QCOMPARE(image.size(), QSize(metadata->canvasSize));
             const double white = whiteShare(image);
             if (t == flash)
@@ -130,7 +146,7 @@ void TestPreview::pausedSeeksShowTheExactFrame()
     }
     // The still of the paused picture is the same frame.
     preview.seekToFrameByMs(m_project.flashTimesMs.first());
-    preview.requestPeekFrame(m_project.flashTimesMs.first());
+    preview.requestPeekFrame(m_project.flashTimesMs.first(), true);
     QTRY_VERIFY_WITH_TIMEOUT(got.frames.size() > 0 && got.frames.last().timelineMs == m_project.flashTimesMs.first(), 5000);
     const QImage still = preview.currentFrameImage(true);
     QCOMPARE(still.size(), QSize(metadata->canvasSize));
@@ -158,8 +174,8 @@ void TestPreview::playsToTheEndWithSoundAndRestarts()
     QVERIFY(got.times.last() >= 2200);
     // Frames follow the clock; in the fast clip the source runs twice as fast as the timeline.
     QVERIFY(got.frames.size() > 20);
-    const PreviewFrame *late = nullptr;
-    for (const PreviewFrame &f : std::as_const(got.frames)) {
+    const Collector::Info *late = nullptr;
+    for (const Collector::Info &f : std::as_const(got.frames)) {
         if (f.timelineMs > 1700 && f.timelineMs < 2100) {
             late = &f;
             break;
@@ -199,7 +215,7 @@ void TestPreview::removedStretchIsSkippedWithoutTimelineJump()
     QVERIFY(got.times.last() >= 1900);
     // Frames after the stretch come from the second clip's source.
     bool sawSecondClip = false;
-    for (const PreviewFrame &f : std::as_const(got.frames)) {
+    for (const Collector::Info &f : std::as_const(got.frames)) {
         if (f.timelineMs > 1100) {
             QVERIFY2(f.decodeMs >= 4000, qPrintable(QStringLiteral("t %1 d %2").arg(f.timelineMs).arg(f.decodeMs)));
             sawSecondClip = true;

@@ -159,7 +159,7 @@ void OrvaneEditor::seekToFrameByMs(qint64 ms)
         return;
     m_preview->seekToFrameByMs(ms);
     if (m_preview->isPaused())
-        m_preview->requestPeekFrame(ms);
+        m_preview->requestPeekFrame(ms, true);
     if (m_preview->isPaused())
         emit updateRealTime(ms);
 }

@@ -62,7 +62,9 @@ public:
     // The current timeline position of the clock.
     int64_t currentTimelineMs() const;
 
-    void requestPeekFrame(int64_t timelineMs);
+    // `exact`: the picture must be the frame at that time (a paused seek), never a nearby one
+    // from the peek cache (scrubbing).
+    void requestPeekFrame(int64_t timelineMs, bool exact = false);
     void selectCropFrame(int64_t timelineMs);
     void refreshLayerProperties();
     void updateCursor();
@@ -126,7 +128,7 @@ private:
     void videoRenderThread();
     void previewRenderThread();
     void renderVideoFrame(int64_t decodeMs, int64_t timelineMs);
-    void doPeekFrame(int64_t timelineMs);
+    void doPeekFrame(int64_t timelineMs, bool exact);
     // Composes `layers` and hands out a shared reference to the result; composer lock held.
     PreviewFrame composeLocked(int64_t decodeMs, int64_t timelineMs, const LayerList &layers, bool motionBlur,
                                bool cameraOnly);
@@ -185,7 +187,7 @@ private:
     std::mutex m_peekLock;
     std::condition_variable m_peekWake;
     std::atomic<bool> m_peekStop { false };
-    std::atomic<int64_t> m_postedPeekMs { -1 };
+    std::atomic<int64_t> m_postedPeekMs { -1 }; // time * 2, plus 1 for an exact request
     std::atomic<int64_t> m_lastPeekWakeNs { 0 };
 
     std::atomic<bool> m_deviceLossPending { false };

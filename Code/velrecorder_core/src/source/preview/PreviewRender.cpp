@@ -221,11 +221,11 @@ PreviewFrame Preview::composeLocked(int64_t decodeMs, int64_t timelineMs, const 
     return out;
 }
 
-void Preview::requestPeekFrame(int64_t timelineMs)
+void Preview::requestPeekFrame(int64_t timelineMs, bool exact)
 {
     if (!m_initialized.load())
         return;
-    m_postedPeekMs.store(timelineMs);
+    m_postedPeekMs.store(std::max<int64_t>(0, timelineMs) * 2 + (exact ? 1 : 0));
     const int64_t now = steadyNs();
     if (now - m_lastPeekWakeNs.load() >= int64_t(peekIntervalMs) * 1000000) {
         m_lastPeekWakeNs.store(now);
@@ -243,17 +243,17 @@ void Preview::previewRenderThread()
                             [this] { return m_peekStop.load() || m_postedPeekMs.load() >= 0; });
         if (m_peekStop.load())
             break;
-        const int64_t t = m_postedPeekMs.exchange(-1);
-        if (t < 0)
+        const int64_t posted = m_postedPeekMs.exchange(-1);
+        if (posted < 0)
             continue;
         lock.unlock();
-        doPeekFrame(t);
+        doPeekFrame(posted / 2, posted % 2 == 1);
         lock.lock();
     }
     qDebug() << "[Preview] 预览渲染线程停止";
 }
 
-void Preview::doPeekFrame(int64_t timelineMs)
+void Preview::doPeekFrame(int64_t timelineMs, bool exact)
 {
     const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
     if (snap->clips.isEmpty())
@@ -263,7 +263,9 @@ void Preview::doPeekFrame(int64_t timelineMs)
     bool served = false;
     {
         ComposerAccess access(m_composerLock, m_composer.get());
-        if (m_peekCacheDecodeMs >= 0 && !m_peekCache.isEmpty() && std::llabs(d - m_peekCacheDecodeMs) <= peekCacheThresholdMs) {
+        // Scrubbing may show a frame up to 100 ms off; a paused seek shows its own frame.
+        const int64_t tolerance = exact ? 0 : peekCacheThresholdMs;
+        if (m_peekCacheDecodeMs >= 0 && !m_peekCache.isEmpty() && std::llabs(d - m_peekCacheDecodeMs) <= tolerance) {
             refreshProperties(m_peekCache);
             m_lastDecodeMs = d;
             m_lastTimelineMs = timelineMs;
@@ -535,6 +537,6 @@ void Preview::recoverFromDeviceLoss()
     if (!wasPaused)
         togglePause();
     else
-        requestPeekFrame(timelineMs);
+        requestPeekFrame(timelineMs, true);
     qWarning() << "[Preview] GPU 设备丢失恢复完成，已恢复到" << timelineMs << "ms";
 }
