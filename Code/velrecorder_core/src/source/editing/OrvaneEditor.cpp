@@ -10,6 +10,7 @@
 #include "project/VideoClipListModel.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QImage>
@@ -125,6 +126,8 @@ void OrvaneEditor::closeProject()
     m_exportController.reset();
     if (m_preview) {
         disconnect(m_preview.get(), nullptr, this, nullptr);
+        // Pictures still queued for us go now, while their compositor can take them back.
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
         m_preview->release();
     }
     if (m_metadata) {
