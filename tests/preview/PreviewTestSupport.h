@@ -9,6 +9,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 // Every GL context of the program belongs to Qt's global share group, as in the programs.
 #define PREVIEW_TEST_MAIN(TestClass)                                                                \
@@ -44,6 +47,38 @@ public:
         f->glDeleteFramebuffers(1, &fbo);
         m_context.doneCurrent();
         return image;
+    }
+
+    // A texture of the share group with the picture's pixels and a fence, as the compositor
+    // presents its pictures.
+    std::shared_ptr<GLPresentedTexture> make(const QImage &picture)
+    {
+        if (!m_context.isCreated() && !m_context.create(QStringLiteral("[Test]")))
+            return nullptr;
+        if (!m_context.makeCurrent())
+            return nullptr;
+        const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+        QOpenGLExtraFunctions *f = m_context.functions();
+        // The last reference may go on Qt Quick's render thread, where its own context is current.
+        QThread *owner = QThread::currentThread();
+        auto texture = std::shared_ptr<GLPresentedTexture>(new GLPresentedTexture, [this, owner](GLPresentedTexture *t) {
+            if (QThread::currentThread() == owner)
+                m_context.makeCurrent();
+            delete t;
+        });
+        texture->size = rgba.size();
+        f->glGenTextures(1, &texture->texture);
+        f->glBindTexture(GL_TEXTURE_2D, texture->texture);
+        f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        rgba.constBits());
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+        texture->fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        f->glFlush();
+        m_context.doneCurrent();
+        return texture;
     }
 
 private:

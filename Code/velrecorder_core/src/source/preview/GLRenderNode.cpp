@@ -138,6 +138,8 @@ bool GLRenderNode::initResources()
 
 void GLRenderNode::prepare()
 {
+    // Qt Quick hands the node its matrix only while preparing.
+    m_modelView = matrix() ? *matrix() : QMatrix4x4();
     if (!initResources())
         return;
     if (m_showCpu && m_bufferDirty)
@@ -234,10 +236,7 @@ void GLRenderNode::render(const RenderState *state)
     };
 
     program->bind();
-    QMatrix4x4 matrix = *state->projectionMatrix();
-    if (const QMatrix4x4 *m = this->matrix())
-        matrix *= *m;
-    program->setUniformValue("qt_Matrix", matrix);
+    program->setUniformValue("qt_Matrix", *state->projectionMatrix() * m_modelView);
     program->setUniformValue("cornerRadius", m_cornerRadius);
     if (chroma) {
         program->setUniformValue("texY", 0);

@@ -2,6 +2,7 @@
 
 #include "velrecorder_core_global.h"
 
+#include <QMatrix4x4>
 #include <QRectF>
 #include <QSGRenderNode>
 #include <QSize>
@@ -54,6 +55,7 @@ private:
     QRectF m_target;
     QRectF m_source;
     QSize m_pictureSize;
+    QMatrix4x4 m_modelView;
     float m_cornerRadius = 0.0f;
 
     bool m_initialized = false;

@@ -130,6 +130,7 @@ void PreviewOutput::receiveCameraFrameData(FrameData *frameData)
     }
     // The frame stays the engine's; the pixels are shared and immutable, so keeping the buffer
     // is enough.
+    ++m_receivedFrames;
     m_pendingBuffer = cpu->buffer();
     m_pendingTexture.reset();
     m_hasPending = true;
@@ -144,6 +145,7 @@ void PreviewOutput::receiveEditorFrameData(FrameData *frameData)
         qWarning() << "[PreviewOutput] 编辑器帧纹理句柄为空";
         return;
     }
+    ++m_receivedFrames;
     m_pendingTexture = gl->presentedTexture();
     m_pendingBuffer.reset();
     m_hasPending = true;

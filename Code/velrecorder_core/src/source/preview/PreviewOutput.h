@@ -54,6 +54,8 @@ public:
         QRectF target; // item coordinates
         QRectF source; // texture pixels
     };
+    // Frames taken from the connected source so far.
+    int64_t receivedFrames() const { return m_receivedFrames; }
     // Where a picture of `textureSize` goes in an item of `itemSize`.
     static Placement placement(FillMode mode, OutputType type, const QSize &textureSize, const QSizeF &itemSize);
 
@@ -91,4 +93,5 @@ private:
     bool m_hasPending = false;
     bool m_hasFrame = false;
     QSize m_frameSize;
+    int64_t m_receivedFrames = 0;
 };
