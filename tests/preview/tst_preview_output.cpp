@@ -336,6 +336,13 @@ void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()
     QTRY_VERIFY_WITH_TIMEOUT(a->receivedFrames() > 0 && b->receivedFrames() > 0, 5000);
     QImage shot = grabAfterFrame(*view);
     saveShot(shot, QStringLiteral("output_two_items"));
+    // Each item shows the whole canvas, letterboxed: its grey margin on the left, its cyan band on
+    // the right.
+    for (int x : { 0, 400 }) {
+        QVERIFY2(qGray(shot.pixel(x + 4, 150)) < 80, qPrintable(describe(shot.pixel(x + 4, 150))));
+        QVERIFY2(near(shot.pixel(x + 370, 230), QColor(0, 255, 255), 40), qPrintable(describe(shot.pixel(x + 370, 230))));
+        QVERIFY(near(shot.pixel(x + 200, 20), Qt::white, 8));
+    }
     // Both halves show the same picture.
     for (const QPoint &p : { QPoint(200, 150), QPoint(100, 120), QPoint(300, 200) }) {
         QVERIFY2(!near(shot.pixel(p), Qt::white, 8), qPrintable(describe(shot.pixel(p))));

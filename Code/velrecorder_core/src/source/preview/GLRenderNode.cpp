@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <cmath>
+
 std::atomic<int64_t> GLRenderNode::s_uploads { 0 };
 
 namespace {
@@ -236,7 +238,13 @@ void GLRenderNode::render(const RenderState *state)
     };
 
     program->bind();
-    program->setUniformValue("qt_Matrix", *state->projectionMatrix() * m_modelView);
+    const QMatrix4x4 &projection = *state->projectionMatrix();
+    program->setUniformValue("qt_Matrix", projection * m_modelView);
+    // The projection spans the whole render target (window or layer); the viewport that OpenGL
+    // still holds may be the previous pass's, so it is set from the projection here.
+    const qreal dpr = m_item && m_item->window() ? m_item->window()->effectiveDevicePixelRatio() : 1.0;
+    if (projection(0, 0) != 0.0f && projection(1, 1) != 0.0f)
+        f->glViewport(0, 0, qRound(2.0 / std::abs(projection(0, 0)) * dpr), qRound(2.0 / std::abs(projection(1, 1)) * dpr));
     program->setUniformValue("cornerRadius", m_cornerRadius);
     if (chroma) {
         program->setUniformValue("texY", 0);
