@@ -175,7 +175,8 @@ int main(int argc, char **argv)
     const QString socket = dir.filePath("mpv.sock");
     QProcess mpv;
     mpv.setProgram(QStringLiteral("mpv"));
-    mpv.setArguments({ "--vo=gpu", "--gpu-api=opengl", "--hwdec=no", "--ao=pulse", "--pause", "--keep-open=yes",
+    // llvmpipe is a software renderer, which mpv refuses unless told (--gpu-sw).
+    mpv.setArguments({ "--vo=gpu", "--gpu-api=opengl", "--gpu-sw", "--gpu-context=x11egl", "--hwdec=no", "--ao=pulse", "--pause", "--keep-open=yes",
                        "--no-terminal", "--geometry=1280x720", "--autofit=1280x720",
                        "--input-ipc-server=" + socket, "--audio-file=" + project.systemAudio, project.screenVideo });
     mpv.start();

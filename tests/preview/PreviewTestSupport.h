@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../compositor/CompositorTestSupport.h"
 #include "composition/GLOffscreenContext.h"
 #include "frames/GLPresentedTexture.h"
 
@@ -12,16 +13,6 @@
 #include <QThread>
 
 #include <memory>
-
-// Every GL context of the program belongs to Qt's global share group, as in the programs.
-#define PREVIEW_TEST_MAIN(TestClass)                                                                \
-    int main(int argc, char **argv)                                                                 \
-    {                                                                                               \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
-        QGuiApplication app(argc, argv);                                                            \
-        TestClass test;                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                     \
-    }
 
 // Reads a presented texture back on a context of the test's own (tests only: the product never
 // reads a composed picture back to show it).

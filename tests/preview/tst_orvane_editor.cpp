@@ -242,5 +242,5 @@ void TestOrvaneEditor::closesWhilePlayingAndWhileExporting()
     QVERIFY(!QFile::exists(out.filePath("closing.mp4")) || QFileInfo(out.filePath("closing.mp4")).size() >= 0);
 }
 
-PREVIEW_TEST_MAIN(TestOrvaneEditor)
+COMPOSITOR_TEST_MAIN(TestOrvaneEditor)
 #include "tst_orvane_editor.moc"

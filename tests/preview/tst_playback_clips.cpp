@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QList<PlaybackSourceClip>)
+Q_DECLARE_METATYPE(QList<ClipSlice>)
 
 class TestPlaybackClips : public QObject
 {
@@ -21,7 +21,7 @@ private slots:
 };
 
 namespace {
-const QList<PlaybackSourceClip> kTwoClips { { 0, 5000, 1.0 }, { 8000, 10000, 2.0 } };
+const QList<ClipSlice> kTwoClips { { 0, 5000, 1.0 }, { 8000, 10000, 2.0 } };
 }
 
 void TestPlaybackClips::build()
@@ -52,21 +52,21 @@ void TestPlaybackClips::build()
 
 void TestPlaybackClips::fromTimeline_data()
 {
-    QTest::addColumn<QList<PlaybackSourceClip>>("source");
+    QTest::addColumn<QList<ClipSlice>>("source");
     QTest::addColumn<qint64>("timelineMs");
     QTest::addColumn<qint64>("decodeMs");
     QTest::addColumn<qint64>("playMs");
     QTest::newRow("first clip") << kTwoClips << qint64(1234) << qint64(1234) << qint64(1234);
     QTest::newRow("double speed clip") << kTwoClips << qint64(5500) << qint64(9000) << qint64(8500);
     QTest::newRow("past the end") << kTwoClips << qint64(6000) << qint64(0) << qint64(0);
-    QTest::newRow("leading gap") << QList<PlaybackSourceClip> { { 2000, 4000, 1.0 } } << qint64(0) << qint64(2000)
+    QTest::newRow("leading gap") << QList<ClipSlice> { { 2000, 4000, 1.0 } } << qint64(0) << qint64(2000)
                                  << qint64(2000);
-    QTest::newRow("no clips") << QList<PlaybackSourceClip> {} << qint64(100) << qint64(0) << qint64(0);
+    QTest::newRow("no clips") << QList<ClipSlice> {} << qint64(100) << qint64(0) << qint64(0);
 }
 
 void TestPlaybackClips::fromTimeline()
 {
-    QFETCH(QList<PlaybackSourceClip>, source);
+    QFETCH(QList<ClipSlice>, source);
     QFETCH(qint64, timelineMs);
     QFETCH(qint64, decodeMs);
     QFETCH(qint64, playMs);

@@ -312,5 +312,5 @@ void TestPreview::lostDeviceResumesInPlace()
     preview.togglePause();
 }
 
-PREVIEW_TEST_MAIN(TestPreview)
+COMPOSITOR_TEST_MAIN(TestPreview)
 #include "tst_preview.moc"

@@ -4,7 +4,7 @@
 
 namespace PlaybackClips {
 
-QList<PlaybackClip> build(const QList<PlaybackSourceClip> &clips)
+QList<PlaybackClip> build(const QList<ClipSlice> &clips)
 {
     QList<PlaybackClip> out;
     if (clips.isEmpty()) {
@@ -14,7 +14,7 @@ QList<PlaybackClip> build(const QList<PlaybackSourceClip> &clips)
     int64_t prevEnd = 0;
     int64_t timeline = 0;
     int64_t play = 0;
-    for (const PlaybackSourceClip &clip : clips) {
+    for (const ClipSlice &clip : clips) {
         if (clip.startMs > prevEnd) {
             PlaybackClip gap;
             gap.isGap = true;

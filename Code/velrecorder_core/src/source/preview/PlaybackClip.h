@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ClipSegment.h"
 #include "velrecorder_core_global.h"
 
 #include <QList>
@@ -21,14 +22,6 @@ struct PlaybackClip
     int64_t decodeEndMs = 0;
 };
 
-// A clip of the project as the player reads it: its source range and speed.
-struct PlaybackSourceClip
-{
-    int64_t startMs = 0;
-    int64_t endMs = 0;
-    double speed = 1.0;
-};
-
 // The three time axes of the editor (decode, timeline, playback) and the maps between them.
 namespace PlaybackClips {
 
@@ -39,7 +32,7 @@ struct TimelinePosition
     bool found = false;
 };
 
-VELRECORDER_CORE_EXPORT QList<PlaybackClip> build(const QList<PlaybackSourceClip> &clips);
+VELRECORDER_CORE_EXPORT QList<PlaybackClip> build(const QList<ClipSlice> &clips);
 // Decode and playback time of timeline time t; both 0 when no clip holds t.
 VELRECORDER_CORE_EXPORT TimelinePosition fromTimeline(const QList<PlaybackClip> &clips, int64_t timelineMs);
 VELRECORDER_CORE_EXPORT int64_t playToTimeline(const QList<PlaybackClip> &clips, int64_t playMs);

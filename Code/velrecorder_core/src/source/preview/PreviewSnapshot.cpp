@@ -8,7 +8,7 @@ std::shared_ptr<const PreviewSnapshot> PreviewSnapshot::fromMetadata(const Recor
     auto snapshot = std::make_shared<PreviewSnapshot>();
     if (!metadata)
         return snapshot;
-    QList<PlaybackSourceClip> source;
+    QList<ClipSlice> source;
     if (const std::shared_ptr<VideoClipListModel> model = metadata->videoClipListModel()) {
         for (int i = 0; i < model->count(); ++i) {
             const QVariantMap clip = model->get(i);
