@@ -48,7 +48,7 @@ QImage columns(const QSize &size, int left, int right)
     return image;
 }
 
-bool near(QRgb p, const QColor &c, int tolerance)
+bool looksLike(QRgb p, const QColor &c, int tolerance)
 {
     return std::abs(qRed(p) - c.red()) <= tolerance && std::abs(qGreen(p) - c.green()) <= tolerance
         && std::abs(qBlue(p) - c.blue()) <= tolerance;
@@ -274,12 +274,12 @@ void TestPreviewOutput::drawsFitAndCropWithoutUpload()
     QVERIFY(!shot.isNull());
     saveShot(shot, QStringLiteral("output_%1").arg(QTest::currentDataTag()));
     for (const QPoint &p : red)
-        QVERIFY2(near(shot.pixel(p), Qt::red, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+        QVERIFY2(looksLike(shot.pixel(p), Qt::red, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
     for (const QPoint &p : white)
-        QVERIFY2(near(shot.pixel(p), Qt::white, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+        QVERIFY2(looksLike(shot.pixel(p), Qt::white, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
     const bool fit = QTest::currentDataTag() == QByteArray("fit");
-    QVERIFY(near(shot.pixel(3, 200), fit ? Qt::blue : Qt::red, 8));
-    QVERIFY(near(shot.pixel(396, 200), fit ? Qt::green : Qt::red, 8));
+    QVERIFY(looksLike(shot.pixel(3, 200), fit ? Qt::blue : Qt::red, 8));
+    QVERIFY(looksLike(shot.pixel(396, 200), fit ? Qt::green : Qt::red, 8));
     QCOMPARE(GLRenderNode::uploads(), uploads);
     view.reset();
 }
@@ -306,10 +306,10 @@ void TestPreviewOutput::drawsNv12CameraAsLimitedRangeCircle()
     saveShot(shot, QStringLiteral("output_camera_nv12"));
     QVERIFY(GLRenderNode::uploads() > uploads);
     for (const QPoint &p : { QPoint(200, 150), QPoint(200, 8), QPoint(60, 150), QPoint(340, 150), QPoint(200, 292) })
-        QVERIFY2(near(shot.pixel(p), Qt::black, 2), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+        QVERIFY2(looksLike(shot.pixel(p), Qt::black, 2), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
     // Outside the circle (square corners) and outside the square the window shows through.
     for (const QPoint &p : { QPoint(58, 6), QPoint(342, 294), QPoint(20, 150), QPoint(380, 150) })
-        QVERIFY2(near(shot.pixel(p), Qt::white, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+        QVERIFY2(looksLike(shot.pixel(p), Qt::white, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
 }
 
 void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()
@@ -340,13 +340,13 @@ void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()
     // the right.
     for (int x : { 0, 400 }) {
         QVERIFY2(qGray(shot.pixel(x + 4, 150)) < 80, qPrintable(describe(shot.pixel(x + 4, 150))));
-        QVERIFY2(near(shot.pixel(x + 370, 230), QColor(0, 255, 255), 40), qPrintable(describe(shot.pixel(x + 370, 230))));
-        QVERIFY(near(shot.pixel(x + 200, 20), Qt::white, 8));
+        QVERIFY2(looksLike(shot.pixel(x + 370, 230), QColor(0, 255, 255), 40), qPrintable(describe(shot.pixel(x + 370, 230))));
+        QVERIFY(looksLike(shot.pixel(x + 200, 20), Qt::white, 8));
     }
     // Both halves show the same picture.
     for (const QPoint &p : { QPoint(200, 150), QPoint(100, 120), QPoint(300, 200) }) {
-        QVERIFY2(!near(shot.pixel(p), Qt::white, 8), qPrintable(describe(shot.pixel(p))));
-        QVERIFY2(near(shot.pixel(p), QColor(shot.pixel(p + QPoint(400, 0))), 4),
+        QVERIFY2(!looksLike(shot.pixel(p), Qt::white, 8), qPrintable(describe(shot.pixel(p))));
+        QVERIFY2(looksLike(shot.pixel(p), QColor(shot.pixel(p + QPoint(400, 0))), 4),
                  qPrintable(describe(shot.pixel(p)) + describe(shot.pixel(p + QPoint(400, 0)))));
     }
     // Playing, then closing while playing.

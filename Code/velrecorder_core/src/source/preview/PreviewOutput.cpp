@@ -152,13 +152,6 @@ void PreviewOutput::receiveEditorFrameData(FrameData *frameData)
     update();
 }
 
-void PreviewOutput::componentComplete()
-{
-    QQuickItem::componentComplete();
-    if (QObject *layer = property("layer").value<QObject *>())
-        layer->setProperty("enabled", true);
-}
-
 void PreviewOutput::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);

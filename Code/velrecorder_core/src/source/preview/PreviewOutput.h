@@ -17,7 +17,8 @@ struct GLPresentedTexture;
 // Shows live frames inside a Qt Quick scene: the editor's composed playback or crop pictures
 // (textures of the share group, drawn without a copy) or the recorder's camera frames (CPU
 // buffers, uploaded on the render thread). The item keeps a shared reference to the newest
-// frame until the scene graph's sync hands it to its GLRenderNode.
+// frame until the scene graph's sync hands it to its GLRenderNode. The item draws straight into
+// the window: rendering through a layer would cost a whole extra pass of the item per frame.
 class VELRECORDER_CORE_EXPORT PreviewOutput : public QQuickItem
 {
     Q_OBJECT
@@ -72,7 +73,6 @@ signals:
     void orvaneEditorChanged();
 
 protected:
-    void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
