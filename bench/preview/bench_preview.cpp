@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     QTest::qWait(300);
     Preview *preview = editor.preview();
     const int64_t composedBefore = preview->composedFrames();
-    const int64_t overrunsBefore = preview->overrunFrames();
+    const int64_t overrunsBefore = preview->overrunFrames() + preview->lateWakeups();
     const double cpuBefore = ProcessCpu::own();
     QElapsedTimer wall;
     wall.start();
@@ -166,7 +166,7 @@ int main(int argc, char **argv)
     const double ourCpu = (ProcessCpu::own() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
     const int64_t composed = preview->composedFrames() - composedBefore;
     const int64_t ourDrops = std::max<int64_t>(0, int64_t(kPlaySeconds * 30) - composed);
-    const int64_t overruns = preview->overrunFrames() - overrunsBefore;
+    const int64_t overruns = preview->overrunFrames() + preview->lateWakeups() - overrunsBefore;
     editor.togglePause();
     editor.closeProject();
     view.hide();
@@ -211,7 +211,7 @@ int main(int argc, char **argv)
     std::printf("seek ours p50 %.1f ms p95 %.1f ms\n", percentile(ourSeeks, 0.5), percentile(ourSeeks, 0.95));
     std::printf("seek mpv  p50 %.1f ms p95 %.1f ms\n", percentile(mpvSeeks, 0.5), percentile(mpvSeeks, 0.95));
     std::printf("seek p50 ratio %.2f (ours/mpv)\n", percentile(ourSeeks, 0.5) / percentile(mpvSeeks, 0.5));
-    std::printf("playback ours %.2f CPU s/s, %lld composed of %d, %lld short, %lld overran their period\n", ourCpu,
+    std::printf("playback ours %.2f CPU s/s, %lld composed of %d, %lld short, %lld periods lost (compose overran or woke late)\n", ourCpu,
                 (long long)composed, kPlaySeconds * 30, (long long)ourDrops, (long long)overruns);
     std::printf("playback mpv  %.2f CPU s/s, %d dropped\n", mpvCpu, mpvDrops);
     std::printf("ratio %.2f (ours/mpv CPU seconds per second of playback)\n", ourCpu / mpvCpu);

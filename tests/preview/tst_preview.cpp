@@ -95,6 +95,7 @@ private slots:
     void pausedSeeksShowTheExactFrame();
     void playsToTheEndWithSoundAndRestarts();
     void removedStretchIsSkippedWithoutTimelineJump();
+    void composesEachFramePeriodOnce();
     void peeksServeOnlyTheNewest();
     void peekCacheReusesDecodedFrames();
     void emptyClipListPausesOnce();
@@ -222,6 +223,34 @@ void TestPreview::removedStretchIsSkippedWithoutTimelineJump()
         }
     }
     QVERIFY(sawSecondClip);
+}
+
+// The render thread composes once per frame period, in the middle of the period the listener
+// hears: no source frame twice, and a frame is skipped only when a composition overran.
+void TestPreview::composesEachFramePeriodOnce()
+{
+    auto metadata = load(m_project);
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    preview.seekToFrameByMs(500);
+    preview.togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(got.frames.size() > 90, 10000);
+    preview.togglePause();
+    const int64_t overruns = preview.overrunFrames() + preview.lateWakeups() + preview.missingFrames();
+    int duplicates = 0;
+    int skipped = 0;
+    for (int i = 1; i < got.frames.size(); ++i) {
+        const int64_t previous = got.frames[i - 1].decodeMs * 30 / 1000;
+        const int64_t current = got.frames[i].decodeMs * 30 / 1000;
+        duplicates += current == previous ? 1 : 0;
+        skipped += current > previous + 1 ? 1 : 0;
+    }
+    QCOMPARE(duplicates, 0);
+    // Each gap follows a period the thread lost: an overrun, a late wake-up or no frame decoded.
+    QVERIFY2(skipped <= overruns,
+             qPrintable(QStringLiteral("%1 gaps; %2 overran, %3 late, %4 not decoded")
+                            .arg(skipped).arg(preview.overrunFrames()).arg(preview.lateWakeups()).arg(preview.missingFrames())));
 }
 
 void TestPreview::peeksServeOnlyTheNewest()

@@ -90,6 +90,10 @@ public:
     int64_t peekWakeups() const { return m_peekWakeups.load(); }
     int64_t composedFrames() const { return m_composedFrames.load(); }
     int64_t overrunFrames() const { return m_overrunFrames.load(); }
+    // Periods whose wake-up came more than half a period late (the system was busy).
+    int64_t lateWakeups() const { return m_lateWakeups.load(); }
+    // Playback ticks without a decoded frame due (the decoder was behind).
+    int64_t missingFrames() const { return m_missingFrames.load(); }
     const PreviewAudioFeed *audioFeed() const { return m_audioFeed.get(); }
     VideoComposer *composer() const { return m_composer.get(); }
     // Marks the compositor's device lost (tests of the recovery).
@@ -196,6 +200,8 @@ private:
     std::atomic<int64_t> m_peekWakeups { 0 };
     std::atomic<int64_t> m_composedFrames { 0 };
     std::atomic<int64_t> m_overrunFrames { 0 };
+    std::atomic<int64_t> m_lateWakeups { 0 };
+    std::atomic<int64_t> m_missingFrames { 0 };
 
 public:
     static constexpr int peekIntervalMs = 30;

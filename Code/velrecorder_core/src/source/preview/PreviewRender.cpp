@@ -72,6 +72,7 @@ void Preview::videoRenderThread()
 {
     qDebug() << "[Preview] 视频渲染线程启动";
     const int64_t periodUs = 1000000 / std::max(1, m_frameRate);
+    int64_t dueUs = -1; // when this wake-up was meant to happen
     std::unique_lock<std::mutex> state(m_stateLock);
     while (!m_videoStop.load()) {
         m_videoWake.wait(state, [this] {
@@ -87,6 +88,11 @@ void Preview::videoRenderThread()
         state.unlock();
 
         const int64_t startUs = steadyUs();
+        // Woken more than half a period late: this period's frame is lost like an overrun's.
+        if (dueUs >= 0 && startUs - dueUs > periodUs / 2) {
+            ++m_lateWakeups;
+            qDebug() << "[Preview] 渲染线程唤醒延迟" << (startUs - dueUs) / 1000.0 << "ms";
+        }
         const int64_t playMs = audiblePlayMs();
         if (playMs >= 0) {
             const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
@@ -107,8 +113,11 @@ void Preview::videoRenderThread()
             waitUs = std::clamp<int64_t>((renderedSlot + 1) * periodUs + periodUs / 2 - nowPlayUs, 1000,
                                          2 * periodUs);
         }
+        dueUs = steadyUs() + waitUs;
         state.lock();
         m_videoWake.wait_for(state, std::chrono::microseconds(waitUs), [this] { return m_videoStop.load(); });
+        if (m_paused)
+            dueUs = -1;
     }
     qDebug() << "[Preview] 视频渲染线程停止";
 }
@@ -137,11 +146,11 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
         std::lock_guard<std::recursive_mutex> guard(decoder.lock());
         decoder.setDecodeTimeMs(decodeMs);
         FrameWrapper front = decoder.frameAt(0);
-        if (front.isEmpty())
+        int64_t frontMs = front.isEmpty() ? 0 : decoder.ptsToMs(front.pts);
+        if (front.isEmpty() || frontMs > decodeMs) {
+            ++m_missingFrames;
             return;
-        int64_t frontMs = decoder.ptsToMs(front.pts);
-        if (frontMs > decodeMs)
-            return;
+        }
         for (FrameWrapper next = decoder.frameAt(1); !next.isEmpty(); next = decoder.frameAt(1)) {
             const int64_t nextMs = decoder.ptsToMs(next.pts);
             if (nextMs > decodeMs)
