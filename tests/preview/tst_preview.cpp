@@ -152,6 +152,14 @@ void TestPreview::pausedSeeksShowTheExactFrame()
     const QImage still = preview.currentFrameImage(true);
     QCOMPARE(still.size(), QSize(metadata->canvasSize));
     QVERIFY(whiteShare(still) > 0.95);
+
+    // An edit of a layer record shows at once on the paused picture.
+    for (LayerProperties &layer : metadata->initialLayers)
+        layer.isVisible = false;
+    got.clear();
+    preview.refreshLayerProperties();
+    QTRY_VERIFY_WITH_TIMEOUT(!got.frames.isEmpty(), 5000);
+    QVERIFY(whiteShare(m_reader.read(*got.latest.texture)) < 0.05);
 }
 
 void TestPreview::playsToTheEndWithSoundAndRestarts()

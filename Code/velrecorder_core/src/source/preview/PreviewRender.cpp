@@ -360,6 +360,9 @@ void Preview::refreshLayerProperties()
     publishSnapshot();
     if (!m_initialized.load())
         return;
+    // Padding, shadow and cursor settings reach the composing threads through its snapshot.
+    if (m_composer)
+        m_composer->refreshProjectSnapshot();
     std::lock_guard<std::mutex> state(m_stateLock);
     if (!m_paused)
         return;
