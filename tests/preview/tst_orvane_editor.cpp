@@ -9,6 +9,7 @@
 #include "frames/GLFrameData.h"
 #include "history/HistoryListModel.h"
 #include "preview/Preview.h"
+#include "project/RecordMetadata.h"
 
 #include <QFile>
 #include <QJSEngine>
@@ -17,6 +18,15 @@
 #include <QtTest>
 
 using namespace VelRecTest;
+
+// Stands in for the editing state: the two signals the facade follows once it is bound.
+class FakeEditState : public QObject
+{
+    Q_OBJECT
+signals:
+    void requestRefreshFrame();
+    void projectNameChanged();
+};
 
 namespace {
 
@@ -59,6 +69,7 @@ private slots:
     void framesReachEveryReceiver();
     void pauseSeekAndStills();
     void gettersStayNativelyOwned();
+    void followsTheBoundEditState();
     void closesWhilePlayingAndWhileExporting();
 
 private:
@@ -216,6 +227,37 @@ void TestOrvaneEditor::gettersStayNativelyOwned()
     editor.closeProject();
     QVERIFY(!controller);
     QVERIFY(!editor.historyListModel());
+}
+
+void TestOrvaneEditor::followsTheBoundEditState()
+{
+    OrvaneEditor editor;
+    QVERIFY(editor.openProject(m_project.projectFile));
+    FakeEditState state;
+    editor.bindEditMetadata(&state);
+    editor.bindEditMetadata(&state);
+    Receiver frames;
+    connect(&editor, &OrvaneEditor::updateFrame, this, [&](FrameData *f) { frames.take(f); });
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count > 0, 5000);
+
+    // A refresh request recomposes the paused picture, once however often the state was bound.
+    const int before = frames.count;
+    emit state.requestRefreshFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count, before + 1, 5000);
+    QTest::qWait(100);
+    QCOMPARE(frames.count, before + 1);
+
+    // A rename reaches the project's history entry.
+    HistoryListModel *history = editor.historyListModel();
+    QVERIFY(history->addHistory(m_project.projectFile, QStringLiteral("before")));
+    editor.metadata()->projectName = QStringLiteral("after");
+    emit state.projectNameChanged();
+    bool renamed = false;
+    for (int i = 0; i < history->rowCount(); ++i)
+        renamed |= history->data(history->index(i), HistoryListModel::ProjectNameRole).toString() == QLatin1String("after");
+    QVERIFY(renamed);
+    frames = {};
+    editor.closeProject();
 }
 
 void TestOrvaneEditor::closesWhilePlayingAndWhileExporting()
