@@ -1,4 +1,4 @@
-#include "ShaderLoader.h"
+#include "gpu/ShaderLoader.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/HardwareEncoderProbe.h"
+#include "media/HardwareEncoderProbe.h"
 
 // The machine's real hardware encoders: VAAPI on each DRM render node (vendor read from sysfs),
 // then NVENC, then QSV on the Intel render nodes. A candidate counts only after a real open and

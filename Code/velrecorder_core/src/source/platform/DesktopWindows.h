@@ -5,8 +5,6 @@
 #include <QList>
 #include <QRect>
 
-#include <memory>
-
 // The desktop's own windows as the system controller sees them: panels (docks) and the window
 // that draws the desktop, found and hidden through the window system. On X11 these are EWMH
 // client windows; a shell that draws them itself offers none.
@@ -31,7 +29,4 @@ public:
     // Raises the window above its siblings and asks the window manager to activate it,
     // restoring it when it is minimised.
     virtual void bringToFront(quint64 window, bool restore) = 0;
-
-    // The X11 form, or null without an X display (logged).
-    static std::unique_ptr<DesktopWindows> createDefault();
 };

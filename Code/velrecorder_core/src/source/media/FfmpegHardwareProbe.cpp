@@ -1,7 +1,7 @@
-#include "recording/FfmpegHardwareProbe.h"
+#include "media/FfmpegHardwareProbe.h"
 
-#include "recording/FfmpegText.h"
-#include "recording/H264StreamSettings.h"
+#include "media/FfmpegText.h"
+#include "media/H264StreamSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "audio/AudioAppInfo.h"
+#include "values/AudioAppInfo.h"
 
 void AudioAppInfo::setIsSelected(bool selected)
 {

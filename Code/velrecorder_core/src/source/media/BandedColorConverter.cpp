@@ -1,4 +1,4 @@
-#include "recording/BandedColorConverter.h"
+#include "media/BandedColorConverter.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioDeviceInfo.h"
 
 void AudioDeviceInfo::setValues(const QString &id, const QString &name, bool isDefault, bool isLoopback)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/VideoEncoderConfig.h"
+#include "media/VideoEncoderConfig.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "GLOffscreenContext.h"
+#include "gpu/GLOffscreenContext.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "GLTextureUpload.h"
+#include "gpu/GLTextureUpload.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -23,6 +23,22 @@ GLuint makeGLTexture(QOpenGLExtraFunctions *f, GLenum internal, GLenum format, i
     f->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, GL_UNSIGNED_BYTE, data);
     f->glBindTexture(GL_TEXTURE_2D, 0);
     return tex;
+}
+
+GLuint uploadArgb32Texture(QOpenGLExtraFunctions *f, const QImage &argb32, GLuint texture)
+{
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(argb32.bytesPerLine() / 4));
+    if (texture) {
+        f->glBindTexture(GL_TEXTURE_2D, texture);
+        f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, argb32.width(), argb32.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                           argb32.constBits());
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        texture = makeGLTexture(f, GL_RGBA8, GL_BGRA, argb32.width(), argb32.height(), argb32.constBits());
+    }
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return texture;
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "playback/FfmpegErrorString.h"
+#include "media/FfmpegErrorString.h"
 
 extern "C" {
 #include <libavutil/error.h>

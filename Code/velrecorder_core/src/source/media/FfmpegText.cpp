@@ -1,4 +1,4 @@
-#include "recording/FfmpegText.h"
+#include "media/FfmpegText.h"
 
 extern "C" {
 #include <libavutil/error.h>

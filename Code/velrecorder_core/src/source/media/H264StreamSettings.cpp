@@ -1,4 +1,4 @@
-#include "recording/H264StreamSettings.h"
+#include "media/H264StreamSettings.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

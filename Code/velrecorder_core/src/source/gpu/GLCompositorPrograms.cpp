@@ -1,6 +1,6 @@
-#include "GLCompositorPrograms.h"
+#include "gpu/GLCompositorPrograms.h"
 
-#include "ShaderLoader.h"
+#include "gpu/ShaderLoader.h"
 
 #include <QDebug>
 #include <QOpenGLExtraFunctions>

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "GPUFrame.h"
+#include "gpu/GPUFrame.h"
 #include "velrecorder_core_global.h"
+
+#include <QImage>
 
 #include <QtGui/qopengl.h>
 
@@ -16,6 +18,11 @@ class QOpenGLExtraFunctions;
 // A linear-filtered, edge-clamped 2D texture; `data` may be null.
 GLuint makeGLTexture(QOpenGLExtraFunctions *f, GLenum internal, GLenum format, int w, int h,
                      const void *data = nullptr);
+
+// An ARGB32 image (BGRA bytes) into `texture`, or into a new texture when it is 0; returns the
+// texture.
+VELRECORDER_CORE_EXPORT GLuint uploadArgb32Texture(QOpenGLExtraFunctions *f, const QImage &argb32,
+                                                   GLuint texture = 0);
 
 // Frame formats accepted: NV12, YUV420P, YUVJ420P, BGRA, BGR0. Null for others.
 bool isUploadableFrameFormat(int avPixelFormat);

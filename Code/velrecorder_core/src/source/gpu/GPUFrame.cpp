@@ -1,4 +1,4 @@
-#include "GPUFrame.h"
+#include "gpu/GPUFrame.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
