@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../compositor/CompositorTestSupport.h"
-#include "composition/GLOffscreenContext.h"
+#include "gpu/GLOffscreenContext.h"
 #include "frames/GLPresentedTexture.h"
 
 #include <QCoreApplication>

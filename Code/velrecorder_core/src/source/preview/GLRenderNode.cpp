@@ -1,6 +1,6 @@
 #include "GLRenderNode.h"
 
-#include "composition/ShaderLoader.h"
+#include "gpu/ShaderLoader.h"
 #include "frames/FrameBuffer.h"
 #include "frames/GLPresentedTexture.h"
 

@@ -1,6 +1,6 @@
 #include "Preview.h"
 
-#include "GLContextLease.h"
+#include "gpu/GLContextLease.h"
 #include "PreviewAudioFeed.h"
 #include "PreviewUploader.h"
 #include "composition/ComposeConfig.h"

@@ -2,7 +2,7 @@
 // thread, crop frames, stills and look changes.
 #include "Preview.h"
 
-#include "GLContextLease.h"
+#include "gpu/GLContextLease.h"
 #include "PreviewUploader.h"
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"

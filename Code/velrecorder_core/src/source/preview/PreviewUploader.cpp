@@ -1,6 +1,6 @@
 #include "PreviewUploader.h"
 
-#include "composition/GLTextureUpload.h"
+#include "gpu/GLTextureUpload.h"
 #include "composition/GPUCompositorGL.h"
 #include "frames/GLPresentedTexture.h"
 

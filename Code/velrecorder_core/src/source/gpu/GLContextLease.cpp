@@ -13,7 +13,7 @@ GLContextLease::GLContextLease(QOpenGLContext *context)
     if (context->thread() != here) {
         // Only a context without a thread may be pulled in by another thread.
         if (context->thread()) {
-            qWarning() << "[Preview] GL 上下文仍属于另一个线程";
+            qWarning() << "[GL] 上下文仍属于另一个线程";
             return;
         }
         context->moveToThread(here);

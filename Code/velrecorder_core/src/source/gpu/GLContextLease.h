@@ -10,7 +10,7 @@ class QOpenGLContext;
 // and becomes current; at the end it is released and left without a thread, so the next
 // thread (render thread, peek thread, GUI thread) can take it. Qt refuses to make a context
 // current on a thread other than its own, and GLX on two threads at once. The caller
-// serialises leases (the preview's composer lock).
+// serialises leases (the preview serialises them with its composer lock).
 class VELRECORDER_CORE_EXPORT GLContextLease
 {
 public:
