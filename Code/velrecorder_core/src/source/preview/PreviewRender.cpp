@@ -246,15 +246,20 @@ void Preview::requestPeekFrame(int64_t timelineMs, bool exact)
 void Preview::previewRenderThread()
 {
     qDebug() << "[Preview] 预览渲染线程启动";
+    const auto interval = std::chrono::milliseconds(peekIntervalMs);
+    auto lastServed = std::chrono::steady_clock::now() - interval;
     std::unique_lock<std::mutex> lock(m_peekLock);
     while (!m_peekStop.load()) {
-        m_peekWake.wait_for(lock, std::chrono::milliseconds(peekIntervalMs),
-                            [this] { return m_peekStop.load() || m_postedPeekMs.load() >= 0; });
+        m_peekWake.wait_for(lock, interval, [this] { return m_peekStop.load() || m_postedPeekMs.load() >= 0; });
+        // At most one decode per interval while scrubbing: requests made meanwhile wait, and
+        // only the newest of them is served.
+        m_peekWake.wait_until(lock, lastServed + interval, [this] { return m_peekStop.load(); });
         if (m_peekStop.load())
             break;
         const int64_t posted = m_postedPeekMs.exchange(-1);
         if (posted < 0)
             continue;
+        lastServed = std::chrono::steady_clock::now();
         lock.unlock();
         doPeekFrame(posted / 2, posted % 2 == 1);
         lock.lock();
