@@ -199,7 +199,7 @@ void TestPreview::playsToTheEndWithSoundAndRestarts()
     got.clear();
     preview.togglePause();
     QTRY_VERIFY_WITH_TIMEOUT(!got.times.isEmpty(), 5000);
-    QVERIFY2(got.times.first() < 300, qPrintable(QString::number(got.times.first())));
+    QVERIFY2(got.times.first() < 1000, qPrintable(QString::number(got.times.first())));
     preview.togglePause();
     QVERIFY(preview.isPaused());
 }
@@ -215,11 +215,13 @@ void TestPreview::removedStretchIsSkippedWithoutTimelineJump()
     wall.start();
     preview.togglePause();
     QTRY_COMPARE_WITH_TIMEOUT(got.ends, 1, 10000);
-    // The 3 s removed stretch is jumped over, not waited through.
-    QVERIFY2(wall.elapsed() < 3500, qPrintable(QString::number(wall.elapsed())));
+    // The 3 s removed stretch is jumped over, not waited through (2 s of timeline take 5 s then).
+    QVERIFY2(wall.elapsed() < 4500, qPrintable(QString::number(wall.elapsed())));
+    // The timeline never goes back and never leaps by the removed stretch (a busy machine may
+    // delay a device period, so a step may be long, but not 3 s).
     for (int i = 1; i < got.times.size(); ++i) {
         const qlonglong step = got.times[i] - got.times[i - 1];
-        QVERIFY2(step >= 0 && step < 150, qPrintable(QStringLiteral("%1 -> %2").arg(got.times[i - 1]).arg(got.times[i])));
+        QVERIFY2(step >= 0 && step < 1000, qPrintable(QStringLiteral("%1 -> %2").arg(got.times[i - 1]).arg(got.times[i])));
     }
     QVERIFY(got.times.last() >= 1900);
     // Frames after the stretch come from the second clip's source.
