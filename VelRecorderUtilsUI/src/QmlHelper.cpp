@@ -1,11 +1,23 @@
 #include "QmlHelper.h"
 
+#include "helper/Digests.h"
+#include "helper/EditorLauncher.h"
+#include "helper/FileManagerActions.h"
+#include "helper/FileQueries.h"
+#include "helper/ScreenGeometry.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUrl>
+
+#include <csignal>
 
 QmlHelper::QmlHelper(QObject *parent)
     : QObject(parent)
 {
 }
+
+QmlHelper::~QmlHelper() = default;
 
 QString QmlHelper::urlEncode(const QString &text) const
 {
@@ -15,4 +27,125 @@ QString QmlHelper::urlEncode(const QString &text) const
 QString QmlHelper::urlDecode(const QString &text) const
 {
     return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+QString QmlHelper::applicationDirPath() const
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+double QmlHelper::getScreenRefreshRate(int screenIndex) const
+{
+    return ScreenGeometry::refreshRate(screenIndex);
+}
+
+QPointF QmlHelper::mapToGlobalQt5(QQuickItem *item, double localX, double localY) const
+{
+    return ScreenGeometry::mapToGlobal(item, localX, localY);
+}
+
+QRect QmlHelper::getScreenAvailableGeometry(int screenIndex) const
+{
+    return ScreenGeometry::availableGeometry(screenIndex);
+}
+
+QRect QmlHelper::getWindowScreenAvailableGeometry(QQuickWindow *window) const
+{
+    return ScreenGeometry::windowAvailableGeometry(window);
+}
+
+QString QmlHelper::formatSizeStr(qlonglong i64Size, int inum) const
+{
+    return FileQueries::formatSize(i64Size, inum);
+}
+
+bool QmlHelper::openFolderAndSelectFile(const QString &filePath) const
+{
+    return FileManagerActions::forSession().openFolderAndSelectFile(filePath);
+}
+
+QString QmlHelper::pathToFileUrl(const QString &path) const
+{
+    return FileQueries::pathToFileUrl(path);
+}
+
+bool QmlHelper::isDirectory(const QString &path) const
+{
+    return FileQueries::isDirectory(path);
+}
+
+QString QmlHelper::getExtension(const QString &path) const
+{
+    return FileQueries::extension(path);
+}
+
+void QmlHelper::openDir(const QString &path) const
+{
+    FileManagerActions::forSession().openDir(path);
+}
+
+QString QmlHelper::getPathDir(const QString &path) const
+{
+    return FileQueries::pathDir(path);
+}
+
+QString QmlHelper::getBaseName(const QString &path) const
+{
+    return FileQueries::baseName(path);
+}
+
+QString QmlHelper::getFileName(const QString &path) const
+{
+    return FileQueries::fileName(path);
+}
+
+void QmlHelper::locationFile(const QString &strFilePath) const
+{
+    FileManagerActions::forSession().locationFile(strFilePath);
+}
+
+QString QmlHelper::copyFile(const QString &strSrcPath, const QString &strDstPath) const
+{
+    return FileQueries::copyFile(strSrcPath, strDstPath);
+}
+
+QString QmlHelper::hmacSha1(const QString &key, const QString &data, bool hexOutput) const
+{
+    return Digests::hmacSha1(key, data, hexOutput);
+}
+
+QString QmlHelper::sha1(const QString &data) const
+{
+    return Digests::sha1(data);
+}
+
+QString QmlHelper::md5(const QString &data) const
+{
+    return Digests::md5(data);
+}
+
+bool QmlHelper::launchEditor(const QString &projectPath, const QString &serverUrl) const
+{
+    return EditorLauncher::launch(EditorLauncher::editorProgram(), projectPath, serverUrl);
+}
+
+bool QmlHelper::isProjectEditing(const QString &projectPath) const
+{
+    return EditorLauncher::isProjectEditing(projectPath);
+}
+
+QSize QmlHelper::getImageSize(const QString &filePath) const
+{
+    return FileQueries::imageSize(filePath);
+}
+
+qlonglong QmlHelper::getFileSize(const QString &filePath) const
+{
+    return FileQueries::fileSize(filePath);
+}
+
+void QmlHelper::crash(int p)
+{
+    Q_UNUSED(p);
+    QTimer::singleShot(0, [] { std::raise(SIGSEGV); });
 }
