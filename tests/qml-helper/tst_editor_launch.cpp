@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,9 +28,20 @@ private slots:
 
 private:
     static bool writeProject(const QString &path);
+    static bool isZombie(qint64 pid);
 
     QTemporaryDir m_dir;
 };
+
+// A detached process whose parent is gone may stay a zombie where nothing reaps orphans.
+bool TestEditorLaunch::isZombie(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
 
 bool TestEditorLaunch::writeProject(const QString &path)
 {
@@ -74,7 +86,10 @@ void TestEditorLaunch::launchedEditorIsFoundUnderEverySpelling()
     QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("rec 1")), m_dir.filePath(QStringLiteral("alias"))));
     QVERIFY(!EditorLauncher::isProjectEditing(project));
 
-    QVERIFY(EditorLauncher::launch(QStringLiteral(VELREC_EDITOR_PROGRAM), project, QStringLiteral("local:recordservice")));
+    qint64 editor = 0;
+    QVERIFY(EditorLauncher::launch(QStringLiteral(VELREC_EDITOR_PROGRAM), project, QStringLiteral("local:recordservice"),
+                                   &editor));
+    const auto endEditor = qScopeGuard([editor] { ::kill(pid_t(editor), SIGKILL); });
     // The editor takes its lock while it starts.
     QTRY_VERIFY_WITH_TIMEOUT(EditorLauncher::isProjectEditing(project), 60000);
 
@@ -94,19 +109,13 @@ void TestEditorLaunch::launchedEditorIsFoundUnderEverySpelling()
     QVERIFY(!EditorLauncher::isProjectEditing(m_dir.filePath(QStringLiteral("rec 1/other.kwtp"))));
 
     // A second editor for the same project ends by itself; the launch still reports the start.
-    QVERIFY(EditorLauncher::launch(QStringLiteral(VELREC_EDITOR_PROGRAM), spellings.at(1), QStringLiteral("local:recordservice")));
+    qint64 second = 0;
+    QVERIFY(EditorLauncher::launch(QStringLiteral(VELREC_EDITOR_PROGRAM), spellings.at(1),
+                                   QStringLiteral("local:recordservice"), &second));
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(second), 0) != 0 || isZombie(second), 30000);
 
-    // Find the editor holding the lock and end it; the probe then says no.
-    QProcess pgrep;
-    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("--project %1").arg(QFileInfo(project).canonicalFilePath())});
-    QVERIFY(pgrep.waitForFinished());
-    const QList<QByteArray> pids = pgrep.readAllStandardOutput().split('\n');
-    int signalled = 0;
-    for (const QByteArray &pid : pids) {
-        if (!pid.trimmed().isEmpty() && ::kill(pid.trimmed().toInt(), SIGTERM) == 0)
-            ++signalled;
-    }
-    QVERIFY(signalled >= 1);
+    // The editor ends; the probe then says no.
+    QCOMPARE(::kill(pid_t(editor), SIGTERM), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!EditorLauncher::isProjectEditing(project), 30000);
 }
 

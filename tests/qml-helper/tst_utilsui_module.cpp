@@ -26,7 +26,7 @@ private:
 QObject *TestUtilsUiModule::create(QQmlEngine &engine, const QByteArray &qml)
 {
     QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("memory:/test.qml")));
+    component.setData(qml, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("test.qml"))));
     QObject *object = component.create();
     if (!object)
         qWarning().noquote() << component.errorString();
@@ -52,7 +52,7 @@ void TestUtilsUiModule::twoEnginesShareThePluginNotTheHelper()
     QVERIFY(helperA && helperB);
     QCOMPARE(a2->property("helper").value<QObject *>(), helperA);
     QVERIFY(helperA != helperB);
-    QCOMPARE(a->property("digest").toString(), QStringLiteral("900150983cd24f7b5d85e1f85f8a3b87"));
+    QCOMPARE(a->property("digest").toString(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
 
     // The engines loaded the module's plug-in from the module folder: one object per process.
     const QString plugin = QStringLiteral(VELREC_QML_DIR "/VelRecorderUtilsUI/libVelRecorderUtilsUIplugin.so");

@@ -23,7 +23,8 @@ QStringList EditorLauncher::arguments(const QString &projectPath, const QString 
     return result;
 }
 
-bool EditorLauncher::launch(const QString &program, const QString &projectPath, const QString &serverUrl)
+bool EditorLauncher::launch(const QString &program, const QString &projectPath, const QString &serverUrl,
+                            qint64 *startedPid)
 {
     const QFileInfo programInfo(program);
     if (!programInfo.isFile() || !programInfo.isExecutable()) {
@@ -37,6 +38,8 @@ bool EditorLauncher::launch(const QString &program, const QString &projectPath, 
         return false;
     }
     qDebug().noquote() << "[QmlHelper] Editor launched (detached), path:" << editorArguments.at(1) << "PID:" << pid;
+    if (startedPid)
+        *startedPid = pid;
     return true;
 }
 

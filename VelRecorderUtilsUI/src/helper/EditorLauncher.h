@@ -17,8 +17,10 @@ public:
     static QStringList arguments(const QString &projectPath, const QString &serverUrl, bool debug);
 
     // Starts `program` detached with the arguments above; the debug switch is the settings
-    // object's. False (with a warning) when the program is missing or does not start.
-    static bool launch(const QString &program, const QString &projectPath, const QString &serverUrl);
+    // object's. False (with a warning) when the program is missing or does not start. The
+    // started process's id goes to `pid` when given.
+    static bool launch(const QString &program, const QString &projectPath, const QString &serverUrl,
+                       qint64 *pid = nullptr);
     // True when an editor holding the project's lock answers within kProbeWaitMs.
     static bool isProjectEditing(const QString &projectPath);
 };
