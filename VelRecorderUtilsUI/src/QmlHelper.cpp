@@ -1,5 +1,6 @@
 #include "QmlHelper.h"
 
+#include "helper/DeviceInfo.h"
 #include "helper/Digests.h"
 #include "helper/EditorLauncher.h"
 #include "helper/FileManagerActions.h"
@@ -132,6 +133,26 @@ bool QmlHelper::launchEditor(const QString &projectPath, const QString &serverUr
 bool QmlHelper::isProjectEditing(const QString &projectPath) const
 {
     return EditorLauncher::isProjectEditing(projectPath);
+}
+
+QVariantMap QmlHelper::getDeviceInfo() const
+{
+    return DeviceInfo().deviceInfo();
+}
+
+QVariantMap QmlHelper::getScreenInfo() const
+{
+    return DeviceInfo::screenInfo();
+}
+
+QVariantMap QmlHelper::getMicrophoneInfo() const
+{
+    return DeviceInfo::microphoneInfo();
+}
+
+QVariantMap QmlHelper::getCameraInfo() const
+{
+    return DeviceInfo::cameraInfo();
 }
 
 QSize QmlHelper::getImageSize(const QString &filePath) const

@@ -57,6 +57,12 @@ public:
     // Blocks for at most 500 ms.
     Q_INVOKABLE bool isProjectEditing(const QString &projectPath) const;
 
+    // --- Device information (blocking; facts from procfs, sysfs and Qt's device lists) -----------
+    Q_INVOKABLE QVariantMap getDeviceInfo() const;
+    Q_INVOKABLE QVariantMap getScreenInfo() const;
+    Q_INVOKABLE QVariantMap getMicrophoneInfo() const;
+    Q_INVOKABLE QVariantMap getCameraInfo() const;
+
     Q_INVOKABLE QSize getImageSize(const QString &filePath) const;
     Q_INVOKABLE qlonglong getFileSize(const QString &filePath) const;
     // Makes the process fail on the next turn of the event loop, for trying the crash handling.
