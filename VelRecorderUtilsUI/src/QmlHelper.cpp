@@ -6,19 +6,65 @@
 #include "helper/FileManagerActions.h"
 #include "helper/FileQueries.h"
 #include "helper/ScreenGeometry.h"
+#include "helper/UpdateCheck.h"
+#include "helper/UserRate.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 #include <QUrl>
 
 #include <csignal>
 
+struct UpdateCheckRelay
+{
+    QMutex mutex;
+    QmlHelper *helper = nullptr;
+};
+
 QmlHelper::QmlHelper(QObject *parent)
     : QObject(parent)
+    , m_updateRelay(std::make_shared<UpdateCheckRelay>())
+    , m_network(new QNetworkAccessManager(this))
 {
+    m_updateRelay->helper = this;
 }
 
-QmlHelper::~QmlHelper() = default;
+QmlHelper::~QmlHelper()
+{
+    // A check still running finds no helper and keeps its outcome to itself.
+    QMutexLocker lock(&m_updateRelay->mutex);
+    m_updateRelay->helper = nullptr;
+}
+
+void QmlHelper::checkUpdate()
+{
+    if (m_updateCheck.isRunning())
+        return;
+    const UpdateCheck::Inputs inputs = UpdateCheck::inputsFromSettings();
+    m_updateCheck = QtConcurrent::run([inputs, relay = m_updateRelay] {
+        const UpdateCheck::Outcome outcome = UpdateCheck::run(inputs);
+        // Posted under the lock, so the helper cannot go away between the test and the post;
+        // Qt drops what was posted to a helper deleted afterwards.
+        QMutexLocker lock(&relay->mutex);
+        if (!relay->helper)
+            return;
+        QMetaObject::invokeMethod(relay->helper, [helper = relay->helper, outcome] {
+            if (outcome.failed)
+                emit helper->checkUpdateFailed(outcome.errorMessage);
+            else
+                emit helper->checkUpdateResult(outcome.newVersion, outcome.newContent, outcome.newUrl, outcome.important);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void QmlHelper::sendUserRate(int rate, const QString &text, const QString &mail, const QString &userId)
+{
+    UserRate::send(*m_network, UserRate::endpoint(),
+                   UserRate::formBody(rate, text, mail, userId, QCoreApplication::applicationVersion()));
+}
 
 QString QmlHelper::urlEncode(const QString &text) const
 {

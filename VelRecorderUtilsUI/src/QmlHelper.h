@@ -10,6 +10,12 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
+#include <QFuture>
+#include <memory>
+
+class QNetworkAccessManager;
+struct UpdateCheckRelay;
+
 
 // The component library's native helper for QML: one instance per QML engine, created by the
 // engine on first use and owned by it. It is the one way the screens of both programs reach the
@@ -26,6 +32,13 @@ public:
 
     // Percent-encodes the UTF-8 bytes of text; only A-Z, a-z, 0-9, '-', '.', '_' and '~' stay
     // (so '/' and ':' are encoded too).
+    // --- Update check and rating -------------------------------------------------------------------
+    // Starts a check unless this helper's previous one still runs; its outcome reaches every
+    // receiver of the two signals.
+    Q_INVOKABLE void checkUpdate();
+    // Posts the rating form; the reply is only logged.
+    Q_INVOKABLE void sendUserRate(int rate, const QString &text, const QString &mail, const QString &userId);
+
     Q_INVOKABLE QString urlEncode(const QString &text) const;
     // Decodes percent escapes as UTF-8.
     Q_INVOKABLE QString urlDecode(const QString &text) const;
@@ -67,4 +80,14 @@ public:
     Q_INVOKABLE qlonglong getFileSize(const QString &filePath) const;
     // Makes the process fail on the next turn of the event loop, for trying the crash handling.
     Q_INVOKABLE void crash(int p);
+
+signals:
+    void checkUpdateResult(QString newVersion, QString newContent, QString newUrl, bool important);
+    void checkUpdateFailed(QString errorMessage);
+
+private:
+    QFuture<void> m_updateCheck;
+    // Lets a running check deliver its outcome only while this helper exists.
+    std::shared_ptr<UpdateCheckRelay> m_updateRelay;
+    QNetworkAccessManager *m_network = nullptr;
 };
