@@ -41,8 +41,11 @@ QmlHelper::~QmlHelper()
 
 void QmlHelper::checkUpdate()
 {
-    if (m_updateCheck.isRunning())
+    // Running until its outcome has been delivered here: the worker's future ends only after it
+    // posted the outcome, so a check started from a receiver would otherwise be skipped.
+    if (m_updateCheckRunning)
         return;
+    m_updateCheckRunning = true;
     const UpdateCheck::Inputs inputs = UpdateCheck::inputsFromSettings();
     m_updateCheck = QtConcurrent::run([inputs, relay = m_updateRelay] {
         const UpdateCheck::Outcome outcome = UpdateCheck::run(inputs);
@@ -52,6 +55,7 @@ void QmlHelper::checkUpdate()
         if (!relay->helper)
             return;
         QMetaObject::invokeMethod(relay->helper, [helper = relay->helper, outcome] {
+            helper->m_updateCheckRunning = false;
             if (outcome.failed)
                 emit helper->checkUpdateFailed(outcome.errorMessage);
             else

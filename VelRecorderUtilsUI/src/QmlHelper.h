@@ -87,6 +87,7 @@ signals:
 
 private:
     QFuture<void> m_updateCheck;
+    bool m_updateCheckRunning = false;
     // Lets a running check deliver its outcome only while this helper exists.
     std::shared_ptr<UpdateCheckRelay> m_updateRelay;
     QNetworkAccessManager *m_network = nullptr;

@@ -3,8 +3,10 @@
 
 Arguments: certificate, key, folder of served files, log file.
 Prints its port on the first line, then serves until killed. GET /<name> answers with the file of
-that name from the folder (404 when missing); GET /slow/<seconds>/<name> waits first. Every
-request is appended to the log as one JSON line: method, path, query and the raw body."""
+that name from the folder (404 when missing); GET /slow/<seconds>/<name> waits first. POST
+.../status/<n> answers with that status, POST /<name> with the file of that name when there is one,
+else with "thanks". Every request is appended to the log as one JSON line: method, path, query,
+headers and the raw body."""
 import json
 import os
 import ssl
@@ -28,7 +30,8 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK, open(LOG, "a") as log:
             log.write(json.dumps({"method": self.command, "path": path, "query": query,
                                   "body": body.decode("utf-8", "replace"),
-                                  "type": self.headers.get("Content-Type", "")}) + "\n")
+                                  "type": self.headers.get("Content-Type", ""),
+                                  "headers": dict(self.headers.items())}) + "\n")
         return path
 
     def reply(self, status, body=b""):
@@ -38,8 +41,16 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_POST(self):
-        self.record(self.rfile.read(int(self.headers.get("Content-Length", "0"))))
-        self.reply(200, b"thanks")
+        parts = self.record(self.rfile.read(int(self.headers.get("Content-Length", "0")))).split("/")
+        if len(parts) > 2 and parts[-2] == "status":
+            self.reply(int(parts[-1]))
+            return
+        path = os.path.join(FOLDER, os.path.basename(parts[-1]))
+        if parts[-1] and os.path.isfile(path):
+            with open(path, "rb") as f:
+                self.reply(200, f.read())
+        else:
+            self.reply(200, b"thanks")
 
     def do_GET(self):
         parts = self.record().split("/")

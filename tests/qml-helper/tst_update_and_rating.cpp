@@ -1,4 +1,5 @@
 // The update check and the rating form against a local HTTPS server with a CA made at test time.
+#include "HelperHttpsServer.h"
 #include "QmlHelper.h"
 #include "NaroSettings.h"
 #include "helper/UpdateCheck.h"
@@ -22,7 +23,6 @@ class TestUpdateAndRating : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void versions_data();
     void versions();
     void descriptions_data();
@@ -35,34 +35,12 @@ private slots:
     void ratingFormArrivesIntact();
 
 private:
-    bool writeServed(const QString &name, const QByteArray &content);
-    QList<QJsonObject> requests() const;
-    QString url(const QString &path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    QList<QJsonObject> requests() const { return m_server.requests(); }
+    QString url(const QString &path) const { return m_server.url(path); }
 
+    HelperHttpsServer m_server;
     QTemporaryDir m_dir;
-    QProcess m_server;
-    int m_port = 0;
 };
-
-bool TestUpdateAndRating::writeServed(const QString &name, const QByteArray &content)
-{
-    QDir().mkpath(m_dir.filePath(QStringLiteral("served")));
-    QFile file(m_dir.filePath(QStringLiteral("served/") + name));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QList<QJsonObject> TestUpdateAndRating::requests() const
-{
-    QList<QJsonObject> result;
-    QFile log(m_dir.filePath(QStringLiteral("requests.log")));
-    if (log.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : log.readAll().split('\n')) {
-            if (!line.isEmpty())
-                result.append(QJsonDocument::fromJson(line).object());
-        }
-    }
-    return result;
-}
 
 void TestUpdateAndRating::initTestCase()
 {
@@ -70,33 +48,13 @@ void TestUpdateAndRating::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
     QVERIFY(m_dir.isValid());
-    QCOMPARE(QProcess::execute(QStringLiteral(TEST_CA_SCRIPT), {m_dir.path()}), 0);
-    QVERIFY(writeServed(QStringLiteral("recorderwindows.ini"),
-                        "[product]\nversion=2.1.0\nimportant=false\nlinkurl_English=https://example.org/get\n"
-                        "[describe]\nEnglish=\"Faster export, fewer crashes\"\n"));
-    m_server.setProgram(QStringLiteral("python3"));
-    m_server.setArguments({QStringLiteral(HELPER_HTTPS_SERVER), m_dir.filePath(QStringLiteral("server.pem")),
-                           m_dir.filePath(QStringLiteral("server.key")), m_dir.filePath(QStringLiteral("served")),
-                           m_dir.filePath(QStringLiteral("requests.log"))});
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start();
-    QVERIFY(m_server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 60000);
-    m_port = m_server.readLine().trimmed().toInt();
-    QVERIFY(m_port > 0);
-
-    // Trust the test CA only, as the programs trust the system's.
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setCaCertificates(QSslCertificate::fromPath(m_dir.filePath(QStringLiteral("ca.pem"))));
-    QSslConfiguration::setDefaultConfiguration(ssl);
+    const QString error = m_server.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(m_server.serve(QStringLiteral("recorderwindows.ini"),
+                           "[product]\nversion=2.1.0\nimportant=false\nlinkurl_English=https://example.org/get\n"
+                           "[describe]\nEnglish=\"Faster export, fewer crashes\"\n"));
 
     NaroSettings::instance()->setValue(UpdateCheck::kDownloadPageKey, QStringLiteral("https://example.org/product/orvane"));
-}
-
-void TestUpdateAndRating::cleanupTestCase()
-{
-    m_server.kill();
-    m_server.waitForFinished();
 }
 
 void TestUpdateAndRating::versions_data()
@@ -302,7 +260,7 @@ void TestUpdateAndRating::ratingFormArrivesIntact()
     QCOMPARE(values, QStringList({"UNKNOWN", "2.0.0", "0", comment + QStringLiteral("(a@b.c)"), "halvex_orvane"}));
 
     // A plain-HTTP address is refused: the user's id and e-mail never go out in the clear.
-    NaroSettings::instance()->setValue(UserRate::kEndpointKey, QStringLiteral("http://127.0.0.1:%1/x").arg(m_port));
+    NaroSettings::instance()->setValue(UserRate::kEndpointKey, QStringLiteral("http://127.0.0.1:%1/x").arg(m_server.port()));
     const int before = int(requests().size());
     QTest::ignoreMessage(QtWarningMsg, "[sendUserRate] failed, error: no HTTPS rating address is configured");
     helper.sendUserRate(5, comment, QString(), QStringLiteral("UNKNOWN"));
