@@ -9,10 +9,13 @@ FakeOrvaneEditor::FakeOrvaneEditor(std::shared_ptr<RecordMetadata> project, QStr
 {
 }
 
-void FakeOrvaneEditor::bindEditMetadata(EditMetadata *editMetadata)
+void FakeOrvaneEditor::bindEditMetadata(QObject *object)
 {
     record(QStringLiteral("bindEditMetadata"));
+    auto *editMetadata = qobject_cast<EditMetadata *>(object);
     m_bound = editMetadata;
+    if (!editMetadata)
+        return;
     connect(editMetadata, &EditMetadata::requestRefreshFrame, this, [this]() { ++m_redraws; });
     connect(editMetadata, &EditMetadata::projectNameChanged, this, [this]() {
         if (m_project && !m_project->projectFilePath().isEmpty())

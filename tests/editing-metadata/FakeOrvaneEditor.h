@@ -24,7 +24,7 @@ public:
                               QObject *parent = nullptr);
 
     RecordMetadata *metadata() const override { return m_project.get(); }
-    void bindEditMetadata(EditMetadata *editMetadata) override;
+    void bindEditMetadata(QObject *editMetadata) override;
     void updateCanvasSize() override { record(QStringLiteral("updateCanvasSize")); }
     void updateBackground() override { record(QStringLiteral("updateBackground")); }
     void updateCursor() override { record(QStringLiteral("updateCursor")); }

@@ -1,6 +1,7 @@
 // The look galleries of EditMetadata: what they hold for a project, the background record each
 // choice writes, and the custom background picture copied into the project. The galleries
 // read the test's own looks (34 wallpaper names, cursor sets "000" and "007").
+#include "../support/TestFiles.h"
 #include "EditingTestProject.h"
 #include "composition/BuiltinBackgrounds.h"
 #include "editing/LookCatalogues.h"
@@ -59,17 +60,9 @@ QString writePicture(const QString &path, const QColor &color)
     return image.save(path) ? path : QString();
 }
 
-QStringList filesUnder(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 } // namespace
+
+using VelRecTest::filesUnder;
 
 class TestLookCatalogues : public QObject
 {

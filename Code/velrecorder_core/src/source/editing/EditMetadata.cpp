@@ -6,6 +6,7 @@
 #include "editing/LookCatalogues.h"
 #include "project/CameraPlacement.h"
 #include "project/RecordMetadata.h"
+#include "values/PropertyAssign.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -153,9 +154,8 @@ QString EditMetadata::projectName() const
 
 void EditMetadata::setProjectName(const QString &name)
 {
-    if (!m_metadata || m_metadata->projectName == name)
+    if (!m_metadata || !PropertyAssign::assignExact(m_metadata->projectName, name))
         return;
-    m_metadata->projectName = name;
     emit projectNameChanged();
 }
 
@@ -174,9 +174,8 @@ QSize EditMetadata::canvasSize() const
 
 void EditMetadata::setCanvasSize(const QSize &size)
 {
-    if (!m_metadata || m_metadata->canvasSize == size)
+    if (!m_metadata || !PropertyAssign::assignExact(m_metadata->canvasSize, size))
         return;
-    m_metadata->canvasSize = size;
     if (m_editor)
         m_editor->updateCanvasSize();
     announce(&EditMetadata::canvasSizeChanged);
@@ -295,9 +294,8 @@ bool EditMetadata::showCursor() const
 
 void EditMetadata::setShowCursor(bool show)
 {
-    if (!m_metadata || m_metadata->renderMouse == show)
+    if (!m_metadata || !PropertyAssign::assignExact(m_metadata->renderMouse, show))
         return;
-    m_metadata->renderMouse = show;
     announce(&EditMetadata::showCursorChanged);
 }
 
@@ -331,10 +329,7 @@ bool EditMetadata::showCamera() const
 void EditMetadata::setShowCamera(bool show)
 {
     const bool changed = changeLayers(kCameraLayer, [show](LayerProperties &layer) {
-        if (layer.isVisible == show)
-            return false;
-        layer.isVisible = show;
-        return true;
+        return PropertyAssign::assignExact(layer.isVisible, show);
     });
     if (changed)
         announce(&EditMetadata::showCameraChanged);
@@ -425,10 +420,7 @@ void EditMetadata::setCameraRoundCorner(int roundCorner)
 {
     const double radius = std::clamp(roundCorner / 50.0, 0.0, 1.0);
     const bool changed = changeLayers(kCameraLayer, [radius](LayerProperties &layer) {
-        if (layer.cornerRadius == radius)
-            return false;
-        layer.cornerRadius = radius;
-        return true;
+        return PropertyAssign::assignExact(layer.cornerRadius, radius);
     });
     if (changed)
         announce(&EditMetadata::cameraRoundCornerChanged);
@@ -443,10 +435,7 @@ bool EditMetadata::cameraMirror() const
 void EditMetadata::setCameraMirror(bool mirror)
 {
     const bool changed = changeLayers(kCameraLayer, [mirror](LayerProperties &layer) {
-        if (layer.cameraMirror == mirror)
-            return false;
-        layer.cameraMirror = mirror;
-        return true;
+        return PropertyAssign::assignExact(layer.cameraMirror, mirror);
     });
     if (changed)
         announce(&EditMetadata::cameraMirrorChanged);
@@ -476,9 +465,8 @@ bool EditMetadata::muteSystem() const
 
 void EditMetadata::setMuteSystem(bool mute)
 {
-    if (!m_metadata || m_metadata->muteSystemAudio == mute)
+    if (!m_metadata || !PropertyAssign::assignExact(m_metadata->muteSystemAudio, mute))
         return;
-    m_metadata->muteSystemAudio = mute;
     emit muteSystemChanged();
 }
 
@@ -489,9 +477,8 @@ bool EditMetadata::muteMicro() const
 
 void EditMetadata::setMuteMicro(bool mute)
 {
-    if (!m_metadata || m_metadata->muteMicrophone == mute)
+    if (!m_metadata || !PropertyAssign::assignExact(m_metadata->muteMicrophone, mute))
         return;
-    m_metadata->muteMicrophone = mute;
     emit muteMicroChanged();
 }
 

@@ -4,7 +4,7 @@
 
 #include <QtPlugin>
 
-class EditMetadata;
+class QObject;
 class RecordMetadata;
 
 // What EditMetadata needs of the editor facade: the open project and the calls that make the
@@ -18,8 +18,9 @@ public:
 
     // The open project's metadata, owned by the facade; null when no project is open.
     virtual RecordMetadata *metadata() const = 0;
-    // Keeps the pointer (not owned) and follows its requestRefreshFrame and projectNameChanged.
-    virtual void bindEditMetadata(EditMetadata *editMetadata) = 0;
+    // Keeps the EditMetadata (not owned) and follows its requestRefreshFrame (redraw) and
+    // projectNameChanged (rename of the history entry).
+    virtual void bindEditMetadata(QObject *editMetadata) = 0;
     // The composer adopts the project's canvasSize, then the preview redraws.
     virtual void updateCanvasSize() = 0;
     // The composer reloads the background record; no redraw of its own.
