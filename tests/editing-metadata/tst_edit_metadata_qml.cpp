@@ -27,6 +27,12 @@ public slots:
         screen.layerId = QStringLiteral("screen_0");
         screen.videoSize = QSize(1920, 1080);
         project->initialLayers.append(screen);
+        LayerProperties camera;
+        camera.layerId = QStringLiteral("camera_0");
+        camera.layerType = 1;
+        camera.geometry = QRectF(0.7, 0.7, 0.3, 0.3);
+        camera.cameraPosType = 8;
+        project->initialLayers.append(camera);
         m_editors.push_back(std::make_unique<FakeOrvaneEditor>(project));
         engine->rootContext()->setContextProperty(QStringLiteral("orvaneEditor"), m_editors.back().get());
     }

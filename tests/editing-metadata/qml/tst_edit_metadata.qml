@@ -11,6 +11,14 @@ TestCase {
         visible: false
     }
 
+    // A panel's preset buttons bind the placement type; panels are made after init.
+    Component {
+        id: panelComponent
+        QtObject {
+            readonly property int posType: meta.cameraPosType
+        }
+    }
+
     SignalSpy {
         id: redraws
         target: meta
@@ -46,8 +54,14 @@ TestCase {
         compare(redraws.count, 1)
         meta.canvasRatioType = EditEnums.Ratio1_1
         compare(meta.canvasSize, Qt.size(1080, 1080))
-        meta.cameraPosType = CameraClip.TopLeft // no camera: ignored
-        compare(meta.cameraPosType, CameraClip.BottomLeft)
+        const panel = panelComponent.createObject(null)
+        compare(panel.posType, CameraClip.BottomRight)
+        meta.cameraPosType = CameraClip.TopLeft
+        compare(panel.posType, CameraClip.TopLeft)
+        compare(meta.cameraPos, Qt.point(0, 0))
+        meta.cameraPos = Qt.point(0.1, 0.2) // a drag: the buttons show no preset any more
+        compare(panel.posType, CameraClip.Custom)
+        panel.destroy()
         meta.cursorAnimationStyle = EditEnums.Rapid
         compare(meta.cursorAnimationStyle, 3)
     }
