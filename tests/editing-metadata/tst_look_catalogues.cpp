@@ -3,7 +3,7 @@
 // read the test's own looks (34 wallpaper names, cursor sets "000" and "007").
 #include "../support/TestFiles.h"
 #include "EditingTestProject.h"
-#include "composition/BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 #include "editing/LookCatalogues.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,5 @@
 #include "editing/LookCatalogues.h"
 
-#include "composition/BuiltinBackgrounds.h"
 #include "devices/BackgroundColorListModel.h"
 #include "devices/BackgroundListModel.h"
 #include "devices/ClickEffectListModel.h"
@@ -68,17 +67,11 @@ void fillBackgrounds(BackgroundListModel &list, const BackgroundSettings &backgr
 {
     const QString selectedId =
         background.type == BackgroundSettings::BuiltInImage ? background.builtInImageId : QString();
-    const QStringList files = BuiltinBackgrounds::fileNames();
-    for (int i = 0; i < files.size(); ++i) {
-        auto *entry = new BackgroundInfo;
-        entry->setIndex(i);
-        entry->setImagePath(BuiltinBackgrounds::urlForFileName(files.at(i))); // derives the id
-        entry->setThumbnailUrl(entry->imagePath());
-        entry->setIsSelected(!selectedId.isEmpty() && entry->id() == selectedId);
-        if (!list.addBackground(entry))
-            delete entry;
-    }
-    qDebug() << "[EditMeta] 背景列表:" << files.size() << "张 选中:" << selectedId;
+    const int count = list.addBuiltinBackgrounds();
+    // Before anyone listens: the project's own wallpaper, marked as the gallery shows it.
+    if (!selectedId.isEmpty())
+        list.setSelectedById(selectedId);
+    qDebug() << "[EditMeta] 背景列表:" << count << "张 选中:" << selectedId;
 }
 
 void fillColors(BackgroundColorListModel &list, const BackgroundSettings &background)
