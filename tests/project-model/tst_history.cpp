@@ -1,6 +1,7 @@
 // The recording history: rows from "history.json" and the project files, adding, renaming,
 // refreshing and removing (which deletes the project, and nothing but the project, even when
 // the files name paths elsewhere), and two programs writing the file without losing entries.
+#include "../support/TestFiles.h"
 #include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
 
@@ -70,17 +71,9 @@ QStringList modelPaths(const HistoryListModel &model)
     return paths;
 }
 
-QStringList filesUnder(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 } // namespace
+
+using VelRecTest::filesUnder;
 
 class TestHistory : public QObject
 {
