@@ -1,6 +1,9 @@
 #include "QmlHelper.h"
 
+#include "platform/X11PointerGrab.h"
+
 #include <QUrl>
+#include <QWindow>
 
 QmlHelper::QmlHelper(QObject *parent)
     : QObject(parent)
@@ -15,4 +18,20 @@ QString QmlHelper::urlEncode(const QString &text) const
 QString QmlHelper::urlDecode(const QString &text) const
 {
     return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+bool QmlHelper::startSystemMove(QWindow *window) const
+{
+    if (!window)
+        return false;
+    X11PointerGrab::releaseForWindowManager();
+    return window->startSystemMove();
+}
+
+bool QmlHelper::startSystemResize(QWindow *window, int edges) const
+{
+    if (!window)
+        return false;
+    X11PointerGrab::releaseForWindowManager();
+    return window->startSystemResize(Qt::Edges(edges));
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <QWindow>
+
 // The component library's native helper for QML: one instance per QML engine, created by the
 // engine on first use and owned by it.
 class QmlHelper : public QObject
@@ -20,4 +22,9 @@ public:
     Q_INVOKABLE QString urlEncode(const QString &text) const;
     // Decodes percent escapes as UTF-8.
     Q_INVOKABLE QString urlDecode(const QString &text) const;
+
+    // The window manager's move and resize of a frameless window, started from a press in it.
+    // False when the window system refuses; the caller then follows the pointer itself.
+    Q_INVOKABLE bool startSystemMove(QWindow *window) const;
+    Q_INVOKABLE bool startSystemResize(QWindow *window, int edges) const;
 };

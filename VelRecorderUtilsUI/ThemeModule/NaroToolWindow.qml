@@ -1,0 +1,48 @@
+import QtQuick
+import VelRecorderUtilsUI
+
+// A short-lived frameless window (drop-down menus and the like): it takes the activation when
+// shown and hides as soon as it loses it, so the first click elsewhere closes it.
+NaroWindow {
+    id: window
+
+    property bool autoClose: true
+
+    flags: Qt.Popup | Qt.FramelessWindowHint
+    modality: Qt.NonModal
+
+    onVisibleChanged: {
+        if (visible)
+            requestActivate()
+    }
+    onActiveChanged: {
+        if (!active && autoClose && visible)
+            hide()
+    }
+    onActiveFocusItemChanged: {
+        if (activeFocusItem === null && autoClose && visible && !active)
+            hide()
+    }
+
+    function checkScree(targItem) {
+        const target = targItem.Window.window ? targItem.Window.window.screen : null
+        if (!target || (screen && screen.virtualX === target.virtualX && screen.virtualY === target.virtualY
+                        && screen.name === target.name))
+            return true
+        screen = target
+        return false
+    }
+
+    function showAndCheckBottom(targItem) {
+        showTargBottom(targItem)
+        if (!checkScree(targItem))
+            showTargBottom(targItem)
+    }
+
+    function showTargRight(targItem) {
+        show()
+        const topRight = targItem.mapToGlobal(targItem.width, 0)
+        x = topRight.x
+        y = topRight.y
+    }
+}

@@ -1,0 +1,162 @@
+// Moves and resizes a frameless window with the real pointer (xdotool) under openbox: through
+// the window manager's move and resize, and by hand where the title bar moves the window itself.
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+class TestWindowInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void resizeFromLeftEdge();
+    void moveByTitleBar_data();
+    void moveByTitleBar();
+
+private:
+    void xdotool(const QStringList &arguments);
+    // Where the X server has the window, whatever Qt has heard of it so far.
+    QPoint xPosition(QWindow *window);
+    // Moves the held pointer to `to` until `arrived` holds.
+    bool dragTo(const QPoint &to, const std::function<bool()> &arrived);
+    QQuickWindow *freshWindow(bool systemMove);
+
+    QQmlApplicationEngine *m_engine = nullptr;
+};
+
+void TestWindowInput::initTestCase()
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-m")}), 0);
+}
+
+void TestWindowInput::cleanup()
+{
+    // A failed drag leaves the button down, which would hold the next test's window.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void TestWindowInput::xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(process.waitForFinished(10000), "xdotool did not end");
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QPoint TestWindowInput::xPosition(QWindow *window)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                              QString::number(window->winId())});
+    process.waitForFinished(10000);
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+)")).match(text);
+    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
+}
+
+bool TestWindowInput::dragTo(const QPoint &to, const std::function<bool()> &arrived)
+{
+    // The window manager takes the pointer a moment after the press; motion sent before that
+    // is lost, so the pointer is nudged at the target until the window follows.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const QPoint nudge = to + QPoint(attempt % 2, 0);
+        xdotool({"mousemove", QString::number(nudge.x()), QString::number(nudge.y())});
+        xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+        if (QTest::qWaitFor(arrived, 200))
+            return true;
+    }
+    return false;
+}
+
+QQuickWindow *TestWindowInput::freshWindow(bool systemMove)
+{
+    delete m_engine;
+    m_engine = new QQmlApplicationEngine(this);
+    m_engine->addImportPath(QStringLiteral(VELREC_QML_DIR));
+    m_engine->setInitialProperties({{QStringLiteral("useSystemMove"), systemMove}});
+    m_engine->load(QUrl::fromLocalFile(QStringLiteral(VELREC_FIXTURE_QML)));
+    if (m_engine->rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    window->show();
+    window->requestActivate();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    // The window manager places the window where it was asked to before the test measures.
+    if (!QTest::qWaitFor([window] { return window->position() == QPoint(300, 250); }))
+        return nullptr;
+    return window;
+}
+
+void TestWindowInput::resizeFromLeftEdge()
+{
+    QQuickWindow *window = freshWindow(true);
+    QVERIFY(window);
+    QObject *leftEdge = window->findChild<QObject *>(QStringLiteral("leftEdge"));
+    QVERIFY(leftEdge);
+    QSignalSpy pressed(leftEdge, SIGNAL(pressed(QQuickMouseEvent*)));
+    const QRect before = window->geometry();
+
+    const QPoint grip = before.topLeft() + QPoint(3, before.height() / 2);
+    xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())});
+    xdotool({"mousedown", "1"});
+    QTRY_COMPARE(pressed.count(), 1);
+    // The window manager resizes, not the area's own fallback.
+    QCOMPARE(leftEdge->property("manual").toBool(), false);
+    // 120 px to the left: the window grows by the drag and its right edge stays.
+    QVERIFY(dragTo(grip - QPoint(120, 0), [&] { return window->width() == before.width() + 120; }));
+    xdotool({"mouseup", "1"});
+    QCOMPARE(window->width(), before.width() + 120);
+    QCOMPARE(window->x(), before.x() - 120);
+    QCOMPARE(window->height(), before.height());
+}
+
+void TestWindowInput::moveByTitleBar_data()
+{
+    QTest::addColumn<bool>("systemMove");
+    QTest::newRow("window manager") << true;
+    QTest::newRow("by hand") << false;
+}
+
+void TestWindowInput::moveByTitleBar()
+{
+    QFETCH(bool, systemMove);
+    QQuickWindow *window = freshWindow(systemMove);
+    QVERIFY(window);
+    QObject *titleBar = window->findChild<QObject *>(QStringLiteral("titleBar"));
+    QVERIFY(titleBar);
+    QSignalSpy pressed(titleBar, SIGNAL(pressed(QQuickMouseEvent*)));
+    const QRect before = window->geometry();
+
+    const QPoint grip = before.topLeft() + QPoint(100, 20);
+    xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())});
+    xdotool({"mousedown", "1"});
+    QTRY_COMPARE(pressed.count(), 1);
+    QCOMPARE(titleBar->property("__movingByHand").toBool(), !systemMove);
+    if (systemMove) {
+        // The window manager tells the window where it went only when the move ends, so the
+        // drag follows the X window itself.
+        const QPoint target = before.topLeft() + QPoint(150, 80);
+        QVERIFY(dragTo(grip + QPoint(150, 80), [&] { return xPosition(window) == target; }));
+    } else {
+        for (int step = 1; step <= 5; ++step) {
+            const QPoint shift(30 * step, 16 * step);
+            QVERIFY(dragTo(grip + shift, [&] { return window->position() == before.topLeft() + shift; }));
+        }
+    }
+    xdotool({"mouseup", "1"});
+
+    QTRY_COMPARE(window->position(), before.topLeft() + QPoint(150, 80));
+    QCOMPARE(window->size(), before.size());
+}
+
+QTEST_MAIN(TestWindowInput)
+
+#include "tst_window_input.moc"
