@@ -24,6 +24,13 @@ Window {
                        tScreen.height - (all.height - tScreen.desktopAvailableHeight))
     }
 
+    // A window made in C++ (a QQuickView) shows QML no screen of its own; its centre tells.
+    function __screenOf(win) {
+        return win.screen ? win.screen
+                          : NaroUtilsFunc.getScreenForPoint(Qt.point(win.x + win.width / 2,
+                                                                     win.y + win.height / 2))
+    }
+
     function __clampInto(tScreen, usable, px, py) {
         return Qt.point(Math.max(tScreen.virtualX, Math.min(px, tScreen.virtualX + usable.width - width)),
                         Math.max(tScreen.virtualY, Math.min(py, tScreen.virtualY + usable.height - height)))
@@ -55,7 +62,7 @@ Window {
         }
         const oldWidth = width
         const oldHeight = height
-        const target = parentWindow.screen
+        const target = __screenOf(parentWindow)
         const usable = __usableSize(target)
         if (Qt.platform.os === "osx" && typeof gNativeEvent !== "undefined") {
             const dock = gNativeEvent.getDockGeometry()

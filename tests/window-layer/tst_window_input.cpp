@@ -2,6 +2,7 @@
 // the window manager's move and resize, and by hand where the title bar moves the window itself.
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@ private slots:
     void resizeFromLeftEdge();
     void moveByTitleBar_data();
     void moveByTitleBar();
+    void messageBoxBlocksTheProgram();
 
 private:
     void xdotool(const QStringList &arguments);
@@ -105,7 +107,7 @@ void TestWindowInput::resizeFromLeftEdge()
     const QRect before = window->geometry();
 
     const QPoint grip = before.topLeft() + QPoint(3, before.height() / 2);
-    xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())});
+    xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())});
     xdotool({"mousedown", "1"});
     QTRY_COMPARE(pressed.count(), 1);
     // The window manager resizes, not the area's own fallback.
@@ -136,7 +138,7 @@ void TestWindowInput::moveByTitleBar()
     const QRect before = window->geometry();
 
     const QPoint grip = before.topLeft() + QPoint(100, 20);
-    xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())});
+    xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())});
     xdotool({"mousedown", "1"});
     QTRY_COMPARE(pressed.count(), 1);
     QCOMPARE(titleBar->property("__movingByHand").toBool(), !systemMove);
@@ -155,6 +157,46 @@ void TestWindowInput::moveByTitleBar()
 
     QTRY_COMPARE(window->position(), before.topLeft() + QPoint(150, 80));
     QCOMPARE(window->size(), before.size());
+}
+
+// While a message box shows, a click on another window of the program does nothing; once it
+// is answered, clicks arrive again.
+void TestWindowInput::messageBoxBlocksTheProgram()
+{
+    delete m_engine;
+    m_engine = new QQmlApplicationEngine(this);
+    m_engine->addImportPath(QStringLiteral(VELREC_QML_DIR));
+    m_engine->load(QUrl::fromLocalFile(QStringLiteral(VELREC_MODAL_FIXTURE_QML)));
+    QVERIFY(!m_engine->rootObjects().isEmpty());
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE(window->position(), QPoint(100, 100));
+    auto *box = qobject_cast<QQuickWindow *>(window->property("box").value<QObject *>());
+    QVERIFY(box);
+
+    const auto clickProgram = [this, window] {
+        const QPoint at = window->position() + QPoint(20, 20);
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+    clickProgram();
+    QTRY_COMPARE(window->property("clicks").toInt(), 1);
+
+    QMetaObject::invokeMethod(box, "showWindowCenter", Q_ARG(QVariant, QVariant::fromValue<QObject *>(window)),
+                              Q_ARG(QVariant, true));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(!box->geometry().contains(window->position() + QPoint(20, 20)));
+    clickProgram();
+    // Qt reads the server's events in order: once the later Escape has answered the box, the
+    // click on the program window has arrived too.
+    QSignalSpy rejected(box, SIGNAL(rejected()));
+    xdotool({"key", "Escape"});
+    QTRY_COMPARE(rejected.count(), 1);
+    QCOMPARE(window->property("clicks").toInt(), 1);
+    QVERIFY(!box->isVisible());
+
+    clickProgram();
+    QTRY_COMPARE(window->property("clicks").toInt(), 2);
 }
 
 QTEST_MAIN(TestWindowInput)
