@@ -125,7 +125,7 @@ Item {
             const expected = 44 + (data.icon === false ? 0 : 56) + message.implicitHeight + 8
                              + (sub.text !== "" ? sub.implicitHeight + 8 : 0) + 58
             compare(item.implicitHeight, expected)
-            compare(box.height, Math.max(expected, 131) + 2 * box.margins)
+            tryCompare(box, "height", Math.max(expected, 131) + 2 * box.margins)
             compare(sub.visible, sub.text !== "")
         }
     }
