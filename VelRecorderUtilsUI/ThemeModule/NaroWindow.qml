@@ -75,9 +75,13 @@ Window {
         screen = target
         x = at.x
         y = at.y
+        // Only a size the screen change altered is given back: assigning it anyway would cut
+        // the size bindings of windows that follow their content (message boxes, menus).
         if (isUpdateSize) {
-            width = oldWidth
-            height = oldHeight
+            if (width !== oldWidth)
+                width = oldWidth
+            if (height !== oldHeight)
+                height = oldHeight
         }
         show()
     }
