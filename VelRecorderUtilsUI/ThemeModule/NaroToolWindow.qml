@@ -19,6 +19,16 @@ NaroWindow {
         if (!active && autoClose && visible)
             hide()
     }
+    // The focus going back to the window that opened this one leaves `active` true (it is the
+    // transient parent), so the focus window itself is watched too.
+    Connections {
+        target: QmlHelper
+        function onFocusWindowChanged() {
+            if (window.autoClose && window.visible && QmlHelper.focusWindow !== null
+                    && QmlHelper.focusWindow !== window)
+                window.hide()
+        }
+    }
     onActiveFocusItemChanged: {
         if (activeFocusItem === null && autoClose && visible && !active)
             hide()

@@ -2,12 +2,19 @@
 
 #include "platform/X11PointerGrab.h"
 
+#include <QGuiApplication>
 #include <QUrl>
 #include <QWindow>
 
 QmlHelper::QmlHelper(QObject *parent)
     : QObject(parent)
 {
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QmlHelper::focusWindowChanged);
+}
+
+QWindow *QmlHelper::focusWindow() const
+{
+    return QGuiApplication::focusWindow();
 }
 
 QString QmlHelper::urlEncode(const QString &text) const

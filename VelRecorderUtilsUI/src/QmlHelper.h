@@ -13,9 +13,14 @@ class QmlHelper : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The window with the keyboard focus. A window's own `active` also holds while the focus is
+    // in its transient parent, so it cannot tell a tool window that the user went back there.
+    Q_PROPERTY(QWindow *focusWindow READ focusWindow NOTIFY focusWindowChanged)
 
 public:
     explicit QmlHelper(QObject *parent = nullptr);
+
+    QWindow *focusWindow() const;
 
     // Percent-encodes the UTF-8 bytes of text; only A-Z, a-z, 0-9, '-', '.', '_' and '~' stay
     // (so '/' and ':' are encoded too).
@@ -27,4 +32,7 @@ public:
     // False when the window system refuses; the caller then follows the pointer itself.
     Q_INVOKABLE bool startSystemMove(QWindow *window) const;
     Q_INVOKABLE bool startSystemResize(QWindow *window, int edges) const;
+
+signals:
+    void focusWindowChanged();
 };
