@@ -48,15 +48,16 @@ T.ToolTip {
                              contentItem.implicitHeight + topPadding + bottomPadding)
                     + (__side ? 0 : triangleWidth) + 2 * margins
 
+    // The sizes are the implicit ones: the popup takes them only once it is shown.
     function updateTrianleDirection() {
         if (!parent || !parent.Window.window)
             return
         const parentHeight = parent.height
         const windowHeight = parent.Window.height
         const centerY = parent.mapToItem(null, 0, parentHeight / 2).y
-        if (alignment === Qt.AlignBottom && centerY + height + parentHeight / 2 > windowHeight)
+        if (alignment === Qt.AlignBottom && centerY + implicitHeight + parentHeight / 2 > windowHeight)
             alignment = Qt.AlignTop
-        if (alignment === Qt.AlignTop && centerY - height - parentHeight / 2 < 0)
+        if (alignment === Qt.AlignTop && centerY - implicitHeight - parentHeight / 2 < 0)
             alignment = Qt.AlignBottom
     }
 
@@ -72,14 +73,14 @@ T.ToolTip {
         if (!parent || __side || !parent.Window.window)
             return
         const centerX = parent.mapToItem(null, parent.width / 2, 0).x
-        horizontalOffset = __overflow(centerX, width, parent.Window.width) - leftMargin
+        horizontalOffset = __overflow(centerX, implicitWidth, parent.Window.width) - leftMargin
     }
 
     function updateVerticalOffset() {
         if (!parent || !__side || !parent.Window.window)
             return
         const centerY = parent.mapToItem(null, 0, parent.height / 2).y
-        verticalOffset = __overflow(centerY, height, parent.Window.height) - topMargin
+        verticalOffset = __overflow(centerY, implicitHeight, parent.Window.height) - topMargin
     }
 
     onVisibleChanged: {
