@@ -17,39 +17,56 @@ Popup {
     property string bgColor: NaroTheme.currentTheme === 1 ? "#FFFFFF" : "#FF191f26"
     property string bgBorderColor: NaroTheme.currentTheme === 1 ? "#1A000000" : "#1AFFFFFF"
     property bool isEnter: false
-    property real __restY: 0
+    // The rise of the entry, applied to the panel and content rather than to `y`, which the
+    // popup computes only once shown and a screen may bind.
+    property real __rise: 0
+    property bool __centred: false
 
     padding: 0
 
     onAboutToShow: {
-        __restY = y
+        __centreInOverlay()
         isEnter = true
     }
     onAboutToHide: isEnter = false
 
-    Component.onCompleted: {
-        if (widthModalBg > 0 || heightModalBg > 0) {
-            parent = T.Overlay.overlay
-            if (parent) {
-                x = Math.round((parent.width - width) / 2)
-                y = Math.round((parent.height - height) / 2)
-            }
-        }
+    // Once: a popup made before its window (inside a view still being set up) has no overlay
+    // yet, so it tries again after the event loop's pass and at the latest when it opens.
+    function __centreInOverlay() {
+        if (__centred || (widthModalBg <= 0 && heightModalBg <= 0))
+            return
+        const overlay = T.Overlay.overlay
+        if (!overlay)
+            return
+        __centred = true
+        parent = overlay
+        // Bound rather than computed: the overlay may not have the window's size yet.
+        x = Qt.binding(() => Math.round((overlay.width - width) / 2))
+        y = Qt.binding(() => Math.round((overlay.height - height) / 2))
     }
 
     enter: Transition {
         ParallelAnimation {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: control.animationTime }
-            NumberAnimation {
-                property: "y"; from: control.__restY + 8; to: control.__restY; duration: control.animationTime
-            }
+            NumberAnimation { property: "__rise"; from: 8; to: 0; duration: control.animationTime }
         }
     }
     exit: Transition {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: control.animationTime }
     }
 
+    Component.onCompleted: {
+        __centreInOverlay()
+        Qt.callLater(__centreInOverlay)
+    }
+    onContentItemChanged: if (contentItem) contentItem.transform = [riseOffset]
+    Translate {
+        id: riseOffset
+        y: control.__rise
+    }
+
     background: MRectangle {
+        transform: riseOffset
         normalBgColor: control.bgColor
         normalBorderColor: control.bgBorderColor
         borderWidth: 1
