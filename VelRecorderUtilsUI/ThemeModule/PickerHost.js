@@ -9,7 +9,7 @@ function nativeDialogWanted() {
 }
 
 function __popupItemOf(host) {
-    const root = host.contentItem ? host.contentItem.parent : null
+    const root = host.contentItem
     if (!root)
         return null
     for (let i = 0; i < root.children.length; ++i) {
@@ -30,6 +30,7 @@ function prepare(host, useNative) {
         host.height = 1
     }
     host.show()
+    host.requestActivate()
 }
 
 function fitToDialog(host, useNative) {
@@ -43,10 +44,15 @@ function fitToDialog(host, useNative) {
     const over = host.transientParent
     const area = over ? Qt.rect(over.x, over.y, over.width, over.height)
                       : Qt.rect(host.screen.virtualX, host.screen.virtualY, host.screen.width, host.screen.height)
-    host.x = Math.round(area.x + (area.width - popup.width) / 2)
-    host.y = Math.round(area.y + (area.height - popup.height) / 2)
+    const s = host.screen
+    host.x = Math.max(s.virtualX, Math.min(Math.round(area.x + (area.width - popup.width) / 2),
+                                           s.virtualX + s.width - popup.width))
+    host.y = Math.max(s.virtualY, Math.min(Math.round(area.y + (area.height - popup.height) / 2),
+                                           s.virtualY + s.height - popup.height))
     popup.x = 0
     popup.y = 0
+    // The keyboard goes to the dialog (Escape cancels, arrows move in the list).
+    popup.forceActiveFocus()
 }
 
 // A file URL from the dialog as a plain local path, percent escapes decoded.

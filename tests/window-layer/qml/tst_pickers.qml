@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Dialogs
+import QtTest
+import VelRecorderUtilsUI
+
+// The file and folder pickers driven through Qt Quick's own dialog: the chosen files come
+// back as plain local paths (spaces, non-ASCII, percent signs and '#' as they are), and
+// cancelling emits nothing and leaves nothing shown.
+Item {
+    id: root
+    width: 700
+    height: 500
+
+    SelectFileDialog {
+        id: picker
+        isSelectMultiple: false
+    }
+    SelectFolderDialog {
+        id: folderPicker
+    }
+    SignalSpy { id: filesSpy; target: picker; signalName: "selectFilesPath" }
+    SignalSpy { id: folderSpy; target: folderPicker; signalName: "selectedFolder" }
+
+    TestCase {
+        name: "Pickers"
+        when: windowShown
+
+        // The program's window has the focus before any picker opens, as when a user clicks.
+        function initTestCase() {
+            root.Window.window.requestActivate()
+            tryVerify(() => root.Window.active)
+        }
+
+        function init() {
+            filesSpy.clear()
+            folderSpy.clear()
+            picker.fileMode = FileDialog.OpenFile
+            picker.defaultSuffix = ""
+            picker.nameFilters = []
+        }
+
+        function dialogPart(host, name) {
+            const part = findChild(host.contentItem, name)
+            verify(part, name)
+            return part
+        }
+
+        function buttonWithText(item, text) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.text === text && child.clicked !== undefined)
+                    return child
+                const found = buttonWithText(child, text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function delegateFor(list, name) {
+            tryVerify(() => list.count > 0, 5000)
+            for (let i = 0; i < list.count; ++i) {
+                list.positionViewAtIndex(i, ListView.Contain)
+                const row = list.itemAtIndex(i)
+                if (row && row.fileName === name)
+                    return row
+            }
+            fail("no row for " + name)
+        }
+
+        function test_chosen_file_data() {
+            return [
+                { tag: "spaces", folder: "", name: "a b.png" },
+                { tag: "percent sign", folder: "", name: "100%.png" },
+                { tag: "hash", folder: "", name: "#hash.png" },
+                { tag: "non-ASCII", folder: "", name: "café.png" },
+            ]
+        }
+
+        function test_chosen_file(data) {
+            const folder = data.folder ? fixtureDir + "/" + data.folder : fixtureDir
+            picker.showDialog(folder)
+            verify(picker.visible)
+            compare(picker.modality, Qt.ApplicationModal)
+            const list = dialogPart(picker, "fileDialogListView")
+            const row = delegateFor(list, data.name)
+            mouseDoubleClickSequence(row)
+            tryCompare(filesSpy, "count", 1)
+            compare(filesSpy.signalArguments[0][0], [folder + "/" + data.name])
+            verify(!picker.visible)
+        }
+
+        function test_cancel_emits_nothing() {
+            picker.showDialog("")
+            tryVerify(() => picker.active)
+            dialogPart(picker, "fileDialogListView")
+            mouseClick(buttonWithText(picker.contentItem, "Cancel"))
+            tryVerify(() => !picker.visible)
+            wait(50)
+            compare(filesSpy.count, 0)
+        }
+
+        function test_folder() {
+            folderPicker.showDialog(fixtureDir)
+            dialogPart(folderPicker, "folderDialogListView")
+            const accept = buttonWithText(folderPicker.contentItem, "Select Folder")
+                           || buttonWithText(folderPicker.contentItem, "Open")
+            verify(accept)
+            mouseClick(accept)
+            tryCompare(folderSpy, "count", 1)
+            // The dialog starts on the folder's one sub-folder, whose name needs escapes in a URL.
+            compare(folderSpy.signalArguments[0][0], fixtureDir + "/dir é #1")
+            verify(!folderPicker.visible)
+        }
+    }
+}
