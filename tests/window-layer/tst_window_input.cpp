@@ -2,12 +2,16 @@
 // the window manager's move and resize, and by hand where the title bar moves the window itself.
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <xcb/xcb.h>
+
 #include <functional>
+#include <memory>
 
 class TestWindowInput : public QObject
 {
@@ -20,6 +24,7 @@ private slots:
     void moveByTitleBar_data();
     void moveByTitleBar();
     void messageBoxBlocksTheProgram();
+    void shadowsFollowTheCompositingManager();
 
 private:
     void xdotool(const QStringList &arguments);
@@ -197,6 +202,41 @@ void TestWindowInput::messageBoxBlocksTheProgram()
 
     clickProgram();
     QTRY_COMPARE(window->property("clicks").toInt(), 2);
+}
+
+// A compositing manager owns the _NET_WM_CM_S<screen> selection: the theme turns the window
+// shadows on while one runs and off again when it goes.
+void TestWindowInput::shadowsFollowTheCompositingManager()
+{
+    delete m_engine;
+    m_engine = new QQmlApplicationEngine(this);
+    m_engine->addImportPath(QStringLiteral(VELREC_QML_DIR));
+    QQmlComponent reader(m_engine);
+    reader.setData("import QtQml\nimport VelRecorderUtilsUI\n"
+                   "QtObject { property bool layer: NaroTheme.layerEnable }", QUrl());
+    std::unique_ptr<QObject> theme(reader.create());
+    QVERIFY2(theme, qPrintable(reader.errorString()));
+    QTRY_COMPARE(theme->property("layer").toBool(), false);
+
+    int screenNumber = 0;
+    xcb_connection_t *manager = xcb_connect(nullptr, &screenNumber);
+    QVERIFY(!xcb_connection_has_error(manager));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(manager)).data;
+    const xcb_window_t owner = xcb_generate_id(manager);
+    xcb_create_window(manager, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        manager, xcb_intern_atom(manager, false, name.size(), name.constData()), nullptr);
+    QVERIFY(atom);
+    xcb_set_selection_owner(manager, owner, atom->atom, XCB_CURRENT_TIME);
+    free(atom);
+    xcb_flush(manager);
+    QTRY_COMPARE(theme->property("layer").toBool(), true);
+
+    // The manager ends: its connection closes and the selection has no owner.
+    xcb_disconnect(manager);
+    QTRY_COMPARE(theme->property("layer").toBool(), false);
 }
 
 QTEST_MAIN(TestWindowInput)
