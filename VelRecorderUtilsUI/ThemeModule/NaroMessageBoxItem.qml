@@ -68,6 +68,7 @@ SystemMoveMouseArea {
     }
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
         anchors.leftMargin: 20
         anchors.rightMargin: 20
@@ -83,9 +84,15 @@ SystemMoveMouseArea {
             Layout.alignment: Qt.AlignHCenter
             source: "qrc:/VelRecorderUtilsUI/images/tipsIcon.png"
             sourceSize: Qt.size(96, 96)
+            // Drawn at half its source size, which smoothing alone does well; building its
+            // mipmaps held each new box's first frame back by a few hundred ms (llvmpipe).
+            mipmap: false
         }
         NaroText {
             id: messageLabel
+            // The column's width before the layout's first pass, so the box's height (from
+            // implicitHeight) is final before the window shows, not one resize later.
+            width: column.width
             objectName: "messageText"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -98,6 +105,9 @@ SystemMoveMouseArea {
         }
         NaroText {
             id: subMessageLabel
+            // The column's width before the layout's first pass, so the box's height (from
+            // implicitHeight) is final before the window shows, not one resize later.
+            width: column.width
             objectName: "subMessageText"
             Layout.fillWidth: true
             Layout.fillHeight: true
