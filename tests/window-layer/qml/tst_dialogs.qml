@@ -34,7 +34,7 @@ Item {
             const dialog = createTemporaryObject(dialogComponent, root, properties || {})
             dialog.showWindowCenter(root.Window.window)
             dialog.requestActivate()
-            tryVerify(() => dialog.active)
+            tryVerify(() => QmlHelper.focusWindow === dialog)
             wait(0)
             return dialog
         }
@@ -95,7 +95,7 @@ Item {
             const header = findChild(dialog.contentItem, "dialogHeader")
             const content = findChild(dialog.contentItem, "dialogContent")
             compare(header.height, 48)
-            compare(content.height, dialog.height - 16 - 48 - 49)
+            tryCompare(content, "height", dialog.height - 16 - 48 - 49)
             dialog.headerLine = false
             compare(header.height, 48)
             dialog.footItem.visible = false

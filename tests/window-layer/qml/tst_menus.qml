@@ -47,10 +47,17 @@ Item {
         name: "Menus"
         when: windowShown
 
+        // Each menu opens from the focused program window, as after a click on its button; the
+        // window manager handing the focus back from a menu torn down before would hide it.
+        function init() {
+            root.Window.window.requestActivate()
+            tryVerify(() => QmlHelper.focusWindow === root.Window.window)
+        }
+
         function showMenu(properties) {
             const menu = createTemporaryObject(menuComponent, root, properties || {})
             menu.showTargBottom(opener)
-            tryVerify(() => menu.active)
+            tryVerify(() => QmlHelper.focusWindow === menu)
             wait(0)
             return menu
         }
@@ -93,8 +100,9 @@ Item {
             const panel = findChild(menu.contentItem, "menuPanel")
             const inset = data.layer ? 8 : 0
             compare(panel.x, inset + (data.left === false ? data.add.width : 0))
-            compare(panel.width, menu.width - 2 * inset - data.add.width)
-            compare(panel.height, menu.height - 2 * inset - data.add.height)
+            // The panel follows the window once the window manager has resized it.
+            tryCompare(panel, "width", menu.width - 2 * inset - data.add.width)
+            tryCompare(panel, "height", menu.height - 2 * inset - data.add.height)
             // Every row as wide as the widest.
             compare(menu.first.width, menu.second.width)
             verify(menu.second.width >= menu.second.implicitWidth)
@@ -127,7 +135,7 @@ Item {
         function test_stays_without_auto_close() {
             const menu = showMenu({ autoClose: false })
             root.Window.window.requestActivate()
-            tryVerify(() => root.Window.active)
+            tryVerify(() => QmlHelper.focusWindow === root.Window.window)
             wait(50)
             verify(menu.visible)
         }

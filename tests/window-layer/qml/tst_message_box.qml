@@ -38,7 +38,7 @@ Item {
             const box = createTemporaryObject(boxComponent, root, properties || {})
             box.showWindowCenter(root.Window.window)
             box.requestActivate()
-            tryVerify(() => box.active)
+            tryVerify(() => QmlHelper.focusWindow === box)
             return box
         }
 

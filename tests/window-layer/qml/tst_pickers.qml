@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import Qt.labs.folderlistmodel
 import QtTest
 import VelRecorderUtilsUI
 
@@ -28,7 +29,7 @@ Item {
         // The program's window has the focus before any picker opens, as when a user clicks.
         function initTestCase() {
             root.Window.window.requestActivate()
-            tryVerify(() => root.Window.active)
+            tryVerify(() => QmlHelper.focusWindow === root.Window.window)
         }
 
         function init() {
@@ -39,7 +40,16 @@ Item {
             picker.nameFilters = []
         }
 
+        // The window manager applies the host's size a moment after it is asked; the dialog
+        // inside is centred again until then.
+        function settled(host) {
+            tryVerify(() => host.width > 100 && host.contentItem.width === host.width
+                      && host.contentItem.height === host.height, 5000)
+            wait(0)
+        }
+
         function dialogPart(host, name) {
+            settled(host)
             const part = findChild(host.contentItem, name)
             verify(part, name)
             return part
@@ -58,7 +68,8 @@ Item {
         }
 
         function delegateFor(list, name) {
-            tryVerify(() => list.count > 0, 5000)
+            // The folder is read on a thread; its rows settle once it has been read.
+            tryVerify(() => list.model.status === FolderListModel.Ready && list.count > 0, 5000)
             for (let i = 0; i < list.count; ++i) {
                 list.positionViewAtIndex(i, ListView.Contain)
                 const row = list.itemAtIndex(i)
@@ -84,7 +95,9 @@ Item {
             compare(picker.modality, Qt.ApplicationModal)
             const list = dialogPart(picker, "fileDialogListView")
             const row = delegateFor(list, data.name)
-            mouseDoubleClickSequence(row)
+            mouseClick(row)
+            tryVerify(() => row.highlighted)
+            mouseClick(buttonWithText(picker.contentItem, "Open"))
             tryCompare(filesSpy, "count", 1)
             compare(filesSpy.signalArguments[0][0], [folder + "/" + data.name])
             verify(!picker.visible)
@@ -92,7 +105,7 @@ Item {
 
         function test_cancel_emits_nothing() {
             picker.showDialog("")
-            tryVerify(() => picker.active)
+            tryVerify(() => QmlHelper.focusWindow === picker)
             dialogPart(picker, "fileDialogListView")
             mouseClick(buttonWithText(picker.contentItem, "Cancel"))
             tryVerify(() => !picker.visible)
