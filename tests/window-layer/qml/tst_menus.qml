@@ -22,6 +22,9 @@ Item {
             id: menu
             property alias first: first
             property alias second: second
+            // What the guard said when the menu went, recorded from its creation on.
+            property var enableAtHide: undefined
+            onVisibleChanged: if (!visible) enableAtHide = isEnableShow
             NaroMenuItem { id: first; text: "Built-in camera"; T.ButtonGroup.group: menu.buttonGroup }
             NaroMenuItem { id: second; text: "USB camera with a long name"; T.ButtonGroup.group: menu.buttonGroup }
             NaroMenuSeparator {}
@@ -119,13 +122,10 @@ Item {
 
         function test_hides_on_other_window_and_guards_reopening() {
             const menu = showMenu()
-            verify(menu.isEnableShow)
-            let enabledAtHide = null
-            menu.visibleChanged.connect(() => { if (!menu.visible) enabledAtHide = menu.isEnableShow })
             root.Window.window.requestActivate()
             tryVerify(() => !menu.visible)
             // The click that took the activation away must not reopen it.
-            compare(enabledAtHide, false)
+            compare(menu.enableAtHide, false)
             tryCompare(menu, "isEnableShow", true, 2000)
             menu.showTargBottom(opener)
             tryVerify(() => menu.visible)
