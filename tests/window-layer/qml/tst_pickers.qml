@@ -48,6 +48,19 @@ Item {
             wait(0)
         }
 
+        // The dialog is placed again as the host window takes its size; the item is clicked
+        // once it stays put.
+        function whenStill(item) {
+            let last = null
+            tryVerify(() => {
+                const at = item.mapToItem(null, 0, 0)
+                const still = last !== null && at.x === last.x && at.y === last.y
+                last = at
+                return still
+            }, 5000)
+            return item
+        }
+
         function dialogPart(host, name) {
             settled(host)
             const part = findChild(host.contentItem, name)
@@ -95,9 +108,9 @@ Item {
             compare(picker.modality, Qt.ApplicationModal)
             const list = dialogPart(picker, "fileDialogListView")
             const row = delegateFor(list, data.name)
-            mouseClick(row)
+            mouseClick(whenStill(row))
             tryVerify(() => row.highlighted)
-            mouseClick(buttonWithText(picker.contentItem, "Open"))
+            mouseClick(whenStill(buttonWithText(picker.contentItem, "Open")))
             tryCompare(filesSpy, "count", 1)
             compare(filesSpy.signalArguments[0][0], [folder + "/" + data.name])
             verify(!picker.visible)
@@ -107,7 +120,7 @@ Item {
             picker.showDialog("")
             tryVerify(() => QmlHelper.focusWindow === picker)
             dialogPart(picker, "fileDialogListView")
-            mouseClick(buttonWithText(picker.contentItem, "Cancel"))
+            mouseClick(whenStill(buttonWithText(picker.contentItem, "Cancel")))
             tryVerify(() => !picker.visible)
             wait(50)
             compare(filesSpy.count, 0)
@@ -119,7 +132,7 @@ Item {
             const accept = buttonWithText(folderPicker.contentItem, "Select Folder")
                            || buttonWithText(folderPicker.contentItem, "Open")
             verify(accept)
-            mouseClick(accept)
+            mouseClick(whenStill(accept))
             tryCompare(folderSpy, "count", 1)
             // The dialog starts on the folder's one sub-folder, whose name needs escapes in a URL.
             compare(folderSpy.signalArguments[0][0], fixtureDir + "/dir é #1")
