@@ -31,6 +31,10 @@ Window {
     function showDialog(pathFolder) {
         console.log("Show OpenFileDialog folder:", pathFolder)
         DialogHost.prepare(host, useNativeDialog)
+        // The last opening's dialog goes now, long after its closing transition: torn down
+        // during it, it would leave the window's overlay holding input for a modal popup.
+        if (__dialog)
+            __dialog.destroy()
         const dialog = __dialog = dialogComponent.createObject(host, {
             currentFolder: NaroUtilsFunc.transResPath(pathFolder)
         })
@@ -66,15 +70,11 @@ Window {
                 const paths = []
                 for (let i = 0; i < selectedFiles.length; ++i)
                     paths.push(host.__withSuffix(DialogHost.localPath(selectedFiles[i])))
-                host.__dialog = null
-                destroy()
                 host.selectFilesPath(paths)
             }
             onRejected: {
                 host.close()
                 console.log("OpenFileDialog Rejected")
-                host.__dialog = null
-                destroy()
             }
         }
     }

@@ -24,6 +24,10 @@ Window {
     function showDialog(pathFolder) {
         console.log("Show OpenFolderDialog folder:", pathFolder)
         DialogHost.prepare(host, useNativeDialog)
+        // The last opening's dialog goes now, long after its closing transition: torn down
+        // during it, it would leave the window's overlay holding input for a modal popup.
+        if (__dialog)
+            __dialog.destroy()
         const dialog = __dialog = dialogComponent.createObject(host, {
             currentFolder: NaroUtilsFunc.transResPath(pathFolder)
         })
@@ -43,15 +47,11 @@ Window {
                 host.close()
                 console.log("OpenFolderDialog Accepted, folder:", selectedFolder)
                 const path = DialogHost.localPath(selectedFolder)
-                host.__dialog = null
-                destroy()
                 host.selectedFolder(path)
             }
             onRejected: {
                 host.close()
                 console.log("OpenFolderDialog Rejected")
-                host.__dialog = null
-                destroy()
             }
         }
     }

@@ -121,7 +121,8 @@ void TestWindowInput::resizeFromLeftEdge()
     QVERIFY(dragTo(grip - QPoint(120, 0), [&] { return window->width() == before.width() + 120; }));
     xdotool({"mouseup", "1"});
     QCOMPARE(window->width(), before.width() + 120);
-    QCOMPARE(window->x(), before.x() - 120);
+    // The new position may arrive after the new size.
+    QTRY_COMPARE(window->x(), before.x() - 120);
     QCOMPARE(window->height(), before.height());
 }
 

@@ -24,7 +24,8 @@ Item {
             property alias second: second
             // What the guard said when the menu went, recorded from its creation on.
             property var enableAtHide: undefined
-            onVisibleChanged: if (!visible) enableAtHide = isEnableShow
+            // Read once the menu's own handlers have run.
+            onVisibleChanged: if (!visible) Qt.callLater(() => enableAtHide = isEnableShow)
             NaroMenuItem { id: first; text: "Built-in camera"; T.ButtonGroup.group: menu.buttonGroup }
             NaroMenuItem { id: second; text: "USB camera with a long name"; T.ButtonGroup.group: menu.buttonGroup }
             NaroMenuSeparator {}
@@ -125,6 +126,7 @@ Item {
             root.Window.window.requestActivate()
             tryVerify(() => !menu.visible)
             // The click that took the activation away must not reopen it.
+            tryVerify(() => menu.enableAtHide !== undefined)
             compare(menu.enableAtHide, false)
             tryCompare(menu, "isEnableShow", true, 2000)
             menu.showTargBottom(opener)
