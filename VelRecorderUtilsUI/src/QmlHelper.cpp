@@ -8,13 +8,16 @@
 #include "helper/ScreenGeometry.h"
 #include "helper/UpdateCheck.h"
 #include "helper/UserRate.h"
+#include "platform/X11PointerGrab.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <csignal>
 
@@ -30,6 +33,28 @@ QmlHelper::QmlHelper(QObject *parent)
     , m_network(new QNetworkAccessManager(this))
 {
     m_updateRelay->helper = this;
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QmlHelper::focusWindowChanged);
+}
+
+QWindow *QmlHelper::focusWindow() const
+{
+    return QGuiApplication::focusWindow();
+}
+
+bool QmlHelper::startSystemMove(QWindow *window) const
+{
+    if (!window)
+        return false;
+    X11PointerGrab::releaseForWindowManager();
+    return window->startSystemMove();
+}
+
+bool QmlHelper::startSystemResize(QWindow *window, int edges) const
+{
+    if (!window)
+        return false;
+    X11PointerGrab::releaseForWindowManager();
+    return window->startSystemResize(Qt::Edges(edges));
 }
 
 QmlHelper::~QmlHelper()

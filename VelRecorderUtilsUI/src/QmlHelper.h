@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <QFuture>
@@ -25,10 +26,20 @@ class QmlHelper : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The window with the keyboard focus. A window's own `active` also holds while the focus is
+    // in its transient parent, so it cannot tell a tool window that the user went back there.
+    Q_PROPERTY(QWindow *focusWindow READ focusWindow NOTIFY focusWindowChanged)
 
 public:
     explicit QmlHelper(QObject *parent = nullptr);
     ~QmlHelper() override;
+
+    QWindow *focusWindow() const;
+
+    // The window manager's move and resize of a frameless window, started from a press in it.
+    // False when the window system refuses; the caller then follows the pointer itself.
+    Q_INVOKABLE bool startSystemMove(QWindow *window) const;
+    Q_INVOKABLE bool startSystemResize(QWindow *window, int edges) const;
 
     // Percent-encodes the UTF-8 bytes of text; only A-Z, a-z, 0-9, '-', '.', '_' and '~' stay
     // (so '/' and ':' are encoded too).
@@ -82,6 +93,7 @@ public:
     Q_INVOKABLE void crash(int p);
 
 signals:
+    void focusWindowChanged();
     void checkUpdateResult(QString newVersion, QString newContent, QString newUrl, bool important);
     void checkUpdateFailed(QString errorMessage);
 
