@@ -138,6 +138,16 @@ public:
                && check != XCB_NONE;
     }
 
+    // Ends every window made so far. Keeping one connection for a whole test run keeps window
+    // ids from being reused, which the window manager can mistake for the old window.
+    void destroyAll()
+    {
+        for (xcb_window_t window : std::as_const(m_windows))
+            xcb_destroy_window(m_connection, window);
+        sync();
+        m_windows.clear();
+    }
+
     void destroy(xcb_window_t window)
     {
         xcb_destroy_window(m_connection, window);

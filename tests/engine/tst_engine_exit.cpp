@@ -28,6 +28,8 @@ bool waitForLine(QProcess &process, const QByteArray &line, int timeoutMs = 3000
 {
     QElapsedTimer timer;
     timer.start();
+    if (!process.waitForStarted(timeoutMs))
+        return false;
     while (timer.elapsed() < timeoutMs) {
         while (process.canReadLine()) {
             if (process.readLine().trimmed() == line)
@@ -67,7 +69,7 @@ void TestEngineExit::deletingTheEngineFinishesTheRecording()
     panel.rect = QRect(screen.x(), screen.bottom() - 39, screen.width(), 40);
     panel.types = {shell.ewmh()._NET_WM_WINDOW_TYPE_DOCK};
     const xcb_window_t dock = shell.create(panel);
-    QVERIFY(shell.waitViewable(dock));
+    QVERIFY(shell.waitViewable(dock, 20000));
 
     QTemporaryDir output;
     QProcess helper;

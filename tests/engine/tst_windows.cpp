@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -29,9 +30,9 @@ bool xdotool(const QStringList &arguments)
 struct ForeignProcess
 {
     QProcess process;
-    ForeignProcess()
+    explicit ForeignProcess(const QString &program = QStringLiteral("sleep"))
     {
-        process.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        process.start(program, {QStringLiteral("600")});
         process.waitForStarted();
     }
     ~ForeignProcess()
@@ -85,18 +86,18 @@ void TestWindows_::initTestCase()
     // Opened first: windows made afterwards are redirected from their start.
     m_system = X11WindowSystem::open();
     QVERIFY(m_system);
+    m_windows = std::make_unique<TestWindows>();
+    QVERIFY(m_windows->ready());
 }
 
 void TestWindows_::cleanup()
 {
-    m_windows.reset();
+    m_windows->destroyAll();
 }
 
 void TestWindows_::listsTitlesClassesAndProcesses()
 {
     ForeignProcess sleeper;
-    m_windows = std::make_unique<TestWindows>();
-    QVERIFY(m_windows->ready());
     TestWindows::Spec foreign;
     foreign.title = QStringLiteral("Alpha ✓ window");
     foreign.instance = QStringLiteral("alpha");
@@ -155,8 +156,6 @@ void TestWindows_::rejects()
     QFETCH(QString, kind);
     QFETCH(bool, accepted);
     ForeignProcess sleeper;
-    m_windows = std::make_unique<TestWindows>();
-    QVERIFY(m_windows->ready());
     xcb_ewmh_connection_t &ewmh = m_windows->ewmh();
     TestWindows::Spec spec;
     spec.pid = sleeper.pid();
@@ -185,8 +184,17 @@ void TestWindows_::rejects()
         spec.pid = QCoreApplication::applicationPid();
     else if (kind == QLatin1String("own-client"))
         spec.pid = -1;
-    else if (kind == QLatin1String("program-folder"))
-        exclusion.programFolder = sleeper.folder();
+    // A program of our own folder: a copy of sleep in a folder standing for the program's.
+    QTemporaryDir programFolder;
+    std::unique_ptr<ForeignProcess> sibling;
+    if (kind == QLatin1String("program-folder")) {
+        const QString copy = programFolder.filePath(QStringLiteral("helper"));
+        QVERIFY(QFile::copy(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(sleeper.pid())), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner));
+        sibling = std::make_unique<ForeignProcess>(copy);
+        spec.pid = sibling->pid();
+        exclusion.programFolder = QFileInfo(programFolder.path()).canonicalFilePath();
+    }
     if (kind.startsWith(QLatin1String("transient"))) {
         TestWindows::Spec owner;
         owner.rect = QRect(900, 600, 300, 200);
@@ -215,7 +223,6 @@ void TestWindows_::rejects()
 void TestWindows_::orderFollowsStacking()
 {
     ForeignProcess sleeper;
-    m_windows = std::make_unique<TestWindows>();
     QList<xcb_window_t> made;
     for (int i = 0; i < 3; ++i) {
         TestWindows::Spec spec;
@@ -240,7 +247,6 @@ void TestWindows_::orderFollowsStacking()
 void TestWindows_::halfOffScreenWindow()
 {
     ForeignProcess sleeper;
-    m_windows = std::make_unique<TestWindows>();
     const QList<QRect> screens = m_system->screenRects();
     QVERIFY(!screens.isEmpty());
     const QRect screen = screens.first();
@@ -269,7 +275,6 @@ void TestWindows_::halfOffScreenWindow()
 
 void TestWindows_::iconScaledTo256()
 {
-    m_windows = std::make_unique<TestWindows>();
     TestWindows::Spec spec;
     QList<uint32_t> icon = TestWindows::squareIcon(16, 0xff0000ffu);
     icon += TestWindows::squareIcon(32, 0xff00ff00u);
@@ -305,24 +310,27 @@ void TestWindows_::iconValues()
     std::unique_ptr<uint32_t[]> copy(new uint32_t[std::size_t(items.size()) + 1]);
     std::copy(items.cbegin(), items.cend(), copy.get());
     const QImage image = X11WindowSystem::iconFromProperty(items.isEmpty() ? nullptr : copy.get(), std::size_t(items.size()));
-    QCOMPARE(image.size(), size);
+    QCOMPARE(image.isNull() ? QSize() : image.size(), size);
 }
 
 void TestWindows_::hostileIconGivesNoIcon()
 {
-    m_windows = std::make_unique<TestWindows>();
     TestWindows::Spec spec;
     spec.icon = {1000, 1000, 0xffffffffu, 0xffffffffu, 0xffffffffu}; // claims a million pixels
+    // Unmapped: a window manager would put its own icon on a window whose icon it cannot read.
+    spec.map = false;
     const xcb_window_t window = m_windows->create(spec);
     const WindowSystem::Description description = m_system->describe(window);
-    QVERIFY(description.icon.isNull());
+    QVERIFY2(description.icon.isNull(), qPrintable(QStringLiteral("icon %1 x %2 of window %3")
+                                                       .arg(description.icon.width())
+                                                       .arg(description.icon.height())
+                                                       .arg(window)));
     QCOMPARE(description.title, spec.title);
 }
 
 void TestWindows_::coveredWindowSnapshotShowsItsOwnColour()
 {
     ForeignProcess sleeper;
-    m_windows = std::make_unique<TestWindows>();
     TestWindows::Spec below;
     below.rect = QRect(300, 300, 800, 600);
     below.color = QColor(200, 30, 30);
@@ -333,18 +341,21 @@ void TestWindows_::coveredWindowSnapshotShowsItsOwnColour()
     above.color = QColor(30, 30, 200);
     const xcb_window_t cover = m_windows->create(above);
     QTRY_VERIFY(listed(cover) && listed(covered));
+    // Placed and framed by the window manager, not somewhere on the way there.
+    QTRY_COMPARE(m_system->windowRect(covered).topLeft(), below.rect.topLeft());
+    QTRY_COMPARE(m_system->windowRect(cover).topLeft(), above.rect.topLeft());
 
     const qreal ratio = qGuiApp->devicePixelRatio();
     QImage snapshot;
     QTRY_VERIFY((snapshot = m_system->describe(covered).snapshot,
                  !snapshot.isNull() && QColor(snapshot.pixel(snapshot.width() / 2, snapshot.height() / 2)) == below.color));
-    QVERIFY(snapshot.width() <= int(400 * ratio) && snapshot.height() <= int(300 * ratio));
-    QVERIFY(snapshot.width() == int(400 * ratio) || snapshot.height() == int(300 * ratio));
+    const QString size = QStringLiteral("%1 x %2").arg(snapshot.width()).arg(snapshot.height());
+    QVERIFY2(snapshot.width() <= int(400 * ratio) && snapshot.height() <= int(300 * ratio), qPrintable(size));
+    QVERIFY2(snapshot.width() == int(400 * ratio) || snapshot.height() == int(300 * ratio), qPrintable(size));
 }
 
 void TestWindows_::bareServerListsByQueryTree()
 {
-    m_windows = std::make_unique<TestWindows>();
     if (m_windows->hasWindowManager())
         QSKIP("runs on an X server without a window manager");
     ForeignProcess sleeper;
@@ -360,7 +371,6 @@ void TestWindows_::bareServerListsByQueryTree()
 void TestWindows_::hoverFollowsWindows()
 {
     ForeignProcess sleeper;
-    m_windows = std::make_unique<TestWindows>();
     TestWindows::Spec left;
     left.rect = QRect(100, 200, 500, 400);
     left.pid = sleeper.pid();
@@ -369,6 +379,8 @@ void TestWindows_::hoverFollowsWindows()
     right.rect = QRect(900, 200, 500, 400);
     const xcb_window_t b = m_windows->create(right);
     QTRY_VERIFY(listed(a) && listed(b));
+    QTRY_COMPARE(m_system->windowRect(a).topLeft(), left.rect.topLeft());
+    QTRY_COMPARE(m_system->windowRect(b).topLeft(), right.rect.topLeft());
 
     QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("1700"), QStringLiteral("900")}));
     WindowHoverTracker tracker(X11WindowSystem::open(), nullptr);
@@ -406,12 +418,12 @@ void TestWindows_::hoverFollowsWindows()
 void TestWindows_::hoverSeesAWindowMovedUnderTheCursor()
 {
     ForeignProcess sleeper;
-    m_windows = std::make_unique<TestWindows>();
     TestWindows::Spec spec;
     spec.rect = QRect(300, 300, 600, 400);
     spec.pid = sleeper.pid();
     const xcb_window_t window = m_windows->create(spec);
     QTRY_VERIFY(listed(window));
+    QTRY_COMPARE(m_system->windowRect(window).topLeft(), spec.rect.topLeft());
     QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("500")}));
 
     WindowHoverTracker tracker(X11WindowSystem::open(), nullptr);
@@ -421,10 +433,15 @@ void TestWindows_::hoverSeesAWindowMovedUnderTheCursor()
     const int oldX = tracker.hoveredWindowInfo()->x();
     QSignalSpy changes(&tracker, &WindowHoverTracker::hoveredWindowInfoChanged);
 
-    QVERIFY(xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("350"), QStringLiteral("300")}));
-    QTRY_VERIFY((poll(), changes.count() == 1));
+    const QRect before = m_system->windowRect(window);
+    QVERIFY(xdotool({QStringLiteral("windowmove"), QStringLiteral("--relative"), QString::number(window),
+                     QStringLiteral("50"), QStringLiteral("0")}));
+    QTRY_VERIFY(m_system->windowRect(window).left() >= before.left() + 50);
+    const QRect after = m_system->windowRect(window);
+    poll();
+    QCOMPARE(changes.count(), 1);
     QCOMPARE(tracker.hoveredWindowInfo()->hwnd(), qlonglong(window));
-    QCOMPARE(tracker.hoveredWindowInfo()->x(), oldX + 50);
+    QCOMPARE(tracker.hoveredWindowInfo()->x(), oldX + after.left() - before.left());
     for (int i = 0; i < 5; ++i)
         poll();
     QCOMPARE(changes.count(), 1);

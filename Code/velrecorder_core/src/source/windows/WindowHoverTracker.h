@@ -1,5 +1,6 @@
 #pragma once
 
+#include "values/WindowInfo.h"
 #include "velrecorder_core_global.h"
 #include "windows/WindowPlacement.h"
 
@@ -8,9 +9,7 @@
 
 #include <memory>
 
-Q_MOC_INCLUDE("values/WindowInfo.h")
 class QTimer;
-class WindowInfo;
 class WindowSystem;
 
 // Polls the top-level window under the pointer and publishes it as hoveredWindowInfo while
