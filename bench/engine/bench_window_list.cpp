@@ -138,7 +138,10 @@ int main(int argc, char *argv[])
     QStringList maps;
     for (int i = 0; i < outer.size(); ++i) {
         const QRect r = outer.at(i);
-        arguments << QStringLiteral("-f") << QStringLiteral("x11grab") << QStringLiteral("-video_size")
+        // Probing and frame pacing kept minimal, so FFmpeg grabs as soon as it can.
+        arguments << QStringLiteral("-probesize") << QStringLiteral("32") << QStringLiteral("-analyzeduration")
+                  << QStringLiteral("0") << QStringLiteral("-framerate") << QStringLiteral("1000")
+                  << QStringLiteral("-f") << QStringLiteral("x11grab") << QStringLiteral("-video_size")
                   << QStringLiteral("%1x%2").arg(r.width()).arg(r.height()) << QStringLiteral("-i")
                   << QStringLiteral("%1+%2,%3").arg(display).arg(r.x()).arg(r.y());
         graph += QStringLiteral("[%1:v]scale=400:300[o%1];").arg(i);

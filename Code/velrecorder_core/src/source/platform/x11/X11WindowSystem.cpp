@@ -404,8 +404,9 @@ QImage X11WindowSystem::snapshot(xcb_window_t window)
     return picture;
 }
 
-xcb_window_t X11WindowSystem::clientBelow(xcb_window_t frame)
+xcb_window_t X11WindowSystem::clientBelow(xcb_window_t frame, bool *marked)
 {
+    *marked = false;
     xcb_connection_t *c = m_connection->get();
     QList<xcb_window_t> level {frame};
     for (int depth = 0; depth < 4 && !level.isEmpty(); ++depth) {
@@ -418,8 +419,10 @@ xcb_window_t X11WindowSystem::clientBelow(xcb_window_t frame)
             if (found == XCB_NONE && reply && reply->type == m_wmState)
                 found = level.at(i);
         }
-        if (found != XCB_NONE)
+        if (found != XCB_NONE) {
+            *marked = true;
             return found;
+        }
         QList<xcb_window_t> next;
         for (xcb_window_t w : level) {
             Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
@@ -445,8 +448,16 @@ WindowSystem::Pointer X11WindowSystem::pointer()
         return result;
     result.valid = true;
     result.position = QPoint(reply->root_x, reply->root_y);
-    if (reply->child != XCB_NONE)
-        result.window = clientBelow(reply->child);
+    if (reply->child == XCB_NONE)
+        return result;
+    // A frame keeps its client for its life; a resting pointer costs no tree walk.
+    if (reply->child != m_lastFrame) {
+        bool marked = false;
+        m_lastClient = clientBelow(reply->child, &marked);
+        // Without WM_STATE yet the window manager may still be taking the window on.
+        m_lastFrame = marked ? reply->child : XCB_NONE;
+    }
+    result.window = m_lastClient;
     return result;
 }
 

@@ -40,7 +40,8 @@ private:
 
     QList<xcb_window_t> stackingTopFirst();
     xcb_window_t topLevelAncestor(xcb_window_t window);
-    xcb_window_t clientBelow(xcb_window_t frame);
+    // The window holding WM_STATE at or below a top-level window (`marked`), else the window.
+    xcb_window_t clientBelow(xcb_window_t frame, bool *marked);
     QImage snapshot(xcb_window_t window);
     xcb_atom_t atom(const char *name);
 
@@ -50,4 +51,6 @@ private:
     bool m_composite = false;
     xcb_atom_t m_wmState = XCB_NONE;
     xcb_atom_t m_motifHints = XCB_NONE;
+    xcb_window_t m_lastFrame = XCB_NONE;  // the top-level window last under the pointer
+    xcb_window_t m_lastClient = XCB_NONE; // and the client inside it
 };
