@@ -83,6 +83,19 @@ TestCase {
         OrvaneEngine.outputSize = size
     }
 
+    function test_hoverTrackingSwitch() {
+        var spy = createTemporaryObject(signalSpy, test,
+                                        { target: OrvaneEngine, signalName: "isWindowHoverTrackingEnabledChanged" })
+        OrvaneEngine.startWindowHoverTracking()
+        verify(OrvaneEngine.isWindowHoverTrackingEnabled)
+        OrvaneEngine.startWindowHoverTracking(50)
+        compare(spy.count, 1)
+        OrvaneEngine.stopWindowHoverTracking()
+        verify(!OrvaneEngine.isWindowHoverTrackingEnabled)
+        compare(OrvaneEngine.hoveredWindowInfo, null)
+        compare(spy.count, 2)
+    }
+
     Component {
         id: signalSpy
         SignalSpy {}
