@@ -366,6 +366,26 @@ void TestWindows_::bareServerListsByQueryTree()
     const xcb_window_t b = m_windows->create(spec);
     QTRY_COMPARE(m_system->capturableWindows({}).mid(0, 2), (QList<quint64> {b, a}));
     QCOMPARE(m_system->windowRect(a), TestWindows::Spec().rect);
+
+    // With nobody to unmap them, the desktop and hidden-state rules alone decide.
+    xcb_ewmh_connection_t &ewmh = m_windows->ewmh();
+    xcb_ewmh_set_current_desktop(&ewmh, 0, 0);
+    TestWindows::Spec other = spec;
+    other.desktop = 1;
+    const xcb_window_t elsewhere = m_windows->create(other);
+    other.desktop = 0xFFFFFFFF;
+    const xcb_window_t everywhere = m_windows->create(other);
+    TestWindows::Spec hidden = spec;
+    hidden.states = {ewmh._NET_WM_STATE_HIDDEN};
+    const xcb_window_t minimised = m_windows->create(hidden);
+    const QList<quint64> listed = m_system->capturableWindows({});
+    xcb_delete_property(m_windows->connection(), xcb_setup_roots_iterator(xcb_get_setup(m_windows->connection())).data->root,
+                        ewmh._NET_CURRENT_DESKTOP);
+    m_windows->sync();
+    QVERIFY(m_windows->viewable(elsewhere) && m_windows->viewable(minimised));
+    QVERIFY(!listed.contains(elsewhere));
+    QVERIFY(listed.contains(everywhere));
+    QVERIFY(!listed.contains(minimised));
 }
 
 void TestWindows_::hoverFollowsWindows()
