@@ -3,10 +3,10 @@
 // pixels back and converting them on the CPU (the fallback path). Prints wall and CPU time of
 // both; the CPU time includes the GL driver's threads (llvmpipe renders on the CPU).
 //   scripts/test-env.sh build/bench/bench_gl_convert [frames]
-#include "composition/GLOffscreenContext.h"
+#include "gpu/GLOffscreenContext.h"
 #include "frames/FrameBufferPool.h"
 #include "frames/GLPresentedTexture.h"
-#include "recording/BandedColorConverter.h"
+#include "media/BandedColorConverter.h"
 #include "recording/HardwareFrameConverter.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // same forty rectangles once, scaled to the snapshot size, in one process; plus the cost of one
 // hover poll over a resting window. Run on an X server with a window manager, for example
 //   scripts/test-env.sh build/bench/bench_window_list
-#include "devices/DeviceManager.h"
+#include "engine/DeviceManager.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "windows/WindowHoverTracker.h"
 #include "windows/WindowListModel.h"

@@ -3,8 +3,8 @@
 #include "BlockCollector.h"
 #include "PulseTestKit.h"
 
-#include "audio/AudioAppInfo.h"
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioAppInfo.h"
+#include "values/AudioDeviceInfo.h"
 #include "audio/AudioEnumeration.h"
 #include "audio/AudioManager.h"
 #include "devices/AudioAppSourceListModel.h"

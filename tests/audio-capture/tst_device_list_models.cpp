@@ -1,6 +1,6 @@
 // The device list models: keys, selection rules, ownership, signal order, roles read from QML.
-#include "audio/AudioAppInfo.h"
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioAppInfo.h"
+#include "values/AudioDeviceInfo.h"
 #include "devices/AudioAppSourceListModel.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "devices/CameraListModel.h"

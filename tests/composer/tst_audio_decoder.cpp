@@ -3,7 +3,7 @@
 #include "TestWait.h"
 
 #include "playback/AudioDecoder.h"
-#include "playback/FfmpegErrorString.h"
+#include "media/FfmpegErrorString.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

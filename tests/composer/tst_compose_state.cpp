@@ -6,7 +6,7 @@
 #include "composition/DecoderManager.h"
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"
-#include "composition/GPUFrame.h"
+#include "gpu/GPUFrame.h"
 #include "composition/LayerComposeInfo.h"
 #include "project/CameraClip.h"
 #include "project/CameraClipListModel.h"

@@ -1,4 +1,4 @@
-#include "composition/ShaderLoader.h"
+#include "gpu/ShaderLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // Screen-like BGRA test frames with known colour patches.
 #include "frames/CpuFrameData.h"
 #include "frames/FrameBufferPool.h"
-#include "recording/VideoEncoderConfig.h"
+#include "media/VideoEncoderConfig.h"
 
 #include <QColor>
 #include <QThread>

@@ -4,7 +4,7 @@
 // that "opens" hands out a real libx264 context, which the encoder then really uses.
 #include "MediaProbe.h"
 #include "TestFrames.h"
-#include "recording/FfmpegHardwareProbe.h"
+#include "media/FfmpegHardwareProbe.h"
 #include "recording/VideoEncoder.h"
 
 #include <QSignalSpy>

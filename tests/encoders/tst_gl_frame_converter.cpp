@@ -3,9 +3,9 @@
 // frames decodes.
 #include "MediaProbe.h"
 #include "TestFrames.h"
-#include "composition/GLOffscreenContext.h"
+#include "gpu/GLOffscreenContext.h"
 #include "frames/GLFrameData.h"
-#include "recording/BandedColorConverter.h"
+#include "media/BandedColorConverter.h"
 #include "recording/HardwareFrameConverter.h"
 #include "recording/VideoEncoder.h"
 

@@ -2,12 +2,12 @@
 // rows instead of adding to them, and the ticks of applications that still play survive one.
 #include "../audio-capture/PulseTestKit.h"
 
-#include "audio/AudioAppInfo.h"
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioAppInfo.h"
+#include "values/AudioDeviceInfo.h"
 #include "devices/AudioAppSourceListModel.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "devices/BackgroundListModel.h"
-#include "devices/DeviceManager.h"
+#include "engine/DeviceManager.h"
 #include "devices/MicrophoneListModel.h"
 #include "devices/ScreenListModel.h"
 

@@ -6,7 +6,7 @@
 #include "composition/GPUCompositorGL.h"
 #include "export/ExportEncodeWorker.h"
 #include "export/ExportVideoEncoder.h"
-#include "recording/HardwareEncoderProbe.h"
+#include "media/HardwareEncoderProbe.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

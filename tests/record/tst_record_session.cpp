@@ -232,8 +232,9 @@ private slots:
     // A camera without a known resolution gets its encoder from its first frame, in even sizes.
     void cameraEncoderFromFirstFrame()
     {
-        LayerInfo *camera = addLayer(QStringLiteral("layer_2"), LayerInfo::LayerType_Camera);
+        addLayer(QStringLiteral("layer_2"), LayerInfo::LayerType_Camera);
         auto session = newSession();
+        QSignalSpy sizeFound(session.get(), &RecordSession::layerVideoSizeFound);
         QVERIFY(session->start());
         QCOMPARE(session->layerEncoderCount(), 0);
         QVERIFY(!session->metadata()->layerVideoPaths.contains(QStringLiteral("layer_2")));
@@ -243,7 +244,10 @@ private slots:
         QVERIFY(encoder);
         QCOMPARE(encoder->config().width, 1280);
         QCOMPARE(encoder->config().height, 722);
-        QCOMPARE(camera->videoSize(), QSize(1279, 721));
+        // The layer manager applies the size to the layer (through the record controller).
+        QCOMPARE(sizeFound.count(), 1);
+        QCOMPARE(sizeFound.at(0).at(0).toString(), QStringLiteral("layer_2"));
+        QCOMPARE(sizeFound.at(0).at(1).toSize(), QSize(1279, 721));
         const QString path = session->metadata()->layerVideoPaths.value(QStringLiteral("layer_2"));
         QVERIFY(QFileInfo::exists(path));
         session->stop();

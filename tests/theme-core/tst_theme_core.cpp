@@ -84,6 +84,19 @@ private:
     QTemporaryDir m_fixtures;
 };
 
+#ifdef VELREC_TEST_WIDGETS_APPLICATION
+#include <QApplication>
+
+// Qt Charts draws through the graphics view, which needs a QApplication; the runner takes the
+// application that exists.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ThemeTestSetup setup;
+    return quick_test_main_with_setup(argc, argv, "theme_core", QUICK_TEST_SOURCE_DIR, &setup);
+}
+#else
 QUICK_TEST_MAIN_WITH_SETUP(theme_core, ThemeTestSetup)
+#endif
 
 #include "tst_theme_core.moc"

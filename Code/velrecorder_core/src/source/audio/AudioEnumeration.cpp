@@ -1,30 +1,19 @@
 #include "audio/AudioEnumeration.h"
 
-#include "audio/AudioAppInfo.h"
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioAppInfo.h"
+#include "values/AudioDeviceInfo.h"
 #include "platform/ProcessTree.h"
-#include "platform/pulse/PulseAudioEnumeration.h"
+#include "platform/Platform.h"
+#include "platform/PlatformLoader.h"
 
 QList<AudioDeviceInfo *> enumerateEndpoints(bool capture)
 {
-    QList<AudioDeviceInfo *> result;
-    for (const PulseAudioEnumeration::Endpoint &endpoint : PulseAudioEnumeration::endpoints(capture)) {
-        auto *info = new AudioDeviceInfo;
-        info->setValues(endpoint.id, endpoint.name, endpoint.isDefault, endpoint.isLoopback);
-        result.append(info);
-    }
-    return result;
+    return PlatformLoader::platform()->audioEndpoints(capture);
 }
 
 QList<AudioAppInfo *> enumerateAudioApps()
 {
-    QList<AudioAppInfo *> result;
-    for (const PulseAudioEnumeration::App &app : PulseAudioEnumeration::audioApps()) {
-        auto *info = new AudioAppInfo;
-        info->setValues(app.sessionId, app.displayName, app.processName, app.processId, app.iconPath);
-        result.append(info);
-    }
-    return result;
+    return PlatformLoader::platform()->audioApps();
 }
 
 QString getProcessName(uint processId)
@@ -34,5 +23,5 @@ QString getProcessName(uint processId)
 
 QString getProcessDisplayName(uint processId, const QString &processName)
 {
-    return PulseAudioEnumeration::processDisplayName(processId, processName);
+    return ProcessTree::displayName(processId, processName);
 }

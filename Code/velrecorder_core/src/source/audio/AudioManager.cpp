@@ -1,11 +1,12 @@
 #include "audio/AudioManager.h"
 
 #include "audio/AudioCapture.h"
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioDeviceInfo.h"
 #include "devices/AudioAppSourceListModel.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "devices/MicrophoneListModel.h"
-#include "platform/pulse/PulseAudioCapture.h"
+#include "platform/Platform.h"
+#include "platform/PlatformLoader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,7 +35,7 @@ AudioManager::~AudioManager()
 bool AudioManager::initAudioCapture()
 {
     delete m_audioCapture;
-    m_audioCapture = new PulseAudioCapture(AudioCapture::SystemAudio, this);
+    m_audioCapture = PlatformLoader::platform()->createSystemAudioCapture(this);
     connect(m_audioCapture, &AudioCapture::audioCaptured, this, &AudioManager::audioCaptured);
     connect(m_audioCapture, &AudioCapture::inputFormatEstablished, this, &AudioManager::systemAudioInputFormatEstablished);
     connect(m_audioCapture, &AudioCapture::captureError, this,
@@ -50,7 +51,7 @@ bool AudioManager::initAudioCapture()
 bool AudioManager::initMicrophoneCapture()
 {
     delete m_microphoneCapture;
-    m_microphoneCapture = new PulseAudioCapture(AudioCapture::Microphone, this);
+    m_microphoneCapture = PlatformLoader::platform()->createMicrophoneCapture(this);
     connect(m_microphoneCapture, &AudioCapture::audioCaptured, this, &AudioManager::microphoneCaptured);
     connect(m_microphoneCapture, &AudioCapture::captureError, this,
             [](const QString &error) { qWarning() << "[AudioManager] 麦克风错误:" << error; });
@@ -189,7 +190,7 @@ bool AudioManager::startApplicationCapture(const QList<quint32> &processIds, con
     m_mixer.reset(int(processIds.size()));
     int sourceIndex = 0;
     for (const quint32 pid : processIds) {
-        auto *capture = new PulseAudioCapture(AudioCapture::SystemAudio, this);
+        AudioCapture *capture = PlatformLoader::platform()->createSystemAudioCapture(this);
         // The capture is the context: deleting it drops blocks still queued for its index.
         const int index = sourceIndex;
         connect(capture, &AudioCapture::audioCaptured, capture,

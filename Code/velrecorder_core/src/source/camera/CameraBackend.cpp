@@ -1,6 +1,7 @@
 #include "CameraBackend.h"
 
-#include "platform/v4l2/V4l2CameraBackend.h"
+#include "platform/Platform.h"
+#include "platform/PlatformLoader.h"
 
 #include <mutex>
 
@@ -13,10 +14,12 @@ CameraBackend::~CameraBackend() = default;
 
 std::shared_ptr<CameraBackend> CameraBackend::current()
 {
-    std::lock_guard<std::mutex> lock(backendMutex);
-    if (!installedBackend)
-        installedBackend = std::make_shared<V4l2CameraBackend>();
-    return installedBackend;
+    {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        if (installedBackend)
+            return installedBackend;
+    }
+    return PlatformLoader::platform()->cameraBackend();
 }
 
 void CameraBackend::setCurrent(std::shared_ptr<CameraBackend> backend)

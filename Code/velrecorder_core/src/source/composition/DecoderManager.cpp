@@ -3,6 +3,9 @@
 #include "composition/DecodeKind.h"
 #include "composition/GPUCompositor.h"
 #include "composition/LayerFrameDecoding.h"
+#include "media/FfmpegText.h"
+#include "media/FrameImage.h"
+#include "media/MediaInput.h"
 #include "playback/DecoderThreads.h"
 #include "project/RecordMetadata.h"
 
@@ -19,13 +22,6 @@ extern "C" {
 }
 
 namespace {
-
-QString errorText(int code)
-{
-    char text[256] = {};
-    av_strerror(code, text, sizeof(text));
-    return QString::fromUtf8(text);
-}
 
 QString videoPathFor(const RecordMetadata &metadata, const LayerProperties &layer, bool *skip)
 {
@@ -97,27 +93,21 @@ void findFirstFrameTime(LayerVideoSource *source)
 
 bool openSource(DecoderManager *manager, LayerVideoSource *source)
 {
-    const QByteArray path = source->videoPath.toUtf8();
-    const int ret = avformat_open_input(&source->formatContext, path.constData(), nullptr, nullptr);
-    if (ret < 0) {
-        source->formatContext = nullptr;
-        qWarning() << "无法打开视频文件:" << source->videoPath << "-" << errorText(ret);
+    const MediaInputResult input = openMediaInput(source->videoPath, AVMEDIA_TYPE_VIDEO, &source->formatContext);
+    switch (input.step) {
+    case MediaInputStep::Opened:
+        break;
+    case MediaInputStep::OpenInput:
+        qWarning() << "无法打开视频文件:" << source->videoPath << "-" << avErrorText(input.error);
         return false;
-    }
-    if (avformat_find_stream_info(source->formatContext, nullptr) < 0) {
+    case MediaInputStep::StreamInfo:
         qWarning() << "无法获取流信息:" << source->videoPath;
         return false;
-    }
-    for (unsigned i = 0; i < source->formatContext->nb_streams; ++i) {
-        if (source->formatContext->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            source->streamIndex = int(i);
-            break;
-        }
-    }
-    if (source->streamIndex < 0) {
+    case MediaInputStep::NoStream:
         qWarning() << "找不到视频流:" << source->videoPath;
         return false;
     }
+    source->streamIndex = input.streamIndex;
     AVCodecParameters *par = source->formatContext->streams[source->streamIndex]->codecpar;
     if (!manager->initHardwareDecoder(source, par)) {
         if (!openSoftwareDecoder(source))

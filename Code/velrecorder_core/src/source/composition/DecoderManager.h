@@ -54,6 +54,3 @@ int selectHardwarePixelFormat(AVCodecContext *context, const int *formats);
 // without a compositor. CPU: the RGBA image.
 VELRECORDER_CORE_EXPORT bool readLayerGPUFrame(DecoderManager *manager, LayerVideoSource *source, int64_t timeMs);
 VELRECORDER_CORE_EXPORT bool readLayerCPUFrame(DecoderManager *manager, LayerVideoSource *source, int64_t timeMs);
-
-// YUV to RGBA at the same size; YUVJ formats are read as full range.
-VELRECORDER_CORE_EXPORT SwsContext *createRgbaScaler(int width, int height, int sourceFormat);

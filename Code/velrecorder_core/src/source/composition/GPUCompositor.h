@@ -2,7 +2,7 @@
 
 #include "CursorDrawParams.h"
 #include "CursorImagePaths.h"
-#include "GPUFrame.h"
+#include "gpu/GPUFrame.h"
 #include "LayerDrawParams.h"
 #include "SubtitleDrawParams.h"
 #include "velrecorder_core_global.h"
@@ -51,4 +51,8 @@ public:
     virtual GPUFramePtr createFrameFromImage(const QImage &image) = 0;
     virtual bool updateFrameFromImage(GPUFrame *frame, const QImage &image) = 0;
     virtual bool frameToImage(GPUFrame *frame, QImage *out) = 0;
+    // BGRA canvas to an NV12 frame of createNV12Frame, BT.709 limited range, on the GPU.
+    virtual bool convertToNv12(GPUFrame *bgra, GPUFrame *nv12) = 0;
+    // Makes the compositor's context current on the calling thread.
+    virtual bool makeCurrent() = 0;
 };

@@ -1,6 +1,6 @@
 #include "GPUCompositorGL.h"
 
-#include "GLTextureUpload.h"
+#include "gpu/GLTextureUpload.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -57,6 +57,26 @@ TransformCB baseTransform()
     return cb;
 }
 
+void setRect(float *m, double x, double y, double w, double h)
+{
+    std::fill(m, m + 16, 0.0f);
+    m[0] = float(w);
+    m[5] = float(h);
+    m[10] = 1.0f;
+    m[12] = float(2.0 * x - 1.0 + w);
+    m[13] = float(1.0 - 2.0 * y - h);
+    m[15] = 1.0f;
+}
+
+TransformCB rectTransform(double x, double y, double w, double h)
+{
+    TransformCB cb;
+    std::memset(&cb, 0, sizeof(cb));
+    setRect(cb.transform, x, y, w, h);
+    cb.opacity = 1.0f;
+    return cb;
+}
+
 } // namespace
 
 GPUCompositorGL::GPUCompositorGL() = default;
@@ -65,11 +85,11 @@ GPUCompositorGL::~GPUCompositorGL()
 {
     if (m_device.isCreated() && makeCurrent()) {
         m_gl->glFinish();
-        releaseSubtitle();
+        m_subtitle.release(m_gl);
         m_lastPresented.reset();
         m_presentation.clear();
         m_canvasFrame.reset();
-        releaseCursors();
+        m_cursors.release(m_gl);
         m_cropFrame.reset();
         releaseRenderTargets();
         if (m_cropTexture)
@@ -237,8 +257,8 @@ bool GPUCompositorGL::resize(const QSize &canvasSize)
         createRenderTargets();
         return false;
     }
-    if (m_subtitleInitialized)
-        releaseSubtitle();
+    if (m_subtitle.isInitialized())
+        m_subtitle.release(m_gl);
     qDebug() << "[GL] resize 完成" << m_canvasSize;
     return true;
 }
@@ -580,28 +600,12 @@ bool GPUCompositorGL::readNv12Planes(GPUFrame *nv12, uint8_t *y, int yStride, ui
         && readPixels(nv12->uvTexture, GL_RG, (w + 1) / 2, (h + 1) / 2, 2, uv, uvStride);
 }
 
-GLuint GPUCompositorGL::uploadTexture(const QImage &argb32, GLuint texture)
-{
-    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(argb32.bytesPerLine() / 4));
-    if (texture) {
-        m_gl->glBindTexture(GL_TEXTURE_2D, texture);
-        m_gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, argb32.width(), argb32.height(), GL_BGRA, GL_UNSIGNED_BYTE,
-                              argb32.constBits());
-        m_gl->glBindTexture(GL_TEXTURE_2D, 0);
-    } else {
-        texture = makeGLTexture(m_gl, GL_RGBA8, GL_BGRA, argb32.width(), argb32.height(), argb32.constBits());
-    }
-    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    return texture;
-}
-
 GPUFramePtr GPUCompositorGL::createFrameFromImage(const QImage &image)
 {
     if (image.isNull() || !m_initialized || !makeCurrent())
         return nullptr;
     const QImage argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
-    const GLuint tex = uploadTexture(argb);
+    const GLuint tex = uploadArgb32Texture(m_gl, argb);
     if (!tex || m_gl->glGetError() != GL_NO_ERROR) {
         qWarning() << "[GL] createFrameFromImage 纹理创建失败";
         if (tex)
@@ -622,7 +626,7 @@ bool GPUCompositorGL::updateFrameFromImage(GPUFrame *frame, const QImage &image)
                    << "image:" << image.width() << "x" << image.height();
         return false;
     }
-    uploadTexture(image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32),
+    uploadArgb32Texture(m_gl, image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32),
                   frame->texture);
     return true;
 }
@@ -646,4 +650,176 @@ bool GPUCompositorGL::updateFrameFromHWFrame(GPUFrame *frame, const AVFrame *av)
     if (!frame || !av || !m_initialized || !makeCurrent())
         return false;
     return reuploadAvFrame(m_gl, frame, av);
+}
+
+bool GPUCompositorGL::loadCursors(const CursorImagePaths &paths)
+{
+    if (!m_device.isCreated() || !makeCurrent())
+        return false;
+    return m_cursors.load(m_gl, paths);
+}
+
+void GPUCompositorGL::drawCursor(const CursorDrawParams &p)
+{
+    if (!m_initialized || !p.visible || !m_cursors.isLoaded() || !makeCurrent())
+        return;
+    const GLCursorImages::Image *image = m_cursors.find(p.cursorType);
+    if (!image)
+        return;
+    const QSize imageSize = image->size;
+    const double aspect = (imageSize.isValid() && imageSize.height() > 0)
+        ? double(imageSize.width()) / imageSize.height() : 1.0;
+    const double hp = p.size * 20.0 * m_cursorScale * 1.2;
+    const double h = hp / m_canvasSize.height();
+    const double w = aspect * hp / m_canvasSize.width();
+    const QPointF f = m_cursors.hotSpot(p.cursorType);
+
+    TransformCB cb = rectTransform(p.x - w * f.x(), p.y - h * f.y(), w, h);
+    cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
+    cb.zoomFactor = 1.0f;
+    m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
+    m_programs.cursor->bind();
+    m_gl->glActiveTexture(GL_TEXTURE0);
+    m_gl->glBindTexture(GL_TEXTURE_2D, image->texture);
+    m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GPUCompositorGL::drawClickEffect(const ClickEffectParams &p)
+{
+    if (!m_initialized || p.effectType <= 0 || p.progress < 0.0f || p.progress > 1.0f || !makeCurrent())
+        return;
+    const int W = m_canvasSize.width();
+    const int H = m_canvasSize.height();
+
+    if (p.effectType == int32_t(ClickEffectType::Ripple)) {
+        if (!m_rippleTexture || !m_programs.ripple)
+            return;
+        m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_canvasFbo);
+        m_gl->glBindTexture(GL_TEXTURE_2D, m_rippleTexture);
+        m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, W, H);
+        m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        TransformCB cb = rectTransform(0, 0, 1, 1);
+        m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
+        RippleCB ripple{{p.x, p.y}, p.progress, H >= 1 ? float(W) / H : 1.0f};
+        m_programs.upload(m_gl, RippleBinding, &ripple, sizeof(ripple));
+        m_programs.ripple->bind();
+        m_gl->glActiveTexture(GL_TEXTURE0);
+        m_gl->glBindSampler(0, m_linearSampler);
+        // The canvas is replaced by the refracted snapshot.
+        m_gl->glDisable(GL_BLEND);
+        m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        m_gl->glEnable(GL_BLEND);
+        m_gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+        return;
+    }
+
+    const double e = H >= 1 ? 0.07 * H / W : 0.07;
+    TransformCB cb = rectTransform(p.x - e, p.y - 0.07, 2 * e, 0.14);
+    m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
+    ClickEffectCB click{p.progress, float(p.effectType), {0.0f, 0.0f}};
+    m_programs.upload(m_gl, ClickEffectBinding, &click, sizeof(click));
+    m_programs.clickEffect->bind();
+    m_gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+}
+
+GPUFrame *GPUCompositorGL::cropFrame(GPUFrame *source, const QSize &sourceSize, const QRect &rect)
+{
+    if (!m_initialized || !source || !source->texture || rect.isEmpty() || sourceSize.isEmpty() || !makeCurrent())
+        return nullptr;
+    // The target follows the rectangle's size; a fixed first-call size would stretch later crops.
+    if (!m_cropFrame || m_cropSize != rect.size()) {
+        m_cropFrame.reset();
+        if (m_cropTexture)
+            m_gl->glDeleteTextures(1, &m_cropTexture);
+        if (!m_cropFbo)
+            m_gl->glGenFramebuffers(1, &m_cropFbo);
+        m_gl->glGenTextures(1, &m_cropTexture);
+        m_gl->glBindTexture(GL_TEXTURE_2D, m_cropTexture);
+        m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rect.width(), rect.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           nullptr);
+        m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_cropFbo);
+        m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_cropTexture, 0);
+        const bool complete = m_gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            qCritical() << "[GL] 裁剪渲染目标创建失败";
+            m_gl->glDeleteTextures(1, &m_cropTexture);
+            m_cropTexture = 0;
+            m_cropSize = QSize();
+            return nullptr;
+        }
+        m_cropSize = rect.size();
+        m_cropFrame = createFrameFromTexture(m_cropTexture, rect.width(), rect.height(), rect.width(), rect.height());
+        qInfo() << "[GL] 裁剪资源创建成功" << rect.width() << "x" << rect.height();
+    }
+    setupPipeline(m_cropFbo, rect.width(), rect.height());
+    m_gl->glClearColor(0, 0, 0, 0);
+    m_gl->glClear(GL_COLOR_BUFFER_BIT);
+    TransformCB cb = rectTransform(0, 0, 1, 1);
+    cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
+    cb.zoomFactor = 1.0f;
+    cb.cornerRectRatio = 1.0f;
+    cb.sourceRegion[0] = float(rect.x()) / sourceSize.width();
+    cb.sourceRegion[1] = float(rect.y()) / sourceSize.height();
+    cb.sourceRegion[2] = float(rect.width()) / sourceSize.width();
+    cb.sourceRegion[3] = float(rect.height()) / sourceSize.height();
+    GPUFrame sized;
+    sized.texture = source->texture;
+    sized.uvTexture = source->uvTexture;
+    sized.isNV12 = source->isNV12;
+    sized.width = sourceSize.width();
+    sized.height = sourceSize.height();
+    drawQuad(&sized, cb);
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_gl->glFlush();
+    return m_cropFrame.get();
+}
+
+bool GPUCompositorGL::initSubtitle(const QString &fontPath)
+{
+    if (m_subtitle.isInitialized())
+        return true;
+    if (!m_initialized || !makeCurrent()) {
+        qWarning() << "[GL] 需先初始化合成器再初始化字幕";
+        return false;
+    }
+    m_subtitle.initialize(fontPath);
+    return true;
+}
+
+void GPUCompositorGL::renderSubtitle(const SubtitleDrawParams &params)
+{
+    if (!m_subtitle.isInitialized() || params.text.isEmpty() || !makeCurrent())
+        return;
+    QRect region;
+    if (!m_subtitle.upload(m_gl, params, m_canvasSize, &region))
+        return;
+    const QSize need = region.size();
+    const QSize textureSize = m_subtitle.textureSize();
+    setupPipeline(m_canvasFbo, m_canvasSize.width(), m_canvasSize.height());
+    m_gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const double W = m_canvasSize.width();
+    const double H = m_canvasSize.height();
+    TransformCB cb = rectTransform(region.x() / W, region.y() / H, region.width() / W, region.height() / H);
+    cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
+    cb.zoomFactor = 1.0f;
+    cb.cornerRectRatio = 1.0f;
+    cb.sourceRegion[2] = float(need.width()) / textureSize.width();
+    cb.sourceRegion[3] = float(need.height()) / textureSize.height();
+    GPUFrame sub;
+    sub.texture = m_subtitle.texture();
+    sub.width = need.width();
+    sub.height = need.height();
+    drawQuad(&sub, cb);
+    m_gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+QSizeF GPUCompositorGL::measureSubtitleTextSize(const QString &text, const QString &fontFamily, float fontSize,
+                                                bool bold, bool italic, float maxWidth)
+{
+    return m_subtitle.measure(text, fontFamily, fontSize, bold, italic, maxWidth);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "GLCompositorPrograms.h"
-#include "GLOffscreenContext.h"
+#include "gpu/GLCompositorPrograms.h"
+#include "gpu/GLOffscreenContext.h"
 #include "GPUCompositor.h"
-#include "SubtitleTextPainter.h"
+#include "GLCursorImages.h"
+#include "GLSubtitleOverlay.h"
 #include "frames/GLPresentedTexture.h"
 
 #include <QImage>
@@ -38,11 +39,11 @@ public:
     void drawCursor(const CursorDrawParams &params) override;
     void drawClickEffect(const ClickEffectParams &params) override;
     bool loadCursors(const CursorImagePaths &paths) override;
-    bool isCursorLoaded() const override { return m_cursorsLoaded; }
+    bool isCursorLoaded() const override { return m_cursors.isLoaded(); }
     void setCursorScale(float scale) override { m_cursorScale = scale; }
     bool initSubtitle(const QString &fontPath) override;
     void renderSubtitle(const SubtitleDrawParams &params) override;
-    bool isSubtitleInitialized() const override { return m_subtitleInitialized; }
+    bool isSubtitleInitialized() const override { return m_subtitle.isInitialized(); }
     QSizeF measureSubtitleTextSize(const QString &text, const QString &fontFamily, float fontSize, bool bold,
                                    bool italic, float maxWidth) override;
     void drawFrame(GPUFrame *frame) override;
@@ -56,19 +57,17 @@ public:
     bool updateFrameFromImage(GPUFrame *frame, const QImage &image) override;
     bool frameToImage(GPUFrame *frame, QImage *out) override;
 
-    // BGRA canvas to an NV12 frame of createNV12Frame, BT.709 limited range, on the GPU.
-    bool convertToNv12(GPUFrame *bgra, GPUFrame *nv12);
+    bool convertToNv12(GPUFrame *bgra, GPUFrame *nv12) override;
     // Reads both planes of an NV12 frame through a pixel buffer; strides in bytes.
     bool readNv12Planes(GPUFrame *nv12, uint8_t *y, int yStride, uint8_t *uv, int uvStride);
     // The texture and fence behind the last endFrame result, for a GLFrameData.
     std::shared_ptr<const GLPresentedTexture> presentedTexture() const { return m_lastPresented; }
 
-    bool makeCurrent();
+    bool makeCurrent() override;
     QOpenGLContext *context() const { return m_device.context(); }
     bool isSoftwareRenderer() const { return m_softwareRenderer; }
 
 private:
-    struct CursorTexture { GLuint texture = 0; QSize size; };
     struct PresentationSlot { std::shared_ptr<GLPresentedTexture> texture; GPUFramePtr frame; };
 
     bool createDevice();
@@ -82,10 +81,6 @@ private:
     QRect opaqueLayerArea(const LayerDrawParams &p, const float sourceRegion[4]) const;
     // Draws the bound shadow quad (covering `shadowPixels`) except under the layer's opaque area.
     void drawShadowAround(const LayerDrawParams &p, const float sourceRegion[4], const QRectF &shadowPixels);
-    bool loadCursorTexture(CursorImageType type, const QString &path);
-    void releaseCursors();
-    void releaseSubtitle();
-    GLuint uploadTexture(const QImage &argb32, GLuint texture = 0);
     bool readPixels(GLuint texture, GLenum format, int width, int height, int bytesPerPixel, uint8_t *dst,
                     int dstStride);
     PresentationSlot &nextPresentationSlot();
@@ -112,20 +107,12 @@ private:
     std::shared_ptr<const GLPresentedTexture> m_lastPresented;
 
     float m_cursorScale = 1.5f;
-    QString m_cursorStyleId;
-    bool m_cursorsLoaded = false;
-    std::map<CursorImageType, CursorTexture> m_cursors;
+    GLCursorImages m_cursors;
 
     GLuint m_cropTexture = 0;
     GLuint m_cropFbo = 0;
     QSize m_cropSize;
     GPUFramePtr m_cropFrame;
 
-    bool m_subtitleInitialized = false;
-    QString m_subtitleFontPath;
-    int m_subtitleFontId = -1;
-    GLuint m_subtitleTexture = 0;
-    QSize m_subtitleTextureSize;
-    QImage m_subtitleImage;
-    SubtitleTextPainter m_subtitlePainter;
+    GLSubtitleOverlay m_subtitle;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GPUFrame.h"
+#include "gpu/GPUFrame.h"
 #include "project/LayerProperties.h"
 
 // One layer of the preview's compose list: its record and its current picture, which the entry

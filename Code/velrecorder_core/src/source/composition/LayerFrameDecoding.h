@@ -20,6 +20,3 @@ AVFrame *decodeForwardTo(LayerVideoSource *source, int64_t targetPts);
 // The frame as an RGBA8888 image, converted with its own matrix and range (the scaler is kept
 // on the source and remade only when format, size, matrix or range change).
 QImage frameToRgbaImage(LayerVideoSource *source, const AVFrame *frame);
-
-// The same conversion for a single frame, without a source to keep the scaler on.
-VELRECORDER_CORE_EXPORT QImage decodedFrameToImage(const AVFrame *frame);

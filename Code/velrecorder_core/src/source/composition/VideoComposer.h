@@ -50,6 +50,8 @@ public:
     QString lastError() const { return m_lastError; }
 
     bool loadMetadata(const QString &path);
+    // The same for a project already loaded; the composer shares it from here on.
+    void setMetadata(std::shared_ptr<RecordMetadata> metadata);
     bool initPipeline(const ComposeConfig &config);
     // An export's composition after loadMetadata, on the export thread: the canvas at `size`
     // (the project's aspect), the GL compositor when `useGpu` and it can be built (else the CPU

@@ -1,6 +1,6 @@
 #include "devices/AudioAppSourceListModel.h"
 
-#include "audio/AudioAppInfo.h"
+#include "values/AudioAppInfo.h"
 
 AudioAppSourceListModel::AudioAppSourceListModel(QObject *parent)
     : ObjectListModel(parent)

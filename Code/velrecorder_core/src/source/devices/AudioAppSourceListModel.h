@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include "audio/AudioAppInfo.h"
+#include "values/AudioAppInfo.h"
 
 // Applications that play sound, checkable for per-application recording. A row is checked when
 // its AudioAppInfo says so; every change of a check, wherever it comes from, goes through the

@@ -1,6 +1,6 @@
 #include "devices/AudioDeviceListModel.h"
 
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioDeviceInfo.h"
 
 namespace {
 enum : int {

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "audio/AudioDeviceInfo.h"
+#include "values/AudioDeviceInfo.h"
 
 // What the output-device and the microphone lists share: devices keyed by id, one selected
 // row (the first default device to arrive, unless something is selected already).

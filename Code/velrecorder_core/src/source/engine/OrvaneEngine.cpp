@@ -5,7 +5,7 @@
 #include "devices/AudioOutputDeviceListModel.h"
 #include "devices/BackgroundListModel.h"
 #include "devices/CameraListModel.h"
-#include "devices/DeviceManager.h"
+#include "engine/DeviceManager.h"
 #include "devices/MicrophoneListModel.h"
 #include "frames/FrameData.h"
 #include "devices/ScreenListModel.h"

@@ -10,13 +10,10 @@ ComposerExportFrameSource::ComposerExportFrameSource()
 
 ComposerExportFrameSource::~ComposerExportFrameSource() = default;
 
-bool ComposerExportFrameSource::load(const QString &projectPath, QString *error)
+bool ComposerExportFrameSource::load(const std::shared_ptr<RecordMetadata> &project, QString *)
 {
-    if (m_composer->loadMetadata(projectPath))
-        return true;
-    if (error)
-        *error = m_composer->lastError();
-    return false;
+    m_composer->setMetadata(project);
+    return true;
 }
 
 bool ComposerExportFrameSource::prepare(const QSize &size, int fps, bool useGpu, QString *error)

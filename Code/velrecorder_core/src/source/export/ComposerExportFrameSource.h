@@ -16,7 +16,7 @@ public:
     ComposerExportFrameSource();
     ~ComposerExportFrameSource() override;
 
-    bool load(const QString &projectPath, QString *error) override;
+    bool load(const std::shared_ptr<RecordMetadata> &project, QString *error) override;
     bool prepare(const QSize &size, int fps, bool useGpu, QString *error) override;
     GPUCompositor *compositor() override;
     GPUFrame *composeGpu(int64_t sourceMs, int64_t timelineMs) override;

@@ -1,7 +1,7 @@
 #include "export/ExportAudioProcessor.h"
 
 #include "playback/AudioStretch.h"
-#include "recording/FfmpegText.h"
+#include "media/FfmpegText.h"
 
 #include <QDebug>
 

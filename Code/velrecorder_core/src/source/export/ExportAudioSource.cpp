@@ -1,7 +1,8 @@
 #include "export/ExportAudioSource.h"
 
 #include "playback/AudioResampler.h"
-#include "recording/FfmpegText.h"
+#include "media/FfmpegText.h"
+#include "media/MediaInput.h"
 
 #include <QDebug>
 
@@ -35,18 +36,18 @@ bool ExportAudioSource::open(const QString &path, QString *error)
 {
     close();
     m_path = path;
-    int ret = avformat_open_input(&m_demuxer, path.toUtf8().constData(), nullptr, nullptr);
-    if (ret < 0) {
-        *error = QStringLiteral("无法打开音频文件: %1 错误码: %2 (%3)").arg(path).arg(ret).arg(avErrorText(ret));
+    const MediaInputResult input = openMediaInput(path, AVMEDIA_TYPE_AUDIO, &m_demuxer);
+    if (input.step == MediaInputStep::OpenInput) {
+        *error = QStringLiteral("无法打开音频文件: %1 错误码: %2 (%3)").arg(path).arg(input.error).arg(avErrorText(input.error));
         return false;
     }
-    if ((ret = avformat_find_stream_info(m_demuxer, nullptr)) < 0
-        || (ret = av_find_best_stream(m_demuxer, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)) < 0) {
+    if (!input.ok()) {
         *error = QStringLiteral("音频文件中没有音频流: %1").arg(path);
         close();
         return false;
     }
-    m_streamIndex = ret;
+    m_streamIndex = input.streamIndex;
+    int ret = 0;
     const AVCodecParameters *par = m_demuxer->streams[m_streamIndex]->codecpar;
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     m_decoder = codec ? avcodec_alloc_context3(codec) : nullptr;

@@ -2,7 +2,7 @@
 
 ExportFrameSource::~ExportFrameSource() = default;
 
-bool ExportFrameSource::load(const QString &, QString *)
+bool ExportFrameSource::load(const std::shared_ptr<RecordMetadata> &, QString *)
 {
     return true;
 }

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class GPUCompositor;
+class RecordMetadata;
 struct GPUFrame;
 
 // What the export loop asks of the project's composition, on the export thread.
@@ -17,8 +19,8 @@ class VELRECORDER_CORE_EXPORT ExportFrameSource
 public:
     virtual ~ExportFrameSource();
 
-    // The project file the export loop has loaded, on the loading thread.
-    virtual bool load(const QString &projectPath, QString *error);
+    // The project the export loop has loaded (shared, not copied), on the loading thread.
+    virtual bool load(const std::shared_ptr<RecordMetadata> &project, QString *error);
 
     // Before the first frame: composition at `size`. With `useGpu` a GPU compositor is tried;
     // when it cannot be built, compositor() stays null and frames are composed on the CPU.

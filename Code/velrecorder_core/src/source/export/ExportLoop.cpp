@@ -6,7 +6,7 @@
 #include "export/ExportVideoEncoder.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
-#include "recording/FfmpegText.h"
+#include "media/FfmpegText.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,7 +34,7 @@ bool ExportLoop::loadMetadata(const QString &path)
         return false;
     if (m_source) {
         QString error;
-        if (!m_source->load(path, &error)) {
+        if (!m_source->load(metadata, &error)) {
             m_lastError = error;
             return false;
         }

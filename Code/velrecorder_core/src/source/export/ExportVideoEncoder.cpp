@@ -1,11 +1,11 @@
 #include "export/ExportVideoEncoder.h"
 
-#include "composition/GPUCompositorGL.h"
+#include "composition/GPUCompositor.h"
 #include "export/ExportEncodeWorker.h"
 #include "export/GLReadbackRing.h"
-#include "recording/BandedColorConverter.h"
-#include "recording/FfmpegHardwareProbe.h"
-#include "recording/FfmpegText.h"
+#include "media/BandedColorConverter.h"
+#include "media/FfmpegHardwareProbe.h"
+#include "media/FfmpegText.h"
 
 #include <QDebug>
 #include <QThread>
@@ -55,11 +55,6 @@ void logUnconsumed(AVDictionary *options, const char *prefix)
     const AVDictionaryEntry *entry = nullptr;
     while ((entry = av_dict_get(options, "", entry, AV_DICT_IGNORE_SUFFIX)))
         qWarning().noquote() << prefix << entry->key << "=" << entry->value;
-}
-
-GPUCompositorGL *glCompositor(GPUCompositor *compositor)
-{
-    return dynamic_cast<GPUCompositorGL *>(compositor);
 }
 
 } // namespace
@@ -166,7 +161,7 @@ bool ExportVideoEncoder::initialize()
     m_converter = std::make_unique<BandedColorConverter>(qBound(1, QThread::idealThreadCount(), 4));
 
     if (hardware) {
-        if (GPUCompositorGL *gl = glCompositor(compositor); gl && gl->makeCurrent()) {
+        if (compositor && compositor->makeCurrent()) {
             nv12Frame = createNV12Frame(width, height);
             if (!nv12Frame) {
                 qWarning() << "无法创建 NV12 GPU 帧，将降级到软件编码";
@@ -430,12 +425,11 @@ bool ExportVideoEncoder::writeEncodedPacket(AVPacket *packet, bool repairTimesta
 
 bool ExportVideoEncoder::encodeNv12Frame(GPUFrame *nv12, int64_t pts)
 {
-    GPUCompositorGL *gl = glCompositor(compositor);
     if (!hardware || !nv12 || !codecContext) {
         qWarning() << "硬件编码条件不满足";
         return false;
     }
-    if (!gl || !nv12->isNV12 || !nv12->texture || !nv12->uvTexture || !gl->makeCurrent()) {
+    if (!compositor || !nv12->isNV12 || !nv12->texture || !nv12->uvTexture || !compositor->makeCurrent()) {
         qWarning() << "NV12 帧缺少 NV12 纹理";
         return false;
     }
@@ -459,12 +453,11 @@ bool ExportVideoEncoder::encodeNv12Frame(GPUFrame *nv12, int64_t pts)
 
 bool ExportVideoEncoder::encodeGpuFrame(GPUFrame *bgra, int64_t pts)
 {
-    GPUCompositorGL *gl = glCompositor(compositor);
     if (!bgra || !bgra->texture) {
         lastError = QStringLiteral("GPU帧为空");
         return false;
     }
-    if (!gl || !gl->makeCurrent()) {
+    if (!compositor || !compositor->makeCurrent()) {
         lastError = QStringLiteral("无法获取 GL 合成器");
         return false;
     }
@@ -477,7 +470,7 @@ bool ExportVideoEncoder::encodeGpuFrame(GPUFrame *bgra, int64_t pts)
     if (hardware && nv12Frame) {
         // Converted on the GPU, so only 1.5 bytes per pixel come back. A hardware encode that
         // fails later falls back to software inside, with the same frame.
-        if (gl->convertToNv12(bgra, nv12Frame.get())) {
+        if (compositor->convertToNv12(bgra, nv12Frame.get())) {
             if (encodeNv12Frame(nv12Frame.get(), pts))
                 return true;
             if (lastError.isEmpty())
@@ -532,8 +525,7 @@ bool ExportVideoEncoder::drainReadbacks()
 {
     if (!m_ring || m_ring->pending() == 0)
         return true;
-    GPUCompositorGL *gl = glCompositor(compositor);
-    if (!gl || !gl->makeCurrent())
+    if (!compositor || !compositor->makeCurrent())
         return false;
     return m_ring->drain([this](const std::vector<const uint8_t *> &data, const std::vector<int> &strides,
                                 int64_t tag) {
@@ -598,8 +590,7 @@ bool ExportVideoEncoder::flush()
 
 void ExportVideoEncoder::close()
 {
-    GPUCompositorGL *gl = glCompositor(compositor);
-    const bool current = gl && gl->makeCurrent();
+    const bool current = compositor && compositor->makeCurrent();
     if (m_ring) {
         if (current)
             m_ring->discard();

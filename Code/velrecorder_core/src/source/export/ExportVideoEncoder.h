@@ -1,6 +1,6 @@
 #pragma once
 
-#include "composition/GPUFrame.h"
+#include "gpu/GPUFrame.h"
 #include "export/ExportEncoderKind.h"
 #include "velrecorder_core_global.h"
 

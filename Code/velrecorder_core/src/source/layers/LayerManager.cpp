@@ -432,6 +432,12 @@ void LayerManager::clearAllLayers()
     m_layerCounter = 0;
 }
 
+void LayerManager::setLayerVideoSize(const QString &layerId, const QSize &size)
+{
+    if (LayerInfo *layer = m_layerListModel->getLayer(layerId))
+        layer->setVideoSize(size);
+}
+
 void *LayerManager::getLayerDevice(QString layerId)
 {
     for (ScreenCapture *capture : std::as_const(m_screenCaptures)) {

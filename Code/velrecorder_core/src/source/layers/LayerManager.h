@@ -56,6 +56,8 @@ public:
     void removeAllCameraLayer();
     void clearAllLayers();
     void *getLayerDevice(QString layerId);
+    // The size a recording found in the layer's first frame; unknown ids are ignored.
+    void setLayerVideoSize(const QString &layerId, const QSize &size);
 
     void setRecordFps(int fps) { m_recordFps = fps; }
     int recordFps() const { return m_recordFps; }

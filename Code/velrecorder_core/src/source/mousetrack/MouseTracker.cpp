@@ -1,8 +1,9 @@
 #include "mousetrack/MouseTracker.h"
 
 #include "mousetrack/TrackFile.h"
-#include "platform/DisplaySession.h"
-#include "platform/x11/X11PointerSource.h"
+#include "mousetrack/PointerSource.h"
+#include "platform/Platform.h"
+#include "platform/PlatformLoader.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -72,13 +73,8 @@ bool MouseTracker::openSource()
 {
     if (m_source)
         return true;
-    const DisplaySession::Type session = DisplaySession::detect();
-    if (session != DisplaySession::Type::X11) {
-        qWarning().noquote() << "[Mouse] 无法追踪鼠标:" << DisplaySession::unsupportedReason(session);
-        return false;
-    }
     QString error;
-    m_source = X11PointerSource::open(&error);
+    m_source = PlatformLoader::platform()->openPointerSource(&error);
     if (!m_source) {
         qWarning().noquote() << "[Mouse] 无法追踪鼠标:" << error;
         return false;

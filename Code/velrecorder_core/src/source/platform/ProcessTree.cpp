@@ -68,4 +68,14 @@ QString processName(uint processId, const QString &procRoot)
     return {};
 }
 
+QString displayName(uint processId, const QString &processName)
+{
+    Q_UNUSED(processId)
+    QString name = processName;
+    if (name.isEmpty())
+        return name;
+    name[0] = name[0].toUpper();
+    return name;
+}
+
 } // namespace ProcessTree

@@ -15,4 +15,7 @@ VELRECORDER_CORE_EXPORT QSet<uint> withDescendants(uint processId, const QString
 // command name; empty when the process cannot be read.
 VELRECORDER_CORE_EXPORT QString processName(uint processId, const QString &procRoot = QStringLiteral("/proc"));
 
+// "firefox-esr" -> "Firefox-esr": a readable name when the application named itself nothing.
+VELRECORDER_CORE_EXPORT QString displayName(uint processId, const QString &processName);
+
 } // namespace ProcessTree

@@ -1,6 +1,7 @@
 #include "playback/AudioDecoder.h"
 
-#include "playback/FfmpegErrorString.h"
+#include "media/FfmpegErrorString.h"
+#include "media/MediaInput.h"
 
 #include <QDebug>
 
@@ -45,30 +46,24 @@ void AudioDecoder::close()
 bool AudioDecoder::open(const QString &path)
 {
     m_path = path;
-    const QByteArray utf8 = path.toUtf8();
-    int ret = avformat_open_input(&m_formatContext, utf8.constData(), nullptr, nullptr);
-    if (ret < 0) {
-        m_formatContext = nullptr;
-        qCritical().noquote() << "avformat_open_input fail, path: " + path + ", error: " + ffmpegErrorString(ret);
+    const MediaInputResult input = openMediaInput(path, AVMEDIA_TYPE_AUDIO, &m_formatContext);
+    switch (input.step) {
+    case MediaInputStep::Opened:
+        break;
+    case MediaInputStep::OpenInput:
+        qCritical().noquote() << "avformat_open_input fail, path: " + path + ", error: " + ffmpegErrorString(input.error);
         return false;
-    }
-    ret = avformat_find_stream_info(m_formatContext, nullptr);
-    if (ret < 0) {
-        qCritical().noquote() << "avformat_find_stream_info fail, path: " + path + ", error: " + ffmpegErrorString(ret);
+    case MediaInputStep::StreamInfo:
+        qCritical().noquote() << "avformat_find_stream_info fail, path: " + path + ", error: " + ffmpegErrorString(input.error);
         close();
         return false;
-    }
-    for (unsigned i = 0; i < m_formatContext->nb_streams; ++i) {
-        if (m_formatContext->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            m_streamIndex = int(i);
-            break;
-        }
-    }
-    if (m_streamIndex < 0) {
+    case MediaInputStep::NoStream:
         qCritical().noquote() << "cannot find audio stream, path: " + path;
         close();
         return false;
     }
+    m_streamIndex = input.streamIndex;
+    int ret = 0;
     m_codecParameters = m_formatContext->streams[m_streamIndex]->codecpar;
     const AVCodec *codec = avcodec_find_decoder(m_codecParameters->codec_id);
     if (!codec) {

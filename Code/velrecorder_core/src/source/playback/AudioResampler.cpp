@@ -1,6 +1,6 @@
 #include "playback/AudioResampler.h"
 
-#include "playback/FfmpegErrorString.h"
+#include "media/FfmpegErrorString.h"
 
 #include <QDebug>
 

@@ -1,7 +1,9 @@
 #include "playback/VideoDecoder.h"
 
 #include "playback/DecoderThreads.h"
-#include "playback/FfmpegErrorString.h"
+#include "media/FfmpegErrorString.h"
+#include "media/FfmpegText.h"
+#include "media/MediaInput.h"
 
 #include <QDebug>
 
@@ -63,31 +65,23 @@ bool VideoDecoder::init(const VideoDecoderOptions &options)
     m_hardware = options.hardware;
     m_compositor = options.compositor;
 
-    const QByteArray path = m_path.toUtf8();
-    int ret = avformat_open_input(&m_formatContext, path.constData(), nullptr, nullptr);
-    if (ret < 0) {
-        char text[256] = {};
-        av_strerror(ret, text, sizeof(text));
-        qCritical().noquote() << "avformat_open_input fail, path: " + m_path + ", error: " + QString::fromUtf8(text);
-        m_formatContext = nullptr;
+    const MediaInputResult input = openMediaInput(m_path, AVMEDIA_TYPE_VIDEO, &m_formatContext);
+    switch (input.step) {
+    case MediaInputStep::Opened:
+        break;
+    case MediaInputStep::OpenInput:
+        qCritical().noquote() << "avformat_open_input fail, path: " + m_path + ", error: " + avErrorText(input.error);
         return false;
-    }
-    if (avformat_find_stream_info(m_formatContext, nullptr) < 0) {
+    case MediaInputStep::StreamInfo:
         closeAll();
         qCritical().noquote() << "avformat_find_stream_info fail, path: " + m_path;
         return false;
-    }
-    for (unsigned i = 0; i < m_formatContext->nb_streams; ++i) {
-        if (m_formatContext->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            m_streamIndex = int(i);
-            break;
-        }
-    }
-    if (m_streamIndex < 0) {
+    case MediaInputStep::NoStream:
         closeAll();
         qCritical().noquote() << "cannot find video stream, path: " + m_path;
         return false;
     }
+    m_streamIndex = input.streamIndex;
     m_stream = m_formatContext->streams[m_streamIndex];
     m_codecParameters = m_stream->codecpar;
 
@@ -109,7 +103,7 @@ bool VideoDecoder::init(const VideoDecoderOptions &options)
         closeAll();
         return false;
     }
-    ret = avcodec_parameters_to_context(m_codecContext, m_codecParameters);
+    int ret = avcodec_parameters_to_context(m_codecContext, m_codecParameters);
     if (ret < 0) {
         qCritical() << "avcodec_parameters_to_context fail, error:" << ffmpegErrorString(ret);
         closeAll();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The receive loop of VideoDecoder, a template so callers inline their per-frame step.
-#include "playback/FfmpegErrorString.h"
+#include "media/FfmpegErrorString.h"
 #include "playback/VideoDecoder.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "recording/AudioEncoder.h"
 
-#include "recording/FfmpegText.h"
+#include "media/FfmpegText.h"
 #include "recording/MediaFileWriter.h"
 #include "recording/PcmLayout.h"
 

@@ -1,8 +1,8 @@
 #include "recording/HardwareFrameConverter.h"
 
-#include "composition/GLCompositorPrograms.h"
-#include "composition/GLOffscreenContext.h"
-#include "composition/GPUFrame.h"
+#include "gpu/GLCompositorPrograms.h"
+#include "gpu/GLOffscreenContext.h"
+#include "gpu/GPUFrame.h"
 #include "frames/GLPresentedTexture.h"
 
 #include <QDebug>

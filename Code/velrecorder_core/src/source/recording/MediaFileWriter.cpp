@@ -1,6 +1,6 @@
 #include "recording/MediaFileWriter.h"
 
-#include "recording/FfmpegText.h"
+#include "media/FfmpegText.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -94,6 +94,8 @@ signals:
     void recordingPaused();
     void recordingResumed();
     void encoderInitialized(QString layerId, bool success, QString encoderName);
+    // A layer without a known size got its encoder from its first frame of this size.
+    void layerVideoSizeFound(QString layerId, QSize size);
     void frameEncoded(QString layerId, qlonglong pts);
     void encodingError(QString layerId, QString error);
     void sessionFinished();

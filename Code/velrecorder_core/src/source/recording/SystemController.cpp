@@ -1,6 +1,8 @@
 #include "recording/SystemController.h"
 
-#include "recording/DesktopWindows.h"
+#include "platform/DesktopWindows.h"
+#include "platform/Platform.h"
+#include "platform/PlatformLoader.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -44,7 +46,7 @@ QList<QRect> physicalScreens()
 } // namespace
 
 SystemController::SystemController(QObject *parent)
-    : SystemController(DesktopWindows::createDefault(), parent)
+    : SystemController(PlatformLoader::platform()->openDesktopWindows(), parent)
 {
 }
 

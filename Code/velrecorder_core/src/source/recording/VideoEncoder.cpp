@@ -2,10 +2,10 @@
 
 #include "frames/CpuFrameData.h"
 #include "frames/GLFrameData.h"
-#include "recording/BandedColorConverter.h"
-#include "recording/FfmpegHardwareProbe.h"
-#include "recording/FfmpegText.h"
-#include "recording/H264StreamSettings.h"
+#include "media/BandedColorConverter.h"
+#include "media/FfmpegHardwareProbe.h"
+#include "media/FfmpegText.h"
+#include "media/H264StreamSettings.h"
 #include "recording/HardwareFrameConverter.h"
 #include "recording/MediaFileWriter.h"
 

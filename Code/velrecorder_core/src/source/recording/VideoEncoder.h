@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/VideoEncoderConfig.h"
+#include "media/VideoEncoderConfig.h"
 #include "recording/VideoFrame.h"
 #include "velrecorder_core_global.h"
 

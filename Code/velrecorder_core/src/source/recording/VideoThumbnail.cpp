@@ -1,6 +1,6 @@
 #include "recording/VideoThumbnail.h"
 
-#include "composition/LayerFrameDecoding.h"
+#include "media/FrameImage.h"
 #include "playback/PeekVideoDecoder.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "velrecorder_core_global.h"
-#include "windows/WindowSystem.h"
+#include "platform/WindowSystem.h"
 
 #include <QList>
 

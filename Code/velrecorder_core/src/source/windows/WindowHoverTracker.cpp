@@ -2,7 +2,9 @@
 
 #include "values/WindowInfo.h"
 #include "windows/WindowEnumeration.h"
-#include "windows/WindowSystem.h"
+#include "platform/Platform.h"
+#include "platform/PlatformLoader.h"
+#include "platform/WindowSystem.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -50,7 +52,7 @@ void WindowHoverTracker::startTracking(int intervalMs)
         return;
     }
     if (!m_windows)
-        m_windows = WindowSystem::createDefault();
+        m_windows = PlatformLoader::platform()->openWindowSystem();
     refreshScreens();
     if (!m_timer) {
         m_timer = new QTimer(this);

@@ -62,21 +62,11 @@ QList<App> audioApps()
         app.sessionId = QStringLiteral("process_%1").arg(pid);
         app.processId = pid;
         app.processName = processName;
-        app.displayName = input.applicationName.isEmpty() ? processDisplayName(pid, processName) : input.applicationName;
+        app.displayName = input.applicationName.isEmpty() ? ProcessTree::displayName(pid, processName) : input.applicationName;
         app.iconPath = input.iconName;
         result.append(app);
     }
     return result;
-}
-
-QString processDisplayName(uint processId, const QString &processName)
-{
-    Q_UNUSED(processId)
-    QString name = processName;
-    if (name.isEmpty())
-        return name;
-    name[0] = name[0].toUpper();
-    return name;
 }
 
 } // namespace PulseAudioEnumeration

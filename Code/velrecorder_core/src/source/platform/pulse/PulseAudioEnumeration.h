@@ -33,7 +33,5 @@ VELRECORDER_CORE_EXPORT QList<Endpoint> endpoints(bool capture);
 // Applications with a sink input on any sink, in the server's order; this process and the
 // recorder's own programs are left out.
 VELRECORDER_CORE_EXPORT QList<App> audioApps();
-// "firefox-esr" -> "Firefox-esr": a readable name when the application named itself nothing.
-VELRECORDER_CORE_EXPORT QString processDisplayName(uint processId, const QString &processName);
 
 } // namespace PulseAudioEnumeration

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/DesktopWindows.h"
+#include "platform/DesktopWindows.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>

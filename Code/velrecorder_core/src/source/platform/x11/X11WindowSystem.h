@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/WindowSystem.h"
+#include "platform/WindowSystem.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>

@@ -1,0 +1,3 @@
+#include "platform/DesktopWindows.h"
+
+DesktopWindows::~DesktopWindows() = default;

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Toou2D
+
+// A single-line editor without frame or fill, its text style from the theme files.
+TextField {
+    id: root
+
+    property alias groupName: binder.groupName
+
+    background: Item {}
+    onGroupNameChanged: binder.initialize()
+
+    TThemeBinder {
+        id: binder
+        className: "CTextField"
+        state: root.enabled ? "normal" : "disable"
+
+        property int family: 0
+        property alias color: root.color
+        property alias bold: root.font.bold
+        property alias opacity: root.opacity
+        property alias weight: root.font.weight
+        property alias pixelSize: root.font.pixelSize
+        property alias selectionColor: root.selectionColor
+        property alias selectedTextColor: root.selectedTextColor
+        property alias placeholderTextColor: root.placeholderTextColor
+
+        Component.onCompleted: {
+            initialize()
+            const name = fontFamilyName(family)
+            if (name !== "")
+                root.font.family = name
+        }
+    }
+}
