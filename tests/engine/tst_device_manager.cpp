@@ -10,9 +10,14 @@
 #include "engine/DeviceManager.h"
 #include "devices/MicrophoneListModel.h"
 #include "devices/ScreenListModel.h"
+#include "platform/PlatformLoader.h"
+#include "platform/null/NullPlatform.h"
+#include "windows/WindowHoverTracker.h"
+#include "windows/WindowListModel.h"
 
 #include <QGuiApplication>
 #include <QSet>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -43,6 +48,7 @@ private slots:
     void refreshesKeepOneRowPerDevice();
     void ticksFollowPlayingApplications();
     void backgroundsInNameOrder();
+    void nullPlatformHasNoWindows();
 };
 
 void TestDeviceManager::refreshesKeepOneRowPerDevice()
@@ -112,6 +118,23 @@ void TestDeviceManager::backgroundsInNameOrder()
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end());
     QCOMPARE(names, sorted);
+}
+
+void TestDeviceManager::nullPlatformHasNoWindows()
+{
+    PlatformLoader::install(std::make_shared<NullPlatform>());
+    {
+        DeviceManager manager(nullptr);
+        QVERIFY(manager.getAvailableWindows().isEmpty());
+        QCOMPARE(manager.windowListModel()->rowCount(), 0);
+        WindowHoverTracker tracker(nullptr);
+        QSignalSpy hovered(&tracker, &WindowHoverTracker::hoveredWindowInfoChanged);
+        tracker.startTracking(100);
+        QVERIFY(tracker.isEnabled());
+        QVERIFY(!tracker.hoveredWindowInfo());
+        QCOMPARE(hovered.count(), 0);
+    }
+    PlatformLoader::install(nullptr);
 }
 
 QTEST_MAIN(TestDeviceManager)
