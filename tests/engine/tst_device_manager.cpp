@@ -114,6 +114,7 @@ void TestDeviceManager::backgroundsInNameOrder()
         QCOMPARE(index.data(BackgroundListModel::BackgroundIndexRole).toInt(), row);
         QCOMPARE(index.data(BackgroundListModel::BackgroundImagePathRole).toString(),
                  QStringLiteral("qrc:/velrecorder_core/src/resources/background/") + names.at(row));
+        QVERIFY(QFile::exists(QStringLiteral(":/velrecorder_core/src/resources/background/") + names.at(row)));
     }
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end());

@@ -4,14 +4,13 @@
 #include "values/AudioDeviceInfo.h"
 #include "audio/AudioEnumeration.h"
 #include "camera/CameraCapture.h"
-#include "composition/BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 #include "devices/AudioAppSourceListModel.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "devices/BackgroundListModel.h"
 #include "devices/CameraListModel.h"
 #include "devices/MicrophoneListModel.h"
 #include "devices/ScreenListModel.h"
-#include "values/BackgroundInfo.h"
 #include "values/CameraInfo.h"
 #include "values/NaroScreenInfo.h"
 #include "values/WindowInfo.h"
@@ -136,15 +135,6 @@ QStringList DeviceManager::builtinBackgroundImages()
 
 void DeviceManager::initializeBackgrounds()
 {
-    const QStringList names = builtinBackgroundImages();
-    for (int i = 0; i < names.size(); ++i) {
-        auto *background = new BackgroundInfo;
-        background->setIndex(i);
-        const QString url = QStringLiteral("qrc:/velrecorder_core/src/resources/background/") + names.at(i);
-        background->setImagePath(url);
-        background->setThumbnailUrl(url);
-        if (!m_backgroundListModel->addBackground(background))
-            delete background;
-    }
-    qDebug().noquote() << "[DeviceManager] 背景列表已加载" << names.size() << "张";
+    const int added = m_backgroundListModel->addBuiltinBackgrounds();
+    qDebug().noquote() << "[DeviceManager] 背景列表已加载" << added << "张";
 }
