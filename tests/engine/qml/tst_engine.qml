@@ -109,12 +109,13 @@ TestCase {
         var layers = OrvaneEngine.layerListModel
         var add = callbacks()
         verify(OrvaneEngine.addScreenLayer(0, "Screen 1", add.onSuccess, add.onFailure))
-        var rowsBefore = layers.rowCount()
-        verify(rowsBefore >= 1)
+        verify(layers.rowCount() >= 1)
 
         var start = callbacks()
         verify(OrvaneEngine.startRecord(start.onSuccess, start.onFailure))
         compare(OrvaneEngine.recordStatus, OrvaneEngine.RecordStatus_Recording)
+        // The start may add the default background layer; refused changes add nothing more.
+        var rowsBefore = layers.rowCount()
 
         var refused = [
             [function (log) { return OrvaneEngine.addScreenLayer(0, "again", log.onSuccess, log.onFailure) },
