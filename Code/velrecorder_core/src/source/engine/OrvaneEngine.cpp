@@ -487,5 +487,5 @@ void OrvaneEngine::bringWindowToFront(qlonglong windowHwnd)
 
 bool OrvaneEngine::checkProjectResourcesExist(QString orvaneFilePath) const
 {
-    return ProjectResourceCheck::resourcesExist(orvaneFilePath);
+    return checkProjectResourceFiles(orvaneFilePath);
 }

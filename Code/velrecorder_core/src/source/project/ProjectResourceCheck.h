@@ -4,11 +4,8 @@
 
 #include <QString>
 
-// Whether every file a project file names still exists. Paths the readers take relative to the
-// project's session assets folder are looked up there; resource paths (":", "qrc:") and empty
-// entries count as present. Reads only.
-namespace ProjectResourceCheck {
-
-VELRECORDER_CORE_EXPORT bool resourcesExist(const QString &projectFilePath);
-
-} // namespace ProjectResourceCheck
+// Whether a project can be opened: the file reads as a project (a JSON object with "version" and
+// "sessionId") and every file it names exists (layer videos, mouse tracks, audio, thumbnail,
+// background image, subtitle file and font). Relative paths belong to the project's asset
+// folder; paths into the program's resources count as present.
+VELRECORDER_CORE_EXPORT bool checkProjectResourceFiles(const QString &projectFilePath);
