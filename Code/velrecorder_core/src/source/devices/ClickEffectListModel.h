@@ -13,7 +13,9 @@ class VELRECORDER_CORE_EXPORT ClickEffectListModel : public QAbstractListModel
     QML_ELEMENT
 
 public:
-    enum ClickEffectType {
+    // A fixed underlying type: QML may pass any number, and one that names no kind must still
+    // be a value the model can compare.
+    enum ClickEffectType : int {
         None = 0,
         Circle = 1,
         Ripple = 2,
