@@ -1,5 +1,7 @@
 #include "composition/LayerVideoSource.h"
 
+#include "media/HardwareFrameDownload.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,6 +19,7 @@ void LayerVideoSource::closeDecoder()
     scalerFormat = scalerMatrix = -1;
     av_frame_free(&hwFrame);
     av_frame_free(&transferFrame);
+    download.reset();
     avcodec_free_context(&codecContext);
     av_buffer_unref(&hwDeviceContext);
     if (formatContext)
