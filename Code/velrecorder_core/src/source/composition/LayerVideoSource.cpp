@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+LayerVideoSource::LayerVideoSource() = default;
 LayerVideoSource::~LayerVideoSource() = default;
 
 void LayerVideoSource::closeDecoder()

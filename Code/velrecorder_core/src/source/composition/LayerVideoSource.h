@@ -22,7 +22,7 @@ struct SwsContext;
 // The FFmpeg objects are released by DecoderManager::close; the record releases its pictures.
 struct VELRECORDER_CORE_EXPORT LayerVideoSource
 {
-    LayerVideoSource() = default;
+    LayerVideoSource();
     ~LayerVideoSource();
     LayerVideoSource(const LayerVideoSource &) = delete;
     LayerVideoSource &operator=(const LayerVideoSource &) = delete;
