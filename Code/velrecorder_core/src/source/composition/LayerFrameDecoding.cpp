@@ -4,6 +4,7 @@
 #include "gpu/GLTextureUpload.h"
 #include "composition/GPUCompositor.h"
 #include "media/FrameImage.h"
+#include "media/HardwareFrameDownload.h"
 
 #include <QDebug>
 
@@ -97,6 +98,15 @@ AVFrame *decodeForwardTo(LayerVideoSource *s, int64_t targetPts)
     }
     av_frame_free(&frame);
     av_packet_free(&packet);
+    // Only the picture that is shown leaves the GPU; the ones decoded past are never copied.
+    if (newest && newest->hw_frames_ctx && s->download) {
+        QString error;
+        AVFrame *copy = s->download->download(newest, &error);
+        av_frame_free(&newest);
+        if (!copy)
+            qWarning().noquote() << "硬件帧传输失败: " + error;
+        newest = copy;
+    }
     return newest;
 }
 
