@@ -17,6 +17,7 @@ void LayerVideoSource::closeDecoder()
     scalerFormat = scalerMatrix = -1;
     av_frame_free(&hwFrame);
     av_frame_free(&transferFrame);
+    av_frame_free(&nextFrame);
     avcodec_free_context(&codecContext);
     av_buffer_unref(&hwDeviceContext);
     if (formatContext)
