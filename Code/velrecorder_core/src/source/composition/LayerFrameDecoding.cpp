@@ -148,9 +148,13 @@ bool holdsTarget(const LayerVideoSource *s, int64_t target)
     return s->inputEnded || (s->lastPts >= 0 && s->lastPts >= target);
 }
 
+// The last stream tick of millisecond `timeMs`: callers truncate exact times to whole
+// milliseconds, so a frame anywhere in that millisecond is at or before the time meant.
 int64_t targetPts(const LayerVideoSource *s, int64_t timeMs)
 {
-    return av_rescale_q(timeMs, AVRational { 1, 1000 }, s->formatContext->streams[s->streamIndex]->time_base);
+    return av_rescale_q_rnd(timeMs + 1, AVRational { 1, 1000 }, s->formatContext->streams[s->streamIndex]->time_base,
+                            AV_ROUND_UP)
+        - 1;
 }
 
 // Uploads the frame's planes into the source's current frame (in place when it fits).
