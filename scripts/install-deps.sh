@@ -40,7 +40,7 @@ packages=(
     libva-dev libv4l-dev
     libgl1-mesa-dri libegl1-mesa libegl-dev libgles-dev mesa-utils
     xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox
-    pulseaudio pulseaudio-utils ffmpeg espeak-ng sox
+    pulseaudio pulseaudio-utils ffmpeg espeak-ng sox time mpv
     fonts-inter fonts-material-design-icons-iconfont glslang-tools
     fonts-noto-core
     procps psmisc curl

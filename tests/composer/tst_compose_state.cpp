@@ -2,7 +2,7 @@
 // styles and the project snapshot read by composing threads. Runs the real GL compositor.
 #include "../compositor/CompositorTestSupport.h"
 #include "RectCompare.h"
-#include "composition/BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 #include "composition/DecoderManager.h"
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"

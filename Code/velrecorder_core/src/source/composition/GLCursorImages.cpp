@@ -17,6 +17,14 @@ bool GLCursorImages::loadOne(QOpenGLExtraFunctions *f, CursorImageType type, con
     }
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const GLuint tex = uploadArgb32Texture(f, argb);
+    if (tex) {
+        // Cursor images are drawn from a few times smaller to larger than they are; without
+        // the smaller levels a shrunk cursor samples every few texels and its edges break up.
+        f->glBindTexture(GL_TEXTURE_2D, tex);
+        f->glGenerateMipmap(GL_TEXTURE_2D);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+    }
     if (!tex || f->glGetError() != GL_NO_ERROR) {
         qWarning() << "[GL] 光标纹理创建失败 类型" << int(type);
         if (tex)

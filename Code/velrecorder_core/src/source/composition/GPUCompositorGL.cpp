@@ -681,7 +681,10 @@ void GPUCompositorGL::drawCursor(const CursorDrawParams &p)
     m_programs.cursor->bind();
     m_gl->glActiveTexture(GL_TEXTURE0);
     m_gl->glBindTexture(GL_TEXTURE_2D, image->texture);
+    // The frame's linear sampler would hide the cursor texture's smaller levels.
+    m_gl->glBindSampler(0, 0);
     m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    m_gl->glBindSampler(0, m_linearSampler);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 

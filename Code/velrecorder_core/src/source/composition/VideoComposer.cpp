@@ -1,6 +1,6 @@
 #include "VideoComposer.h"
 
-#include "BuiltinBackgrounds.h"
+#include "common/BuiltinBackgrounds.h"
 #include "ComposeCanvas.h"
 #include "CpuLayerPainter.h"
 #include "CursorImagePaths.h"

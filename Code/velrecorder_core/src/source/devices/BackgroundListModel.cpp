@@ -1,5 +1,7 @@
 #include "devices/BackgroundListModel.h"
 
+#include "common/BuiltinBackgrounds.h"
+
 BackgroundListModel::BackgroundListModel(QObject *parent)
     : ObjectListModel(parent)
 {
@@ -55,6 +57,23 @@ bool BackgroundListModel::addBackground(BackgroundInfo *background)
     return appendItem(
         background, [&id](const QObject *held) { return static_cast<const BackgroundInfo *>(held)->id() == id; },
         false);
+}
+
+int BackgroundListModel::addBuiltinBackgrounds()
+{
+    const QStringList names = BuiltinBackgrounds::fileNames();
+    int added = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        auto *background = new BackgroundInfo;
+        background->setIndex(i);
+        background->setImagePath(BuiltinBackgrounds::urlForFileName(names[i])); // also gives the id
+        background->setThumbnailUrl(background->imagePath());
+        if (addBackground(background))
+            ++added;
+        else
+            delete background;
+    }
+    return added;
 }
 
 bool BackgroundListModel::removeBackground(int backgroundIndex)

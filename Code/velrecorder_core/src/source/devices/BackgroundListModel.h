@@ -28,6 +28,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // Appends one entry per built-in picture, in the library's order, none selected; the
+    // number of entries added.
+    int addBuiltinBackgrounds();
+
     Q_INVOKABLE bool addBackground(BackgroundInfo *background);
     Q_INVOKABLE bool removeBackground(int backgroundIndex);
     Q_INVOKABLE void clear();

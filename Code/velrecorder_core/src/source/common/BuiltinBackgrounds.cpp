@@ -9,12 +9,12 @@ namespace {
 
 const char kFolder[] = ":/velrecorder_core/src/resources/background";
 
-QString urlFor(const QString &fileName)
+} // namespace
+
+QString urlForFileName(const QString &fileName)
 {
     return QStringLiteral("qrc:/velrecorder_core/src/resources/background/") + fileName;
 }
-
-} // namespace
 
 QStringList fileNames()
 {
@@ -26,7 +26,7 @@ QStringList fileNames()
 QString idForFileName(const QString &fileName)
 {
     return QString::fromLatin1(
-        QCryptographicHash::hash(urlFor(fileName).toUtf8(), QCryptographicHash::Md5).toHex());
+        QCryptographicHash::hash(urlForFileName(fileName).toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 QString pathForId(const QString &id)
@@ -35,7 +35,7 @@ QString pathForId(const QString &id)
         return {};
     for (const QString &name : fileNames()) {
         if (idForFileName(name) == id)
-            return urlFor(name).mid(3); // "qrc:/..." -> ":/..."
+            return urlForFileName(name).mid(3); // "qrc:/..." -> ":/..."
     }
     return {};
 }

@@ -11,6 +11,8 @@ namespace BuiltinBackgrounds {
 
 // File names (not paths), sorted, of the "*.jpg", "*.png" and "*.jpeg" files.
 VELRECORDER_CORE_EXPORT QStringList fileNames();
+// The "qrc:" URL of a built-in picture, which lists show and projects store.
+VELRECORDER_CORE_EXPORT QString urlForFileName(const QString &fileName);
 // The lower-case hexadecimal MD5 of a built-in picture's URL.
 VELRECORDER_CORE_EXPORT QString idForFileName(const QString &fileName);
 // The resource path (":/...") of the picture with that id; empty when none has it.

@@ -1,0 +1,475 @@
+#include "Preview.h"
+
+#include "gpu/GLContextLease.h"
+#include "PreviewAudioFeed.h"
+#include "PreviewUploader.h"
+#include "composition/ComposeConfig.h"
+#include "composition/GPUCompositorGL.h"
+#include "composition/VideoComposer.h"
+#include "playback/AudioDecoder.h"
+#include "playback/PeekVideoDecoder.h"
+#include "playback/PlaybackVideoDecoder.h"
+#include "project/RecordMetadata.h"
+#include "project/VideoClipListModel.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QOpenGLContext>
+
+#include <miniaudio.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+
+constexpr int kScreenLayer = 0;
+constexpr int kCameraLayer = 1;
+constexpr int kImageLayer = 2;
+
+int64_t wallMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString resolvedPath(const QString &path, const RecordMetadata &metadata)
+{
+    if (path.isEmpty() || QFileInfo(path).isAbsolute())
+        return path;
+    return QDir(metadata.assetPath()).filePath(path);
+}
+
+} // namespace
+
+Preview::Preview(QObject *parent)
+    : QObject(parent)
+    , m_snapshot(PreviewSnapshot::fromMetadata(nullptr))
+{
+    qRegisterMetaType<PreviewFrame>();
+}
+
+Preview::~Preview()
+{
+    release();
+    // A composer left by a failed init still holds GL objects; free them on this thread.
+    if (m_composer) {
+        GPUCompositorGL *compositor = m_composer->compositor();
+        GLContextLease lease(compositor ? compositor->context() : nullptr);
+        m_composer.reset();
+    }
+}
+
+void Preview::publishSnapshot()
+{
+    std::atomic_store(&m_snapshot, PreviewSnapshot::fromMetadata(m_metadata.get()));
+}
+
+bool Preview::init(const std::shared_ptr<RecordMetadata> &metadata)
+{
+    if (m_initialized.load())
+        return true;
+    m_metadata = metadata;
+    if (!m_metadata) {
+        qCritical() << "[Preview] 合成器初始化失败";
+        return false;
+    }
+    m_frameRate = m_metadata->frameRate > 0 ? m_metadata->frameRate : 30;
+    publishSnapshot();
+    watchClipList();
+    if (!initComposer()) {
+        qCritical() << "[Preview] 合成器初始化失败";
+        return false;
+    }
+    if (!initDecoders()) {
+        qCritical() << "[Preview] 解码器初始化失败";
+        return false;
+    }
+    if (!initAudioPlayer()) {
+        qCritical() << "[Preview] 音频播放器初始化失败";
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_paused = true;
+    }
+    m_videoStop.store(false);
+    {
+        std::lock_guard<std::mutex> clock(m_clockLock);
+        m_postedPlayMs = -1;
+    }
+    m_videoThread = std::thread(&Preview::videoRenderThread, this);
+    m_peekStop.store(false);
+    m_postedPeekMs.store(-1);
+    m_peekThread = std::thread(&Preview::previewRenderThread, this);
+    m_initialized.store(true);
+    return true;
+}
+
+// Edits of the timeline reach the threads as a new snapshot.
+void Preview::watchClipList()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_clipConnections))
+        disconnect(c);
+    m_clipConnections.clear();
+    const std::shared_ptr<VideoClipListModel> clips = m_metadata->videoClipListModel();
+    if (!clips)
+        return;
+    const auto republish = [this] { publishSnapshot(); };
+    m_clipConnections << connect(clips.get(), &QAbstractItemModel::dataChanged, this, republish)
+                      << connect(clips.get(), &QAbstractItemModel::rowsInserted, this, republish)
+                      << connect(clips.get(), &QAbstractItemModel::rowsRemoved, this, republish)
+                      << connect(clips.get(), &QAbstractItemModel::modelReset, this, republish)
+                      << connect(clips.get(), &VideoClipListModel::clipSpeedChanged, this, republish);
+}
+
+bool Preview::initComposer()
+{
+    if (m_composer) {
+        GPUCompositorGL *old = m_composer->compositor();
+        GLContextLease lease(old ? old->context() : nullptr);
+        m_composer.reset();
+    }
+    m_composer = std::make_shared<VideoComposer>();
+    ComposeConfig config;
+    config.metadata = m_metadata;
+    config.useGpu = 1;
+    const bool ok = m_composer->initPipeline(config);
+    // The compositor's context was made here; the render threads borrow it from now on.
+    if (GPUCompositorGL *compositor = m_composer->compositor())
+        GLContextLease::park(compositor->context());
+    if (!ok) {
+        qWarning() << "[Preview] GPU 合成器初始化失败，将尝试 CPU 模式";
+        return false;
+    }
+    m_uploader = std::make_unique<PreviewUploader>();
+    noteComposeSize();
+    return true;
+}
+
+bool Preview::initDecoders()
+{
+    const RecordMetadata &m = *m_metadata;
+    if (m.initialLayers.isEmpty()) {
+        qCritical() << "[Preview] 元数据无图层";
+        return false;
+    }
+    VideoDecoderOptions options;
+    options.hardware = true;
+    options.compositor = m_composer->compositor();
+    for (const LayerProperties &layer : m.initialLayers) {
+        if (layer.layerType == kImageLayer)
+            continue;
+        const bool needsVideo = layer.layerType == kScreenLayer || layer.layerType == kCameraLayer;
+        if (needsVideo && !m.layerVideoPaths.contains(layer.layerId)) {
+            qWarning() << "[Preview] 找不到图层视频:" << layer.layerId;
+            continue;
+        }
+        DecoderEntry entry;
+        entry.layerId = layer.layerId;
+        entry.properties = layer;
+        entry.path = resolvedPath(m.layerVideoPaths.value(layer.layerId), m);
+        entry.playback = std::make_shared<PlaybackVideoDecoder>();
+        entry.peek = std::make_shared<PeekVideoDecoder>();
+        m_layers.append(entry);
+    }
+    for (DecoderEntry &entry : m_layers) {
+        options.path = entry.path;
+        if (!entry.peek->init(options)) {
+            qCritical().noquote() << "[Preview] 视频解码器(peek)初始化失败:" << entry.path;
+            return false;
+        }
+    }
+    int64_t firstFrameMs = -1;
+    for (DecoderEntry &entry : m_layers) {
+        if (entry.properties.layerType != kScreenLayer)
+            continue;
+        const FrameWrapper first = entry.peek->peek(0);
+        if (first.isEmpty())
+            continue;
+        const int64_t ms = entry.peek->stream() ? entry.peek->ptsToMs(first.frame->pts) : first.frame->pts;
+        if (ms > 0 && (firstFrameMs < 0 || ms < firstFrameMs))
+            firstFrameMs = ms;
+    }
+    if (firstFrameMs > 0) {
+        m_composer->cursorOverlay().videoFirstFrameMs = firstFrameMs;
+        qDebug() << "[Compositor] 首帧 PTS 偏移" << firstFrameMs << "ms";
+    }
+    for (DecoderEntry &entry : m_layers) {
+        options.path = entry.path;
+        if (!entry.playback->init(options)) {
+            qCritical().noquote() << "[Preview] 视频解码器(playback)初始化失败:" << entry.path;
+            return false;
+        }
+        entry.playback->start(5);
+    }
+    for (const LayerProperties &layer : m.initialLayers) {
+        if (layer.layerType != kScreenLayer || !m.layerVideoPaths.contains(layer.layerId))
+            continue;
+        auto crop = std::make_shared<PeekVideoDecoder>();
+        options.path = resolvedPath(m.layerVideoPaths.value(layer.layerId), m);
+        if (!crop->init(options)) {
+            qCritical().noquote() << "[Preview] 视频解码器(crop)初始化失败:" << options.path;
+            return false;
+        }
+        m_cropDecoder = crop;
+        m_cropLayer = layer;
+    }
+    if (!m.audioPath.isEmpty()) {
+        m_systemAudio = std::make_shared<AudioDecoder>();
+        if (!m_systemAudio->open(resolvedPath(m.audioPath, m))) {
+            qCritical().noquote() << "[Preview] 音频解码器初始化失败:" << m.audioPath;
+            return false;
+        }
+        m_systemAudio->start();
+    }
+    if (!m.microphonePath.isEmpty()) {
+        m_microphone = std::make_shared<AudioDecoder>();
+        if (!m_microphone->open(resolvedPath(m.microphonePath, m))) {
+            qCritical().noquote() << "[Preview] 麦克风解码器初始化失败:" << m.microphonePath;
+            return false;
+        }
+        m_microphone->start();
+    }
+    return true;
+}
+
+bool Preview::initAudioPlayer()
+{
+    AudioDecoder *reference = m_systemAudio ? m_systemAudio.get() : m_microphone.get();
+    AudioPlayerConfig config;
+    config.sampleFormat = reference ? int(reference->targetFormat()) : int(AV_SAMPLE_FMT_S16);
+    config.channels = reference ? reference->targetLayout().nb_channels : 2;
+    config.sampleRate = reference ? reference->targetRate() : 48000;
+    config.backend = m_audioBackend;
+    config.callback = [this](void *output, uint32_t frameCount) { onRequeseAudioData(output, frameCount); };
+    m_audioFeed = std::make_unique<PreviewAudioFeed>(config.sampleRate, config.channels);
+    m_audioPlayer = std::make_unique<AudioPlayer>();
+    if (!m_audioPlayer->init(config)) {
+        qCritical() << "[Preview] 音频播放器初始化失败";
+        m_audioPlayer.reset();
+        return false;
+    }
+    // What the device holds between our write and the speaker: the picture waits for it.
+    if (ma_device *device = m_audioPlayer->device()) {
+        const uint32_t frames = device->playback.internalPeriodSizeInFrames * device->playback.internalPeriods;
+        m_outputLatencyMs = config.sampleRate > 0 ? int64_t(frames) * 1000 / config.sampleRate : 0;
+    }
+    if (!m_audioPlayer->start()) {
+        qCritical() << "ma_device_start fail";
+        m_audioPlayer.reset();
+        qCritical() << "[Preview] 音频播放器启动失败";
+        return false;
+    }
+    return true;
+}
+
+void Preview::release()
+{
+    if (!m_initialized.load())
+        return;
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_videoStop.store(true);
+    }
+    m_videoWake.notify_all();
+    if (m_videoThread.joinable())
+        m_videoThread.join();
+    {
+        std::lock_guard<std::mutex> peek(m_peekLock);
+        m_peekStop.store(true);
+    }
+    m_peekWake.notify_all();
+    if (m_peekThread.joinable())
+        m_peekThread.join();
+    // The device stops before anything its callback reads goes away.
+    m_audioPlayer.reset();
+    m_audioFeed.reset();
+    releaseDecoders();
+    {
+        std::lock_guard<std::mutex> composer(m_composerLock);
+        GPUCompositorGL *compositor = m_composer ? m_composer->compositor() : nullptr;
+        GLContextLease lease(compositor ? compositor->context() : nullptr);
+        if (compositor)
+            compositor->makeCurrent();
+        m_lastLayers.clear();
+        m_peekCache.clear();
+        m_peekCacheDecodeMs = -1;
+        m_cropCopies.clear();
+        m_composeSize.store(0);
+        if (m_uploader)
+            m_uploader->clear();
+        m_uploader.reset();
+        m_composer.reset();
+    }
+    m_initialized.store(false);
+}
+
+void Preview::releaseDecoders()
+{
+    m_cropDecoder.reset();
+    m_layers.clear();
+    m_systemAudio.reset();
+    m_microphone.reset();
+}
+
+bool Preview::isPaused() const
+{
+    if (!m_initialized.load())
+        return true;
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return m_paused;
+}
+
+void Preview::togglePause()
+{
+    if (!m_initialized.load())
+        return;
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_paused = !m_paused;
+        if (!m_paused) {
+            if (m_reachedEnd) {
+                m_reachedEnd = false;
+                seekLocked(0);
+            } else {
+                seekLocked(PlaybackClips::playToTimeline(snapshot()->clips, m_playPositionMs));
+            }
+            m_lastTickMs = wallMs();
+        }
+    }
+    m_videoWake.notify_all();
+}
+
+void Preview::seekToFrameByMs(int64_t timelineMs)
+{
+    std::lock_guard<std::mutex> state(m_stateLock);
+    seekLocked(timelineMs);
+}
+
+void Preview::seekLocked(int64_t timelineMs)
+{
+    const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
+    if (snap->clips.isEmpty())
+        qWarning() << "seekToFrameByMs, playbackClips is empty";
+    const PlaybackClips::TimelinePosition p = PlaybackClips::fromTimeline(snap->clips, timelineMs);
+    if (!m_initialized.load())
+        return;
+    if (m_systemAudio)
+        m_systemAudio->seek(p.decodeMs);
+    if (m_microphone)
+        m_microphone->seek(p.decodeMs);
+    for (const DecoderEntry &entry : std::as_const(m_layers))
+        entry.playback->seek(p.decodeMs);
+    // The stretcher belongs to the audio thread; it clears itself before its next period.
+    if (m_audioFeed)
+        m_audioFeed->requestClear();
+    if (m_paused && m_reachedEnd)
+        m_reachedEnd = false;
+    m_playPositionMs = p.playMs;
+    m_previousPlayPositionMs = p.playMs;
+    m_lastTickMs = wallMs();
+    std::lock_guard<std::mutex> clock(m_clockLock);
+    m_postedPlayMs = -1;
+}
+
+int64_t Preview::convertDecodeMsToRealMs(int64_t decodeMs) const
+{
+    const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
+    if (snap->clips.isEmpty())
+        qWarning() << "convertDecodeMsToRealMs, playbackClips is empty";
+    return PlaybackClips::decodeToTimeline(snap->clips, decodeMs);
+}
+
+int64_t Preview::currentTimelineMs() const
+{
+    std::lock_guard<std::mutex> state(m_stateLock);
+    return PlaybackClips::playToTimeline(snapshot()->clips, m_playPositionMs);
+}
+
+void Preview::reloadPlaybackClips()
+{
+    publishSnapshot();
+    if (!m_initialized.load())
+        return;
+    std::lock_guard<std::mutex> state(m_stateLock);
+    if (m_paused)
+        return;
+    seekLocked(PlaybackClips::playToTimeline(snapshot()->clips, m_playPositionMs));
+}
+
+void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
+{
+    const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
+    double speed = 1.0;
+    int64_t timelineMs = 0;
+    int64_t playMs = 0;
+    {
+        std::unique_lock<std::mutex> state(m_stateLock);
+        if (m_paused)
+            return;
+        const QList<PlaybackClip> &clips = snap->clips;
+        if (clips.isEmpty()) {
+            // Nothing to play: stop once, as at the end.
+            qWarning() << "onRequeseAudioData, playbackClips is empty";
+            m_paused = true;
+            m_reachedEnd = true;
+            state.unlock();
+            emit reachEndPause();
+            return;
+        }
+        if (m_playPositionMs >= clips.last().playEndMs) {
+            m_paused = true;
+            qInfo() << "preview play to the end, pause playback";
+            m_reachedEnd = true;
+            state.unlock();
+            emit reachEndPause();
+            return;
+        }
+        for (const PlaybackClip &gap : clips) {
+            if (!gap.isGap || gap.playStartMs < m_previousPlayPositionMs || gap.playStartMs >= m_playPositionMs
+                || m_playPositionMs >= gap.playEndMs)
+                continue;
+            if (m_systemAudio)
+                m_systemAudio->seek(gap.decodeEndMs);
+            if (m_microphone)
+                m_microphone->seek(gap.decodeEndMs);
+            for (const DecoderEntry &entry : std::as_const(m_layers))
+                entry.playback->seek(gap.decodeEndMs);
+            if (m_audioFeed)
+                m_audioFeed->requestClear();
+            m_playPositionMs = gap.playEndMs;
+            qInfo() << "jump gap clip from " << gap.playStartMs << "ms to " << gap.playEndMs << "ms";
+        }
+        const int index = PlaybackClips::indexAtPlay(clips, m_playPositionMs);
+        speed = index >= 0 ? clips.at(index).speed : 1.0;
+        m_previousPlayPositionMs = m_playPositionMs;
+        const int64_t now = wallMs();
+        m_playPositionMs += now - m_lastTickMs;
+        m_lastTickMs = now;
+        playMs = m_playPositionMs;
+        timelineMs = PlaybackClips::playToTimeline(clips, playMs);
+        emit realTimeChanged(timelineMs);
+    }
+    if (m_audioFeed) {
+        PreviewAudioFeed::Sources sources;
+        sources.system = m_systemAudio.get();
+        sources.microphone = m_microphone.get();
+        sources.muteSystem = snap->muteSystemAudio;
+        sources.muteMicrophone = snap->muteMicrophone;
+        m_audioFeed->fill(static_cast<int16_t *>(output), frameCount, speed, sources);
+    }
+    const int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    {
+        std::lock_guard<std::mutex> clock(m_clockLock);
+        m_postedPlayMs = playMs;
+        m_postedAtUs = nowUs;
+    }
+    // Every period: a render thread that has just looked and not yet slept must not miss it.
+    m_videoWake.notify_one();
+}

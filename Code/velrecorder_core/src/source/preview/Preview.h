@@ -1,0 +1,209 @@
+#pragma once
+
+#include "PreviewFrame.h"
+#include "PreviewSnapshot.h"
+#include "composition/LayerComposeInfo.h"
+#include "playback/AudioPlayer.h"
+#include "velrecorder_core_global.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class AudioDecoder;
+class GPUCompositorGL;
+class PeekVideoDecoder;
+class PlaybackVideoDecoder;
+class PreviewAudioFeed;
+class PreviewUploader;
+class RecordMetadata;
+class SubtitleListModel;
+class VideoComposer;
+struct AVFrame;
+
+// The editor's playback engine for one open project. The audio device is the clock: its
+// callback advances the playback position by wall time, jumps over removed stretches, mixes the
+// sound and posts the position. The video render thread composes once per frame period of the
+// project at the position the listener hears; a second render thread serves the single frames
+// asked for while scrubbing. Seeks, crop frames, stills and look changes run on the GUI thread.
+//
+// Threads read the project only through PreviewSnapshot (published on the GUI thread). Locks:
+// the state lock before the composer lock; a decoder's lock may be taken under either.
+class VELRECORDER_CORE_EXPORT Preview : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Preview(QObject *parent = nullptr);
+    ~Preview() override;
+
+    // Before init: where the sound goes (tests without a sound server use Null).
+    void setAudioBackend(AudioPlayerBackend backend) { m_audioBackend = backend; }
+
+    bool init(const std::shared_ptr<RecordMetadata> &metadata);
+    void release();
+    bool isInitialized() const { return m_initialized.load(); }
+
+    void togglePause();
+    bool isPaused() const;
+    void seekToFrameByMs(int64_t timelineMs);
+    int64_t convertDecodeMsToRealMs(int64_t decodeMs) const;
+    void reloadPlaybackClips();
+    // The current timeline position of the clock.
+    int64_t currentTimelineMs() const;
+
+    // `exact`: the picture must be the frame at that time (a paused seek), never a nearby one
+    // from the peek cache (scrubbing).
+    void requestPeekFrame(int64_t timelineMs, bool exact = false);
+    void selectCropFrame(int64_t timelineMs);
+    void refreshLayerProperties();
+    void updateCursor();
+    void updateSubtitle();
+    void updateCanvasSize();
+    void updateBackground();
+    // Makes the composer draw this subtitle list (not owned); null draws none.
+    void setSubtitleList(SubtitleListModel *list);
+    QImage currentFrameImage(bool includeCamera);
+    QImage currentCameraImage();
+    // The first camera layer's square at the last composed position, in canvas fractions.
+    QRectF currentCameraOutputRect();
+    bool previewResolutionReduced() const;
+    // The canvas the preview composes, or an invalid size.
+    QSize composeSize() const;
+
+    // GUI thread: copies what the threads read of the project (clips, mutes, layer records).
+    void publishSnapshot();
+    std::shared_ptr<const PreviewSnapshot> snapshot() const { return std::atomic_load(&m_snapshot); }
+
+    // Counters for tests and statistics.
+    int64_t peekDecodes() const { return m_peekDecodes.load(); }
+    int64_t peekWakeups() const { return m_peekWakeups.load(); }
+    int64_t composedFrames() const { return m_composedFrames.load(); }
+    int64_t overrunFrames() const { return m_overrunFrames.load(); }
+    // Periods whose wake-up came more than half a period late (the system was busy).
+    int64_t lateWakeups() const { return m_lateWakeups.load(); }
+    // Playback ticks without a decoded frame due (the decoder was behind).
+    int64_t missingFrames() const { return m_missingFrames.load(); }
+    const PreviewAudioFeed *audioFeed() const { return m_audioFeed.get(); }
+    VideoComposer *composer() const { return m_composer.get(); }
+    // Marks the compositor's device lost (tests of the recovery).
+    void simulateDeviceLoss() { m_simulateLoss.store(true); }
+
+    // The audio device's period: advances the clock and fills `output` (S16 interleaved).
+    void onRequeseAudioData(void *output, uint32_t frameCount);
+
+signals:
+    void previewFrameReady(const PreviewFrame &frame);
+    void cropFrameReady(const PreviewFrame &frame);
+    void realTimeChanged(qlonglong time);
+    void reachEndPause();
+
+private slots:
+    void recoverFromDeviceLoss();
+
+private:
+    struct DecoderEntry
+    {
+        QString layerId;
+        LayerProperties properties;
+        QString path;
+        std::shared_ptr<PlaybackVideoDecoder> playback;
+        std::shared_ptr<PeekVideoDecoder> peek;
+    };
+    using LayerList = QList<std::shared_ptr<LayerComposeInfo>>;
+
+    void watchClipList();
+    bool initComposer();
+    bool initDecoders();
+    bool initAudioPlayer();
+    void releaseDecoders();
+    // Moves playback to timeline time t; the caller holds the state lock.
+    void seekLocked(int64_t timelineMs);
+    void videoRenderThread();
+    void previewRenderThread();
+    void renderVideoFrame(int64_t decodeMs, int64_t timelineMs);
+    void doPeekFrame(int64_t timelineMs, bool exact);
+    // Composes `layers` and hands out a shared reference to the result; composer lock held.
+    PreviewFrame composeLocked(int64_t decodeMs, int64_t timelineMs, const LayerList &layers, bool motionBlur,
+                               bool cameraOnly);
+    // The picture the listener hears now, in playback time.
+    int64_t audiblePlayMs() const;
+    void refreshProperties(LayerList &layers) const;
+    // Composer lock held.
+    void noteComposeSize();
+
+    AudioPlayerBackend m_audioBackend = AudioPlayerBackend::PulseAudio;
+    std::shared_ptr<RecordMetadata> m_metadata;
+    std::atomic<bool> m_initialized { false };
+    std::shared_ptr<const PreviewSnapshot> m_snapshot; // read and swapped atomically
+    QList<QMetaObject::Connection> m_clipConnections;
+
+    QList<DecoderEntry> m_layers;
+    std::shared_ptr<PeekVideoDecoder> m_cropDecoder;
+    LayerProperties m_cropLayer;
+    std::shared_ptr<AudioDecoder> m_systemAudio;
+    std::shared_ptr<AudioDecoder> m_microphone;
+    std::shared_ptr<VideoComposer> m_composer;
+    std::unique_ptr<AudioPlayer> m_audioPlayer;
+    std::unique_ptr<PreviewAudioFeed> m_audioFeed;
+    int64_t m_outputLatencyMs = 0;
+    int m_frameRate = 30;
+
+    // State lock: the clock.
+    mutable std::mutex m_stateLock;
+    bool m_paused = true;
+    int64_t m_playPositionMs = 0;
+    int64_t m_previousPlayPositionMs = 0;
+    int64_t m_lastTickMs = 0;
+    bool m_reachedEnd = false;
+
+    // The clock as the last period posted it: playback position and its steady time (µs).
+    mutable std::mutex m_clockLock;
+    int64_t m_postedPlayMs = -1;
+    int64_t m_postedAtUs = 0;
+    std::thread m_videoThread;
+    std::atomic<bool> m_videoStop { false };
+    std::condition_variable m_videoWake; // waits with the state lock
+
+    // Composer lock: the composer, its compositor, the last composition and the caches.
+    mutable std::mutex m_composerLock;
+    int64_t m_lastDecodeMs = 0;
+    int64_t m_lastTimelineMs = 0;
+    LayerList m_lastLayers;
+    int64_t m_peekCacheDecodeMs = -1;
+    LayerList m_peekCache;
+    std::unique_ptr<PreviewUploader> m_uploader;
+    // Crop pictures handed out; freed here, with the context current, once nobody else holds them.
+    QList<std::shared_ptr<const GLPresentedTexture>> m_cropCopies;
+    std::atomic<uint64_t> m_composeSize { 0 }; // width << 32 | height, readable without the lock
+
+    std::thread m_peekThread;
+    std::mutex m_peekLock;
+    std::condition_variable m_peekWake;
+    std::atomic<bool> m_peekStop { false };
+    std::atomic<int64_t> m_postedPeekMs { -1 }; // time * 2, plus 1 for an exact request
+    std::atomic<int64_t> m_lastPeekWakeNs { 0 };
+
+    std::atomic<bool> m_deviceLossPending { false };
+    std::atomic<bool> m_simulateLoss { false };
+    std::atomic<int64_t> m_peekDecodes { 0 };
+    std::atomic<int64_t> m_peekWakeups { 0 };
+    std::atomic<int64_t> m_composedFrames { 0 };
+    std::atomic<int64_t> m_overrunFrames { 0 };
+    std::atomic<int64_t> m_lateWakeups { 0 };
+    std::atomic<int64_t> m_missingFrames { 0 };
+
+public:
+    static constexpr int peekIntervalMs = 30;
+    static constexpr int peekCacheThresholdMs = 100;
+};

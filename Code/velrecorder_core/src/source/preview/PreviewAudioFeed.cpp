@@ -1,0 +1,107 @@
+#include "PreviewAudioFeed.h"
+
+#include "playback/AudioDecoder.h"
+#include "playback/AudioStretch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+PreviewAudioFeed::PreviewAudioFeed(int sampleRate, int channels)
+    : m_sampleRate(sampleRate)
+    , m_channels(std::max(1, channels))
+{
+}
+
+PreviewAudioFeed::~PreviewAudioFeed() = default;
+
+uint32_t PreviewAudioFeed::sourceFramesFor(uint32_t frameCount, double speed)
+{
+    if (speed == 1.0) {
+        m_carry = 0.0;
+        return frameCount;
+    }
+    const double exact = double(frameCount) * speed + m_carry;
+    const double whole = std::floor(exact);
+    m_carry = exact - whole;
+    return uint32_t(std::max(0.0, whole));
+}
+
+void PreviewAudioFeed::fill(int16_t *output, uint32_t frameCount, double speed, const Sources &sources)
+{
+    if (m_clearRequested.exchange(false)) {
+        if (m_stretch)
+            m_stretch->clear();
+        m_carry = 0.0;
+    }
+    const uint32_t inFrames = sourceFramesFor(frameCount, speed);
+    m_requested += inFrames;
+    const size_t samples = size_t(inFrames) * size_t(m_channels);
+    m_system.assign(samples, 0);
+    m_microphone.assign(samples, 0);
+    m_pulledSystem += pullDecodedAudio(m_system.data(), inFrames, m_channels, sources.system);
+    m_pulledMicrophone += pullDecodedAudio(m_microphone.data(), inFrames, m_channels, sources.microphone);
+
+    // Both sources are always pulled, so a muted one keeps its place in time.
+    std::vector<int16_t> &mix = m_system;
+    if (sources.muteSystem && sources.muteMicrophone)
+        std::fill(mix.begin(), mix.end(), int16_t(0));
+    else if (sources.muteSystem)
+        mix.swap(m_microphone);
+    else if (!sources.muteMicrophone)
+        mixSaturating(mix.data(), m_microphone.data(), samples);
+
+    const size_t outSamples = size_t(frameCount) * size_t(m_channels);
+    if (speed == 1.0) {
+        std::memcpy(output, mix.data(), std::min(samples, outSamples) * sizeof(int16_t));
+        return;
+    }
+    if (!m_stretch) {
+        m_stretch = std::make_unique<AudioStretch>();
+        m_stretch->setSampleRate(m_sampleRate);
+        m_stretch->setChannels(m_channels);
+    }
+    m_stretch->setTempo(speed);
+    m_stretch->process(int32_t(inFrames), mix.data(), output, int32_t(frameCount));
+}
+
+uint32_t PreviewAudioFeed::pullDecodedAudio(int16_t *buffer, uint32_t frames, int channels, AudioDecoder *decoder)
+{
+    if (!decoder || frames == 0)
+        return 0;
+    const size_t frameBytes = size_t(channels) * sizeof(int16_t);
+    auto *out = reinterpret_cast<uint8_t *>(buffer);
+    uint32_t copied = 0;
+    FrameWrapper current;
+    {
+        std::lock_guard<std::mutex> guard(decoder->lock);
+        current = decoder->frames.front();
+    }
+    while (copied < frames && !current.isEmpty()) {
+        AVFrame *f = current.frame.get();
+        const uint32_t take = std::min<uint32_t>(frames - copied, uint32_t(std::max(0, f->nb_samples)));
+        if (take > 0) {
+            std::memcpy(out + size_t(copied) * frameBytes, f->data[0], size_t(take) * frameBytes);
+            // What was used leaves the frame itself, so the next period continues there.
+            f->data[0] += size_t(take) * frameBytes;
+            f->nb_samples -= int(take);
+            copied += take;
+        }
+        if (f->nb_samples > 0)
+            break;
+        decoder->releaseFrame(current);
+        std::lock_guard<std::mutex> guard(decoder->lock);
+        current = decoder->frames.front();
+    }
+    return copied;
+}
+
+void PreviewAudioFeed::mixSaturating(int16_t *into, const int16_t *add, size_t samples)
+{
+    for (size_t i = 0; i < samples; ++i)
+        into[i] = int16_t(std::clamp(int32_t(into[i]) + int32_t(add[i]), -32768, 32767));
+}

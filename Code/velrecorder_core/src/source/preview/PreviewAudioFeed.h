@@ -1,0 +1,68 @@
+#pragma once
+
+#include "velrecorder_core_global.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AudioDecoder;
+class AudioStretch;
+
+// Fills the preview's output periods (16-bit interleaved) from the system-audio and microphone
+// decoders: pulls the source frames a period needs at the clip's speed, mixes the unmuted
+// sources with saturation and changes the tempo through an AudioStretch.
+//
+// Runs on the audio device's thread only. The one thing other threads may do is ask for the
+// stretcher to be cleared (a seek); the request is served at the start of the next period, so
+// the stretcher is never touched by two threads.
+class VELRECORDER_CORE_EXPORT PreviewAudioFeed
+{
+public:
+    PreviewAudioFeed(int sampleRate, int channels);
+    ~PreviewAudioFeed();
+    PreviewAudioFeed(const PreviewAudioFeed &) = delete;
+    PreviewAudioFeed &operator=(const PreviewAudioFeed &) = delete;
+
+    struct Sources
+    {
+        AudioDecoder *system = nullptr;
+        AudioDecoder *microphone = nullptr;
+        bool muteSystem = false;
+        bool muteMicrophone = false;
+    };
+
+    void fill(int16_t *output, uint32_t frameCount, double speed, const Sources &sources);
+    // Any thread: the stretcher's queued sound and the carried fraction are dropped before the
+    // next period.
+    void requestClear() { m_clearRequested.store(true); }
+
+    // Source frames a period of `frameCount` output frames takes at `speed`; the fraction left
+    // over is carried to the next period, so the count over many periods is exact.
+    uint32_t sourceFramesFor(uint32_t frameCount, double speed);
+
+    // Copies up to `frames` sample frames from the decoder's queue (silence for what is not
+    // decoded yet); returns the frames copied.
+    static uint32_t pullDecodedAudio(int16_t *buffer, uint32_t frames, int channels, AudioDecoder *decoder);
+    static void mixSaturating(int16_t *into, const int16_t *add, size_t samples);
+
+    // Source sample frames taken from each decoder so far (tests and statistics).
+    int64_t pulledSystemFrames() const { return m_pulledSystem.load(); }
+    int64_t pulledMicrophoneFrames() const { return m_pulledMicrophone.load(); }
+    // Source sample frames the periods so far asked for (whether decoded yet or not).
+    int64_t requestedSourceFrames() const { return m_requested.load(); }
+    bool hasStretch() const { return m_stretch != nullptr; }
+
+private:
+    int m_sampleRate;
+    int m_channels;
+    double m_carry = 0.0;
+    std::unique_ptr<AudioStretch> m_stretch;
+    std::vector<int16_t> m_system;
+    std::vector<int16_t> m_microphone;
+    std::atomic<bool> m_clearRequested { false };
+    std::atomic<int64_t> m_pulledSystem { 0 };
+    std::atomic<int64_t> m_pulledMicrophone { 0 };
+    std::atomic<int64_t> m_requested { 0 };
+};

@@ -1,0 +1,355 @@
+// The preview player on a generated project: paused peeks and seeks, playback with sound paced
+// by the audio clock, removed stretches, the end, the peek cache and the recovery from a lost
+// GPU device.
+#include "PreviewTestSupport.h"
+#include "ProjectFixture.h"
+
+#include "preview/Preview.h"
+#include "preview/PreviewAudioFeed.h"
+#include "project/RecordMetadata.h"
+#include "project/VideoClipListModel.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace VelRecTest;
+
+namespace {
+
+// Collects what the preview's threads signal, on the test's thread. Only the newest picture is
+// kept; holding them all would keep every texture of the compositor's ring busy.
+class Collector : public QObject
+{
+public:
+    struct Info
+    {
+        int64_t timelineMs = 0;
+        int64_t decodeMs = 0;
+        QSize size;
+    };
+
+    explicit Collector(Preview *preview)
+    {
+        connect(preview, &Preview::previewFrameReady, this,
+                [this](const PreviewFrame &f) {
+                    if (f.isNull())
+                        return;
+                    frames.append({ f.timelineMs, f.decodeMs, f.size });
+                    latest = f;
+                },
+                Qt::QueuedConnection);
+        connect(preview, &Preview::realTimeChanged, this, [this](qlonglong t) { times.append(t); },
+                Qt::QueuedConnection);
+        connect(preview, &Preview::reachEndPause, this, [this] { ++ends; }, Qt::QueuedConnection);
+    }
+    void clear()
+    {
+        frames.clear();
+        times.clear();
+        ends = 0;
+    }
+    // The newest frame composed for timeline time t, or null.
+    const Info *frameAt(int64_t t) const
+    {
+        for (int i = int(frames.size()) - 1; i >= 0; --i) {
+            if (frames[i].timelineMs == t)
+                return &frames[i];
+        }
+        return nullptr;
+    }
+
+    QList<Info> frames;
+    PreviewFrame latest;
+    QList<qlonglong> times;
+    int ends = 0;
+};
+
+std::shared_ptr<RecordMetadata> load(const GeneratedProject &project)
+{
+    auto metadata = std::make_shared<RecordMetadata>();
+    if (!metadata->load(project.projectFile))
+        return nullptr;
+    metadata->renderMouse = false;
+    return metadata;
+}
+
+void setClips(RecordMetadata &metadata, const QList<FixtureClip> &clips)
+{
+    VideoClipListModel &model = *metadata.videoClipListModel();
+    while (model.count() > 0)
+        model.remove(0);
+    for (int i = 0; i < clips.size(); ++i)
+        model.addClip(VideoClip(QStringLiteral("c%1").arg(i), clips[i].startMs, clips[i].endMs, clips[i].speed));
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pausedSeeksShowTheExactFrame();
+    void playsToTheEndWithSoundAndRestarts();
+    void removedStretchIsSkippedWithoutTimelineJump();
+    void composesEachFramePeriodOnce();
+    void peeksServeOnlyTheNewest();
+    void peekCacheReusesDecodedFrames();
+    void emptyClipListPausesOnce();
+    void lostDeviceResumesInPlace();
+
+private:
+    QTemporaryDir m_dir;
+    GeneratedProject m_project;
+    TextureReader m_reader;
+};
+
+void TestPreview::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ProjectFixtureOptions options;
+    options.durationMs = 6000;
+    options.screenSize = QSize(640, 360);
+    options.camera = false;
+    options.noZooms = true;
+    options.mouseTrack = false;
+    options.canvasPadding = 0;
+    m_project = generateProject(m_dir.path(), options);
+    QVERIFY2(m_project.ok, qPrintable(m_project.error));
+    QVERIFY(m_project.flashTimesMs.size() >= 3);
+}
+
+void TestPreview::pausedSeeksShowTheExactFrame()
+{
+    auto metadata = load(m_project);
+    QVERIFY(metadata);
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    QVERIFY(preview.isPaused());
+    Collector got(&preview);
+    const int frameMs = 1000 / 30;
+    for (qint64 flash : std::as_const(m_project.flashTimesMs)) {
+        for (qint64 t : { flash - frameMs, flash, flash + frameMs + 1 }) {
+            preview.seekToFrameByMs(t);
+            preview.requestPeekFrame(t, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!got.latest.isNull() && got.latest.timelineMs == t, 5000);
+            const QImage image = m_reader.read(*got.latest.texture);
+            QCOMPARE(image.size(), QSize(metadata->canvasSize));
+            const double white = whiteShare(image);
+            if (t == flash)
+                QVERIFY2(white > 0.95, qPrintable(QStringLiteral("%1 ms: %2").arg(t).arg(white)));
+            else
+                QVERIFY2(white < 0.5, qPrintable(QStringLiteral("%1 ms: %2").arg(t).arg(white)));
+        }
+    }
+    // The still of the paused picture is the same frame.
+    preview.seekToFrameByMs(m_project.flashTimesMs.first());
+    preview.requestPeekFrame(m_project.flashTimesMs.first(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(got.frames.size() > 0 && got.frames.last().timelineMs == m_project.flashTimesMs.first(), 5000);
+    const QImage still = preview.currentFrameImage(true);
+    QCOMPARE(still.size(), QSize(metadata->canvasSize));
+    QVERIFY(whiteShare(still) > 0.95);
+
+    // An edit of a layer record shows at once on the paused picture.
+    for (LayerProperties &layer : metadata->initialLayers)
+        layer.isVisible = false;
+    got.clear();
+    preview.refreshLayerProperties();
+    QTRY_VERIFY_WITH_TIMEOUT(!got.frames.isEmpty(), 5000);
+    QVERIFY(whiteShare(m_reader.read(*got.latest.texture)) < 0.05);
+}
+
+void TestPreview::playsToTheEndWithSoundAndRestarts()
+{
+    auto metadata = load(m_project);
+    setClips(*metadata, { { 0, 1500, 1.0 }, { 1500, 3000, 2.0 } });
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    QElapsedTimer wall;
+    wall.start();
+    preview.togglePause();
+    QVERIFY(!preview.isPaused());
+    QTRY_COMPARE_WITH_TIMEOUT(got.ends, 1, 10000);
+    QVERIFY(preview.isPaused());
+    // 1.5 s at normal speed and 1.5 s of source at double speed take about 2.25 s.
+    QVERIFY2(wall.elapsed() >= 2100, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY(!got.times.isEmpty());
+    for (int i = 1; i < got.times.size(); ++i)
+        QVERIFY2(got.times[i] >= got.times[i - 1], qPrintable(QStringLiteral("%1 after %2").arg(got.times[i]).arg(got.times[i - 1])));
+    QVERIFY(got.times.last() >= 2200);
+    // Frames follow the clock; in the fast clip the source runs twice as fast as the timeline.
+    QVERIFY(got.frames.size() > 20);
+    const Collector::Info *late = nullptr;
+    for (const Collector::Info &f : std::as_const(got.frames)) {
+        if (f.timelineMs > 1700 && f.timelineMs < 2100) {
+            late = &f;
+            break;
+        }
+    }
+    QVERIFY(late);
+    QVERIFY2(std::llabs(late->decodeMs - (1500 + (late->timelineMs - 1500) * 2)) <= 120,
+             qPrintable(QStringLiteral("t %1 d %2").arg(late->timelineMs).arg(late->decodeMs)));
+    QVERIFY(preview.audioFeed()->requestedSourceFrames() > 48000 * 2);
+
+    // After the end, a resume starts again at the beginning.
+    got.clear();
+    preview.togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(!got.times.isEmpty(), 5000);
+    QVERIFY2(got.times.first() < 1000, qPrintable(QString::number(got.times.first())));
+    preview.togglePause();
+    QVERIFY(preview.isPaused());
+}
+
+void TestPreview::removedStretchIsSkippedWithoutTimelineJump()
+{
+    auto metadata = load(m_project);
+    setClips(*metadata, { { 0, 1000, 1.0 }, { 4000, 5000, 1.0 } });
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    QElapsedTimer wall;
+    wall.start();
+    preview.togglePause();
+    QTRY_COMPARE_WITH_TIMEOUT(got.ends, 1, 10000);
+    // The 3 s removed stretch is jumped over, not waited through (2 s of timeline take 5 s then).
+    QVERIFY2(wall.elapsed() < 4500, qPrintable(QString::number(wall.elapsed())));
+    // The timeline never goes back and never leaps by the removed stretch (a busy machine may
+    // delay a device period, so a step may be long, but not 3 s).
+    for (int i = 1; i < got.times.size(); ++i) {
+        const qlonglong step = got.times[i] - got.times[i - 1];
+        QVERIFY2(step >= 0 && step < 1000, qPrintable(QStringLiteral("%1 -> %2").arg(got.times[i - 1]).arg(got.times[i])));
+    }
+    QVERIFY(got.times.last() >= 1900);
+    // Frames after the stretch come from the second clip's source.
+    bool sawSecondClip = false;
+    for (const Collector::Info &f : std::as_const(got.frames)) {
+        if (f.timelineMs > 1100) {
+            QVERIFY2(f.decodeMs >= 4000, qPrintable(QStringLiteral("t %1 d %2").arg(f.timelineMs).arg(f.decodeMs)));
+            sawSecondClip = true;
+        }
+    }
+    QVERIFY(sawSecondClip);
+}
+
+// The render thread composes once per frame period, in the middle of the period the listener
+// hears: no source frame twice, and a frame is skipped only when a composition overran.
+void TestPreview::composesEachFramePeriodOnce()
+{
+    auto metadata = load(m_project);
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    preview.seekToFrameByMs(500);
+    preview.togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(got.frames.size() > 90, 10000);
+    preview.togglePause();
+    const int64_t overruns = preview.overrunFrames() + preview.lateWakeups() + preview.missingFrames();
+    int duplicates = 0;
+    int skipped = 0;
+    for (int i = 1; i < got.frames.size(); ++i) {
+        const int64_t previous = got.frames[i - 1].decodeMs * 30 / 1000;
+        const int64_t current = got.frames[i].decodeMs * 30 / 1000;
+        duplicates += current == previous ? 1 : 0;
+        skipped += current > previous + 1 ? 1 : 0;
+    }
+    QCOMPARE(duplicates, 0);
+    // Each gap follows a period the thread lost: an overrun, a late wake-up or no frame decoded.
+    QVERIFY2(skipped <= overruns,
+             qPrintable(QStringLiteral("%1 gaps; %2 overran, %3 late, %4 not decoded")
+                            .arg(skipped).arg(preview.overrunFrames()).arg(preview.lateWakeups()).arg(preview.missingFrames())));
+}
+
+void TestPreview::peeksServeOnlyTheNewest()
+{
+    auto metadata = load(m_project);
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    const int64_t decodesBefore = preview.peekDecodes();
+    QElapsedTimer wall;
+    wall.start();
+    int64_t last = 0;
+    for (int i = 0; i < 20; ++i) {
+        last = 500 + i * 170;
+        preview.requestPeekFrame(last);
+        QTest::qWait(10);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(got.frameAt(last), 5000);
+    const int64_t decodes = preview.peekDecodes() - decodesBefore;
+    QVERIFY2(decodes <= wall.elapsed() / 30 + 1, qPrintable(QStringLiteral("%1 decodes in %2 ms").arg(decodes).arg(wall.elapsed())));
+    QVERIFY(preview.peekWakeups() <= wall.elapsed() / 30 + 1);
+    // Nothing older turns up after the newest.
+    const int served = int(got.frames.size());
+    QTest::qWait(100);
+    QCOMPARE(int(got.frames.size()), served);
+    QCOMPARE(got.frames.last().timelineMs, last);
+}
+
+void TestPreview::peekCacheReusesDecodedFrames()
+{
+    auto metadata = load(m_project);
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    const auto peek = [&](int64_t t) {
+        preview.requestPeekFrame(t);
+        return QTest::qWaitFor([&] { return got.frameAt(t) != nullptr; }, 5000);
+    };
+    QVERIFY(peek(1000));
+    const int64_t decodes = preview.peekDecodes();
+    QVERIFY(peek(1050));
+    QVERIFY(peek(1100));
+    QCOMPARE(preview.peekDecodes(), decodes);
+    QVERIFY(peek(1101 + 1));
+    QCOMPARE(preview.peekDecodes(), decodes + 1);
+    // A canvas change drops the cache: the next peek decodes even at the same time.
+    metadata->canvasSize = QSize(800, 600);
+    preview.updateCanvasSize();
+    QVERIFY(peek(1103));
+    QCOMPARE(preview.peekDecodes(), decodes + 2);
+    QCOMPARE(got.frameAt(1103)->size, QSize(800, 600));
+}
+
+void TestPreview::emptyClipListPausesOnce()
+{
+    auto metadata = load(m_project);
+    setClips(*metadata, {});
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    preview.togglePause();
+    QTRY_COMPARE_WITH_TIMEOUT(got.ends, 1, 5000);
+    QVERIFY(preview.isPaused());
+    QTest::qWait(100);
+    QCOMPARE(got.ends, 1);
+    QVERIFY(got.frames.isEmpty());
+    QCOMPARE(preview.convertDecodeMsToRealMs(100), -1);
+}
+
+void TestPreview::lostDeviceResumesInPlace()
+{
+    auto metadata = load(m_project);
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    preview.togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(!got.times.isEmpty() && got.times.last() > 800, 10000);
+    preview.simulateDeviceLoss();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("GPU 设备丢失恢复完成"));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isPaused() && preview.isInitialized() && preview.currentTimelineMs() > 0
+                                 && got.frames.size() > 0 && got.frames.last().timelineMs > 900,
+                             10000);
+    const qlonglong before = got.times.last();
+    got.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(got.times.size() > 5, 5000);
+    // Playback went on from where it was, not from the start.
+    QVERIFY2(got.times.first() >= before - 200, qPrintable(QStringLiteral("%1 after %2").arg(got.times.first()).arg(before)));
+    preview.togglePause();
+}
+
+COMPOSITOR_TEST_MAIN(TestPreview)
+#include "tst_preview.moc"

@@ -1,0 +1,173 @@
+// The preview's sound per device period: how many source frames a period takes at a clip's
+// speed (exactly, over any number of periods), the saturating mix and the mute switches, on real
+// decoders of generated files.
+#include "FfmpegTool.h"
+#include "TestWait.h"
+
+#include "playback/AudioDecoder.h"
+#include "preview/PreviewAudioFeed.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <vector>
+
+using namespace VelRecTest;
+
+class TestPreviewAudioFeed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sourceFramesPerPeriod_data();
+    void sourceFramesPerPeriod();
+    void saturatingMix_data();
+    void saturatingMix();
+    void mixesAndMutesRealDecoders_data();
+    void mixesAndMutesRealDecoders();
+    void doubleSpeedPullsTwicePerPeriod();
+
+private:
+    QString constantWav(const QString &name, int value);
+    QTemporaryDir m_dir;
+};
+
+void TestPreviewAudioFeed::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestPreviewAudioFeed::constantWav(const QString &name, int value)
+{
+    const QString path = m_dir.filePath(name);
+    QString error;
+    const QString expr = QStringLiteral("%1/32768").arg(value);
+    if (!runFfmpeg({ "-f", "lavfi", "-i",
+                     QStringLiteral("aevalsrc=%1|%1:s=48000:d=5").arg(expr), "-c:a", "pcm_s16le", path },
+                   &error))
+        qWarning() << error;
+    return path;
+}
+
+void TestPreviewAudioFeed::sourceFramesPerPeriod_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("periods");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("normal speed") << 1.0 << 1000 << qint64(480000);
+    QTest::newRow("double speed, 3840 bytes a period") << 2.0 << 1 << qint64(960);
+    QTest::newRow("1.33 over 1000 periods") << 1.33 << 1000 << qint64(638400);
+    QTest::newRow("0.7 over 999 periods") << 0.7 << 999 << qint64(335664);
+    QTest::newRow("7.77 over 500 periods") << 7.77 << 500 << qint64(1864800);
+}
+
+void TestPreviewAudioFeed::sourceFramesPerPeriod()
+{
+    QFETCH(double, speed);
+    QFETCH(int, periods);
+    QFETCH(qint64, expected);
+    PreviewAudioFeed feed(48000, 2);
+    qint64 total = 0;
+    for (int i = 0; i < periods; ++i)
+        total += feed.sourceFramesFor(480, speed);
+    // Whole sample frames only, and the fractions add up instead of being lost every period.
+    QVERIFY2(std::llabs(total - expected) <= 1, qPrintable(QString::number(total)));
+}
+
+void TestPreviewAudioFeed::saturatingMix_data()
+{
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("sum");
+    QTest::newRow("clips high") << 30000 << 10000 << 32767;
+    QTest::newRow("clips low") << -30000 << -10000 << -32768;
+    QTest::newRow("plain sum") << 1000 << -250 << 750;
+}
+
+void TestPreviewAudioFeed::saturatingMix()
+{
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(int, sum);
+    int16_t into[2] = { int16_t(a), int16_t(b) };
+    const int16_t add[2] = { int16_t(b), int16_t(a) };
+    PreviewAudioFeed::mixSaturating(into, add, 2);
+    QCOMPARE(int(into[0]), sum);
+    QCOMPARE(int(into[1]), sum);
+}
+
+void TestPreviewAudioFeed::mixesAndMutesRealDecoders_data()
+{
+    QTest::addColumn<bool>("muteSystem");
+    QTest::addColumn<bool>("muteMicrophone");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("both") << false << false << 32767;
+    QTest::newRow("system muted") << true << false << 10000;
+    QTest::newRow("microphone muted") << false << true << 30000;
+    QTest::newRow("both muted") << true << true << 0;
+}
+
+void TestPreviewAudioFeed::mixesAndMutesRealDecoders()
+{
+    QFETCH(bool, muteSystem);
+    QFETCH(bool, muteMicrophone);
+    QFETCH(int, expected);
+    AudioDecoder system;
+    AudioDecoder microphone;
+    QVERIFY(system.open(constantWav("system.wav", 30000)));
+    QVERIFY(microphone.open(constantWav("microphone.wav", 10000)));
+    system.start();
+    microphone.start();
+    const auto ready = [](AudioDecoder &d) {
+        std::lock_guard<std::mutex> guard(d.lock);
+        return d.frames.size() >= 10;
+    };
+    QVERIFY(waitFor([&] { return ready(system) && ready(microphone); }));
+
+    PreviewAudioFeed feed(48000, 2);
+    PreviewAudioFeed::Sources sources { &system, &microphone, muteSystem, muteMicrophone };
+    std::vector<int16_t> out(480 * 2, 1234);
+    for (int period = 0; period < 20; ++period) {
+        feed.fill(out.data(), 480, 1.0, sources);
+        for (int16_t s : out)
+            QCOMPARE(int(s), expected);
+    }
+    // A muted source keeps its place in time: it is read all the same.
+    QCOMPARE(feed.pulledSystemFrames(), 20 * 480);
+    QCOMPARE(feed.pulledMicrophoneFrames(), 20 * 480);
+}
+
+void TestPreviewAudioFeed::doubleSpeedPullsTwicePerPeriod()
+{
+    AudioDecoder system;
+    QVERIFY(system.open(constantWav("system2.wav", 20000)));
+    system.start();
+    QVERIFY(waitFor([&] {
+        std::lock_guard<std::mutex> guard(system.lock);
+        return system.frames.size() >= 20;
+    }));
+    PreviewAudioFeed feed(48000, 2);
+    PreviewAudioFeed::Sources sources { &system, nullptr, false, false };
+    std::vector<int16_t> out(480 * 2);
+    feed.fill(out.data(), 480, 2.0, sources);
+    QVERIFY(feed.hasStretch());
+    // 480 output frames at speed 2: 960 source frames, 3840 bytes of 16-bit stereo.
+    QCOMPARE(feed.requestedSourceFrames(), 960);
+    QCOMPARE(feed.pulledSystemFrames(), 960);
+    for (int i = 1; i < 50; ++i)
+        feed.fill(out.data(), 480, 2.0, sources);
+    QCOMPARE(feed.pulledSystemFrames(), 50 * 960);
+    // Once the stretcher has started, the output carries the source level (not silence).
+    int loud = 0;
+    for (int16_t s : out)
+        loud += std::abs(int(s)) > 10000 ? 1 : 0;
+    QVERIFY2(loud > 400, qPrintable(QString::number(loud)));
+    // A clear request from another thread empties the stretcher before the next period.
+    feed.requestClear();
+    feed.fill(out.data(), 480, 2.0, sources);
+    QCOMPARE(feed.pulledSystemFrames(), 51 * 960);
+}
+
+QTEST_GUILESS_MAIN(TestPreviewAudioFeed)
+#include "tst_preview_audio_feed.moc"

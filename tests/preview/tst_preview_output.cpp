@@ -1,0 +1,372 @@
+// The preview item: where a picture goes for each fill mode, which source it follows as its
+// type, engine or editor change, and what it draws in a real Qt Quick window (xcb, llvmpipe):
+// composed pictures without any upload, camera NV12 converted with limited range in a circle.
+#include "PreviewTestSupport.h"
+#include "ProjectFixture.h"
+
+#include "editing/OrvaneEditor.h"
+#include "frames/CpuFrameData.h"
+#include "frames/FrameBufferPool.h"
+#include "frames/GLFrameData.h"
+#include "preview/GLRenderNode.h"
+#include "preview/Preview.h"
+#include "preview/PreviewOutput.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace VelRecTest;
+
+// Stands in for the recorder's engine: the one signal the item follows.
+class FakeEngine : public QObject
+{
+    Q_OBJECT
+signals:
+    void cameraFrameReady(FrameData *frame);
+};
+
+namespace {
+
+QImage columns(const QSize &size, int left, int right)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < left; ++x)
+            row[x] = qRgb(0, 0, 255);
+        for (int x = right; x < size.width(); ++x)
+            row[x] = qRgb(0, 255, 0);
+    }
+    return image;
+}
+
+bool looksLike(QRgb p, const QColor &c, int tolerance)
+{
+    return std::abs(qRed(p) - c.red()) <= tolerance && std::abs(qGreen(p) - c.green()) <= tolerance
+        && std::abs(qBlue(p) - c.blue()) <= tolerance;
+}
+
+QString describe(QRgb p)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+}
+
+void saveShot(const QImage &image, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir + QStringLiteral("/preview"));
+    image.save(dir + QStringLiteral("/preview/") + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestPreviewOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void placement_data();
+    void placement();
+    void cornerRadiusIsClamped();
+    void followsExactlyTheSourceOfItsType();
+    void drawsFitAndCropWithoutUpload_data();
+    void drawsFitAndCropWithoutUpload();
+    void drawsNv12CameraAsLimitedRangeCircle();
+    void twoPlaybackItemsShowTheEditorsFrames();
+
+private:
+    std::unique_ptr<QQuickView> makeView(const QSize &size, const QString &properties);
+    QImage grabAfterFrame(QQuickView &view);
+    std::shared_ptr<GLFrameData> frameOf(const QImage &picture);
+
+    TextureReader m_textures;
+};
+
+void TestPreviewOutput::initTestCase()
+{
+    QCOMPARE(QQuickWindow::graphicsApi(), QSGRendererInterface::OpenGL);
+}
+
+void TestPreviewOutput::placement_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("texture");
+    QTest::addColumn<QSizeF>("item");
+    QTest::addColumn<QRectF>("target");
+    QTest::addColumn<QRectF>("source");
+    const int playback = PreviewOutput::OutputType_Playback;
+    QTest::newRow("fit, wide in square") << int(PreviewOutput::PreserveAspectFit) << playback << QSize(1920, 1080)
+                                         << QSizeF(400, 400) << QRectF(0, 87.5, 400, 225)
+                                         << QRectF(0, 0, 1920, 1080);
+    QTest::newRow("fit, tall in wide") << int(PreviewOutput::PreserveAspectFit) << playback << QSize(1080, 1920)
+                                       << QSizeF(800, 400) << QRectF(287.5, 0, 225, 400)
+                                       << QRectF(0, 0, 1080, 1920);
+    QTest::newRow("crop, wide in square") << int(PreviewOutput::PreserveAspectCrop) << playback << QSize(1920, 1080)
+                                          << QSizeF(400, 400) << QRectF(0, 0, 400, 400)
+                                          << QRectF(420, 0, 1080, 1080);
+    QTest::newRow("stretch") << int(PreviewOutput::Stretch) << playback << QSize(640, 360) << QSizeF(100, 300)
+                             << QRectF(0, 0, 100, 300) << QRectF(0, 0, 640, 360);
+    QTest::newRow("camera ignores the fill mode")
+        << int(PreviewOutput::Stretch) << int(PreviewOutput::OutputType_Camera) << QSize(1280, 720)
+        << QSizeF(400, 300) << QRectF(50, 0, 300, 300) << QRectF(280, 0, 720, 720);
+    QTest::newRow("no picture") << int(PreviewOutput::PreserveAspectFit) << playback << QSize() << QSizeF(400, 400)
+                                << QRectF() << QRectF();
+}
+
+void TestPreviewOutput::placement()
+{
+    QFETCH(int, mode);
+    QFETCH(int, type);
+    QFETCH(QSize, texture);
+    QFETCH(QSizeF, item);
+    QFETCH(QRectF, target);
+    QFETCH(QRectF, source);
+    const PreviewOutput::Placement p = PreviewOutput::placement(PreviewOutput::FillMode(mode),
+                                                                PreviewOutput::OutputType(type), texture, item);
+    QCOMPARE(p.target, target);
+    QCOMPARE(p.source, source);
+}
+
+void TestPreviewOutput::cornerRadiusIsClamped()
+{
+    PreviewOutput item;
+    QCOMPARE(item.cornerRadius(), 1.0);
+    QSignalSpy changed(&item, &PreviewOutput::cornerRadiusChanged);
+    item.setCornerRadius(2.0);
+    QCOMPARE(item.cornerRadius(), 1.0);
+    QCOMPARE(changed.count(), 0);
+    item.setCornerRadius(-1.0);
+    QCOMPARE(item.cornerRadius(), 0.0);
+    QCOMPARE(changed.count(), 1);
+    item.setCornerRadius(0.5);
+    item.setCornerRadius(0.5 + 1e-14);
+    QCOMPARE(changed.count(), 2);
+}
+
+// Each change of type, engine or editor connects exactly the matching source, once.
+void TestPreviewOutput::followsExactlyTheSourceOfItsType()
+{
+    const std::shared_ptr<GLFrameData> frame = frameOf(QImage(QSize(64, 36), QImage::Format_RGB32));
+    QVERIFY(frame);
+    OrvaneEditor first;
+    OrvaneEditor second;
+    FakeEngine engine;
+    auto buffer = FrameBufferPool::create(2)->acquire(FrameData::TextureFormat_BGRA8, QSize(16, 16));
+    QVERIFY(buffer);
+    CpuFrameData camera(buffer);
+
+    PreviewOutput item;
+    item.setOrvaneEditor(&first);
+    item.setOrvaneEngine(&engine);
+    const auto deliveries = [&](auto emitter) {
+        const int64_t before = item.receivedFrames();
+        emitter();
+        return item.receivedFrames() - before;
+    };
+    const auto playback = [&](OrvaneEditor &e) { return deliveries([&] { emit e.updateFrame(frame.get()); }); };
+    const auto crop = [&](OrvaneEditor &e) { return deliveries([&] { emit e.updateCropFrame(frame.get()); }); };
+    const auto cameraFrame = [&] { return deliveries([&] { emit engine.cameraFrameReady(&camera); }); };
+
+    QCOMPARE(playback(first) + crop(first) + cameraFrame(), 0); // OutputType_All follows nothing
+    for (int round = 0; round < 2; ++round) {
+        item.setOutputType(PreviewOutput::OutputType_Playback);
+        QCOMPARE(playback(first), 1);
+        QCOMPARE(crop(first) + cameraFrame(), 0);
+        item.setOutputType(PreviewOutput::OutputType_Crop);
+        QCOMPARE(crop(first), 1);
+        QCOMPARE(playback(first) + cameraFrame(), 0);
+        item.setOutputType(PreviewOutput::OutputType_Camera);
+        QCOMPARE(cameraFrame(), 1);
+        QCOMPARE(playback(first) + crop(first), 0);
+        item.setOutputType(PreviewOutput::OutputType_All);
+    }
+    item.setOutputType(PreviewOutput::OutputType_Playback);
+    item.setOrvaneEditor(&second);
+    QCOMPARE(playback(first) + crop(first), 0);
+    QCOMPARE(playback(second), 1);
+    item.setOrvaneEditor(nullptr);
+    QCOMPARE(playback(second), 0);
+}
+
+std::shared_ptr<GLFrameData> TestPreviewOutput::frameOf(const QImage &picture)
+{
+    std::shared_ptr<GLPresentedTexture> texture = m_textures.make(picture);
+    if (!texture)
+        return nullptr;
+    return std::make_shared<GLFrameData>(texture);
+}
+
+std::unique_ptr<QQuickView> TestPreviewOutput::makeView(const QSize &size, const QString &properties)
+{
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(QStringLiteral(VELREC_QML_IMPORT_DIR));
+    view->setColor(Qt::white);
+    view->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setGeometry(QRect(QPoint(40, 40), size));
+    QQmlComponent component(view->engine());
+    component.setData(QStringLiteral("import QtQuick\nimport velrecorder_core\nItem {\n%1\n}").arg(properties).toUtf8(),
+                      QUrl());
+    QObject *root = component.create();
+    if (!root) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    view->setContent(QUrl(), &component, root);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
+
+QImage TestPreviewOutput::grabAfterFrame(QQuickView &view)
+{
+    QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
+    view.update();
+    if (!swapped.wait(5000))
+        return {};
+    return view.grabWindow();
+}
+
+void TestPreviewOutput::drawsFitAndCropWithoutUpload_data()
+{
+    QTest::addColumn<QString>("fillMode");
+    QTest::addColumn<QList<QPoint>>("red");
+    QTest::addColumn<QList<QPoint>>("white");
+    // The whole picture: its blue and green bands reach the item's sides.
+    QTest::newRow("fit") << "PreviewOutput.PreserveAspectFit"
+                         << QList<QPoint> { { 200, 92 }, { 200, 307 }, { 100, 200 }, { 300, 200 } }
+                         << QList<QPoint> { { 200, 83 }, { 200, 317 } };
+    // Blue and green bands lie outside the cropped source square (420..1500).
+    QTest::newRow("crop") << "PreviewOutput.PreserveAspectCrop"
+                          << QList<QPoint> { { 2, 200 }, { 397, 200 }, { 200, 2 }, { 200, 397 } }
+                          << QList<QPoint> {};
+}
+
+void TestPreviewOutput::drawsFitAndCropWithoutUpload()
+{
+    QFETCH(QString, fillMode);
+    QFETCH(QList<QPoint>, red);
+    QFETCH(QList<QPoint>, white);
+    const int64_t uploads = GLRenderNode::uploads();
+    auto view = makeView(QSize(400, 400), QStringLiteral("PreviewOutput { objectName: 'out'; anchors.fill: parent; "
+                                                         "outputType: PreviewOutput.OutputType_Playback; "
+                                                         "fillMode: %1 }")
+                                              .arg(fillMode));
+    QVERIFY(view);
+    auto *item = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
+    QVERIFY(item);
+    const std::shared_ptr<GLFrameData> frame = frameOf(columns(QSize(1920, 1080), 420, 1500));
+    item->receiveEditorFrameData(frame.get());
+    const QImage shot = grabAfterFrame(*view);
+    QVERIFY(!shot.isNull());
+    saveShot(shot, QStringLiteral("output_%1").arg(QTest::currentDataTag()));
+    for (const QPoint &p : red)
+        QVERIFY2(looksLike(shot.pixel(p), Qt::red, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+    for (const QPoint &p : white)
+        QVERIFY2(looksLike(shot.pixel(p), Qt::white, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+    const bool fit = QTest::currentDataTag() == QByteArray("fit");
+    QVERIFY(looksLike(shot.pixel(3, 200), fit ? Qt::blue : Qt::red, 8));
+    QVERIFY(looksLike(shot.pixel(396, 200), fit ? Qt::green : Qt::red, 8));
+    QCOMPARE(GLRenderNode::uploads(), uploads);
+    view.reset();
+}
+
+void TestPreviewOutput::drawsNv12CameraAsLimitedRangeCircle()
+{
+    FakeEngine engine;
+    auto view = makeView(QSize(400, 300), QStringLiteral("PreviewOutput { objectName: 'out'; anchors.fill: parent; "
+                                                         "outputType: PreviewOutput.OutputType_Camera }"));
+    QVERIFY(view);
+    auto *item = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
+    item->setOrvaneEngine(&engine);
+    std::shared_ptr<FrameBuffer> buffer = FrameBufferPool::create(1)->acquire(FrameData::TextureFormat_NV12, QSize(1280, 720));
+    QVERIFY(buffer);
+    // Video black: Y 16, neutral chroma.
+    for (int y = 0; y < buffer->planeHeight(0); ++y)
+        std::memset(buffer->data(0) + y * buffer->stride(0), 16, 1280);
+    for (int y = 0; y < buffer->planeHeight(1); ++y)
+        std::memset(buffer->data(1) + y * buffer->stride(1), 128, 1280);
+    CpuFrameData frame(buffer);
+    const int64_t uploads = GLRenderNode::uploads();
+    emit engine.cameraFrameReady(&frame);
+    const QImage shot = grabAfterFrame(*view);
+    saveShot(shot, QStringLiteral("output_camera_nv12"));
+    QVERIFY(GLRenderNode::uploads() > uploads);
+    for (const QPoint &p : { QPoint(200, 150), QPoint(200, 8), QPoint(60, 150), QPoint(340, 150), QPoint(200, 292) })
+        QVERIFY2(looksLike(shot.pixel(p), Qt::black, 2), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+    // Outside the circle (square corners) and outside the square the window shows through.
+    for (const QPoint &p : { QPoint(58, 6), QPoint(342, 294), QPoint(20, 150), QPoint(380, 150) })
+        QVERIFY2(looksLike(shot.pixel(p), Qt::white, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+}
+
+void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()
+{
+    QTemporaryDir dir;
+    ProjectFixtureOptions options;
+    options.durationMs = 2000;
+    options.noZooms = true;
+    options.camera = false;
+    const GeneratedProject project = generateProject(dir.path(), options);
+    QVERIFY2(project.ok, qPrintable(project.error));
+    OrvaneEditor editor;
+    auto view = makeView(QSize(800, 300),
+                         QStringLiteral("Row { anchors.fill: parent\n"
+                                        "PreviewOutput { objectName: 'a'; width: 400; height: 300; outputType: PreviewOutput.OutputType_Playback }\n"
+                                        "PreviewOutput { objectName: 'b'; width: 400; height: 300; outputType: PreviewOutput.OutputType_Playback } }"));
+    QVERIFY(view);
+    auto *a = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("a"));
+    auto *b = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("b"));
+    a->setOrvaneEditor(&editor);
+    b->setOrvaneEditor(&editor);
+    const int64_t uploads = GLRenderNode::uploads();
+    QVERIFY(editor.openProject(project.projectFile));
+    QTRY_VERIFY_WITH_TIMEOUT(a->receivedFrames() > 0 && b->receivedFrames() > 0, 5000);
+    QImage shot = grabAfterFrame(*view);
+    saveShot(shot, QStringLiteral("output_two_items"));
+    // Each item shows the whole canvas, letterboxed: its grey margin on the left, its cyan band on
+    // the right.
+    for (int x : { 0, 400 }) {
+        QVERIFY2(qGray(shot.pixel(x + 4, 150)) < 80, qPrintable(describe(shot.pixel(x + 4, 150))));
+        QVERIFY2(looksLike(shot.pixel(x + 370, 230), QColor(0, 255, 255), 40), qPrintable(describe(shot.pixel(x + 370, 230))));
+        QVERIFY(looksLike(shot.pixel(x + 200, 20), Qt::white, 8));
+    }
+    // Both halves show the same picture.
+    for (const QPoint &p : { QPoint(200, 150), QPoint(100, 120), QPoint(300, 200) }) {
+        QVERIFY2(!looksLike(shot.pixel(p), Qt::white, 8), qPrintable(describe(shot.pixel(p))));
+        QVERIFY2(looksLike(shot.pixel(p), QColor(shot.pixel(p + QPoint(400, 0))), 4),
+                 qPrintable(describe(shot.pixel(p)) + describe(shot.pixel(p + QPoint(400, 0)))));
+    }
+    // Playing, then closing while playing.
+    editor.togglePause();
+    const int64_t before = a->receivedFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(a->receivedFrames() > before + 10, 5000);
+    QCOMPARE(GLRenderNode::uploads(), uploads);
+    editor.closeProject();
+    shot = grabAfterFrame(*view);
+    QVERIFY(!shot.isNull());
+    view.reset();
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    TestPreviewOutput test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_preview_output.moc"
