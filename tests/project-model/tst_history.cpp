@@ -71,6 +71,18 @@ QStringList modelPaths(const HistoryListModel &model)
     return paths;
 }
 
+// Names, contents and modification times of the files under `folder`, links not followed.
+QStringList snapshot(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : VelRecTest::filesUnder(folder)) {
+        QFile file(QDir(folder).filePath(name));
+        file.open(QIODevice::ReadOnly);
+        files << name + QLatin1Char(' ') + QString::fromLatin1(file.readAll().toHex()) + QLatin1Char(' ')
+                + QString::number(QFileInfo(file).lastModified().toMSecsSinceEpoch());
+    }
+    return files;
+}
 } // namespace
 
 using VelRecTest::filesUnder;
@@ -249,6 +261,7 @@ void TestHistory::hostileEntriesDeleteNothingElse_data()
     QTest::newRow("thumbnail outside the project") << "thumbnail";
     QTest::newRow("thumbnail in another project") << "neighbour-thumbnail";
     QTest::newRow("session folder is a link outside") << "link";
+    QTest::newRow("assets folder is a link outside") << "assets-link";
     QTest::newRow("not a project file") << "text";
     QTest::newRow("JSON without version") << "noversion";
 }
@@ -283,6 +296,13 @@ void TestHistory::hostileEntriesDeleteNothingElse()
         QDir(QDir(projects).filePath("assets/session_evil")).removeRecursively();
         QVERIFY(QFile::link(QDir(outside).filePath("assets/x"),
                             QDir(projects).filePath("assets/session_evil")));
+    } else if (kind == "assets-link") {
+        // A project of its own beside the others, its "assets" moved out and linked back.
+        const QString project = root.filePath("linked");
+        target = makeProject(project, "session_evil", 5,
+                             { { "thumbnailPath", QDir(project).filePath("assets/session_evil/thumbnail.jpg") } });
+        QVERIFY(QDir().rename(QDir(project).filePath("assets"), QDir(outside).filePath("linked-assets")));
+        QVERIFY(QFile::link(QDir(outside).filePath("linked-assets"), QDir(project).filePath("assets")));
     } else if (kind == "text") {
         target = QDir(projects).filePath("notes.kwtp");
         writeFile(target, "not json at all");
@@ -290,7 +310,7 @@ void TestHistory::hostileEntriesDeleteNothingElse()
         target = QDir(projects).filePath("settings.json");
         writeFile(target, R"({"sessionId": "session_neighbour"})");
     }
-    const QStringList outsideBefore = filesUnder(outside);
+    const QStringList outsideBefore = snapshot(outside);
     QStringList projectsBefore = filesUnder(projects);
 
     // The entry may come straight from a hand-edited history.json.
@@ -307,13 +327,16 @@ void TestHistory::hostileEntriesDeleteNothingElse()
     QTest::failOnWarning(QRegularExpression("删除资源目录失败|删除工程文件失败"));
     QVERIFY(model.removeHistory(row));
     QCOMPARE(modelPaths(model), QStringList({ neighbour }));
-    QCOMPARE(filesUnder(outside), outsideBefore);
+    QCOMPARE(snapshot(outside), outsideBefore);
     QVERIFY(QFileInfo::exists(neighbour));
     QVERIFY(QFileInfo::exists(neighbourThumb));
     QVERIFY(QFileInfo::exists(QDir(projects).filePath("assets/session_neighbour/layer_1.mp4")));
 
     const QStringList after = filesUnder(projects);
-    if (kind == "thumbnail" || kind == "neighbour-thumbnail" || kind == "link") {
+    if (kind == "assets-link") {
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(after, projectsBefore);
+    } else if (kind == "thumbnail" || kind == "neighbour-thumbnail" || kind == "link") {
         // A real project: its own files go, the foreign path stays.
         QVERIFY(!after.contains("session_evil.kwtp"));
     } else {

@@ -89,6 +89,7 @@ void findFirstFrameTime(LayerVideoSource *source)
     avcodec_flush_buffers(source->codecContext);
     source->lastPts = -1;
     source->inputEnded = false;
+    av_frame_free(&source->nextFrame);
     source->currentFrame.reset();
     source->image = QImage();
 }

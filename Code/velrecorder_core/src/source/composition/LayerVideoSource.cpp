@@ -21,6 +21,7 @@ void LayerVideoSource::closeDecoder()
     av_frame_free(&hwFrame);
     av_frame_free(&transferFrame);
     download.reset();
+    av_frame_free(&nextFrame);
     avcodec_free_context(&codecContext);
     av_buffer_unref(&hwDeviceContext);
     if (formatContext)

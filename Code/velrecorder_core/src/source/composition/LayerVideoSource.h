@@ -49,6 +49,7 @@ struct VELRECORDER_CORE_EXPORT LayerVideoSource
     int64_t lastPts = -1;          // stream time base; -1: nothing decoded since opening
     int64_t firstFramePtsMs = 0;
     bool inputEnded = false;       // every frame of the file has been decoded
+    AVFrame *nextFrame = nullptr;  // decoded ahead: the first frame after the one shown
 
     // Releases the FFmpeg objects (not the pictures).
     void closeDecoder();
