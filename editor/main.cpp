@@ -4,8 +4,8 @@
 #include "NaroSettings.h"
 #include "NativeEventFilter.h"
 #include "ProgramSetup.h"
+#include "ProjectInstance.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
@@ -17,12 +17,6 @@ enum ExitCode {
     kNoProjectGiven = 2,
     kProjectMissing = 3,
 };
-
-// One editor per project path text, exactly as given (not made absolute or cleaned).
-QString projectInstanceKey(const QString &projectPath)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(projectPath.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -57,7 +51,9 @@ int main(int argc, char *argv[])
         return kProjectMissing;
     }
 
-    app.checkSingleInstance(projectInstanceKey(commandLine.projectPath));
+    // One editor per project file, however its path is spelled; the recorder's probe of a
+    // project derives the same lock.
+    app.checkSingleInstance(ProjectInstance::lockKey(commandLine.projectPath));
     if (app.anotherInstanceRunning()) {
         qWarning() << "Another instance is already running for project:" << commandLine.projectPath;
         return kAnotherEditorForProject;

@@ -20,9 +20,10 @@ BELOW = {
     "recording": ["layers", "audio", "mousetrack", "history", "project", "playback"],
     "composition": ["playback", "project", "subtitles", "mousetrack"],
     "export": ["composition"],
+    "images": [], "windows": ["images"],
 }
 # What a stage may take from platform/: the seam, the loader and plain helpers.
-PLATFORM_FOR_STAGES = {"platform/Platform.h", "platform/PlatformLoader.h", "platform/DesktopWindows.h",
+PLATFORM_FOR_STAGES = {"platform/Platform.h", "platform/PlatformLoader.h", "platform/DesktopWindows.h", "platform/WindowSystem.h",
                        "platform/DisplaySession.h", "platform/ProcessTree.h"}
 
 

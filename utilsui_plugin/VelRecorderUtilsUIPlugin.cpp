@@ -1,3 +1,5 @@
+#include "ThemeLayerSync.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 
 // Exported by the component library, which registers the module when it loads.
@@ -16,6 +18,12 @@ public:
         // library, so the system loader brings that in together with the plug-in.
         volatile auto registration = &qml_register_types_VelRecorderUtilsUI;
         Q_UNUSED(registration);
+    }
+
+    void initializeEngine(QQmlEngine *engine, const char *uri) override
+    {
+        Q_UNUSED(uri);
+        ThemeLayerSync::attach(engine);
     }
 };
 

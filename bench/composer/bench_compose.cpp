@@ -8,6 +8,7 @@
 #include "composition/DecoderManager.h"
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"
+#include "media/DrmRenderNodes.h"
 #include "project/RecordMetadata.h"
 
 #include <QCoreApplication>
@@ -47,35 +48,64 @@ int main(int argc, char **argv)
     auto metadata = std::make_shared<RecordMetadata>();
     if (!metadata->load(project.projectFile))
         return 1;
-    ComposeConfig config;
-    config.metadata = metadata;
-    VideoComposer composer;
-    if (!composer.initPipeline(config) || !openVideoSources(composer.decoderManager(), metadata.get())) {
-        std::fprintf(stderr, "composer set-up failed\n");
+    struct Run
+    {
+        bool ok = false;
+        QString kinds;
+        double ms = 0;
+        int64_t decodeUs = 0;
+        int64_t composeUs = 0;
+    };
+    // One pass over kFrames with the composer's own decoders; `driRoot` says where VAAPI render
+    // nodes are looked for (a missing folder keeps every layer in software).
+    auto composeAll = [&](const QString &driRoot) {
+        Run run;
+        ComposeConfig config;
+        config.metadata = metadata;
+        VideoComposer composer;
+        if (!composer.initPipeline(config))
+            return run;
+        composer.decoderManager()->driRoot = driRoot;
+        if (!openVideoSources(composer.decoderManager(), metadata.get()))
+            return run;
+        run.kinds = composer.decoderManager()->decodeKindsText();
+        DecoderLayerFrameProvider provider(composer.decoderManager());
+        QImage readBack;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kFrames; ++i) {
+            ComposeRequest request;
+            request.sourceTimeMs = int64_t(i) * 1000 / kFps;
+            request.timelineTimeMs = request.sourceTimeMs;
+            request.motionBlur = true;
+            const ComposeResult r = composer.composeFrame(request, provider);
+            run.decodeUs += r.decodeUs;
+            run.composeUs += r.composeUs;
+            if (!r.frame || !composer.compositor()->frameToImage(r.frame, &readBack)) {
+                std::fprintf(stderr, "compose failed at frame %d\n", i);
+                return run;
+            }
+        }
+        run.ms = timer.nsecsElapsed() / 1e6;
+        composer.releaseComposeResources();
+        run.ok = true;
+        return run;
+    };
+
+    const Run software = composeAll(dir.filePath(QStringLiteral("no-dri")));
+    if (!software.ok) {
+        std::fprintf(stderr, "composer set-up or composition failed\n");
         return 1;
     }
-    DecoderLayerFrameProvider provider(composer.decoderManager());
-
-    QImage readBack;
-    int64_t decodeUs = 0;
-    int64_t composeUs = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kFrames; ++i) {
-        ComposeRequest request;
-        request.sourceTimeMs = int64_t(i) * 1000 / kFps;
-        request.timelineTimeMs = request.sourceTimeMs;
-        request.motionBlur = true;
-        const ComposeResult r = composer.composeFrame(request, provider);
-        decodeUs += r.decodeUs;
-        composeUs += r.composeUs;
-        if (!r.frame || !composer.compositor()->frameToImage(r.frame, &readBack)) {
-            std::fprintf(stderr, "compose failed at frame %d\n", i);
+    Run hardware;
+    if (!drmRenderNodes(QStringLiteral("/dev/dri")).isEmpty()) {
+        hardware = composeAll(QStringLiteral("/dev/dri"));
+        if (!hardware.ok) {
+            std::fprintf(stderr, "composer set-up or composition failed (hardware decoding)\n");
             return 1;
         }
     }
-    const double oursMs = timer.nsecsElapsed() / 1e6;
-    composer.releaseComposeResources();
+    const double oursMs = software.ms;
 
     // Screen fitted with padding 10 into 1920x1080: 1728x972 at (96, 54); the camera square of
     // the project, 384 px at (1440, 702).
@@ -83,7 +113,8 @@ int main(int argc, char **argv)
         "[0:v]scale=1728:972,pad=1920:1080:96:54:color=0x1E1E1E[bg];"
         "[1:v]crop=ih:ih,scale=384:384[cam];[bg][cam]overlay=1440:702");
     QProcess ffmpeg;
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                   QStringLiteral("-i"), project.screenVideo, QStringLiteral("-i"), project.cameraVideo,
@@ -95,11 +126,18 @@ int main(int argc, char **argv)
     }
     const double peerMs = timer.nsecsElapsed() / 1e6;
 
-    std::printf("compose 1080p (decode + compose + read-back): %d frames in %.0f ms, %.1f fps\n", kFrames, oursMs,
-                kFrames * 1000.0 / oursMs);
-    std::printf("  per frame: decode + upload %.1f ms, compose %.1f ms, read-back %.1f ms\n",
-                decodeUs / 1000.0 / kFrames, composeUs / 1000.0 / kFrames,
-                (oursMs - (decodeUs + composeUs) / 1000.0) / kFrames);
+    auto printRun = [](const char *name, const Run &run) {
+        std::printf("compose 1080p %s [%s] (decode + compose + read-back): %d frames in %.0f ms, %.1f fps\n", name,
+                    qPrintable(run.kinds), kFrames, run.ms, kFrames * 1000.0 / run.ms);
+        std::printf("  per frame: decode + upload %.1f ms, compose %.1f ms, read-back %.1f ms\n",
+                    run.decodeUs / 1000.0 / kFrames, run.composeUs / 1000.0 / kFrames,
+                    (run.ms - (run.decodeUs + run.composeUs) / 1000.0) / kFrames);
+    };
+    printRun("software decoding", software);
+    if (hardware.kinds.contains(QLatin1String("VAAPI")))
+        printRun("hardware decoding", hardware);
+    else
+        std::printf("compose 1080p hardware decoding: no hardware decoder\n");
     std::printf("ffmpeg scale+pad+overlay 1080p: %d frames in %.0f ms, %.1f fps\n", kFrames, peerMs,
                 kFrames * 1000.0 / peerMs);
     std::printf("ratio %.2f (ours/ffmpeg time per frame)\n", oursMs / peerMs);

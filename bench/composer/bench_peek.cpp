@@ -52,20 +52,31 @@ int main(int argc, char **argv)
     for (int64_t &t : times)
         t = pick(random);
 
-    PeekVideoDecoder decoder;
-    if (!decoder.init({ video, false, nullptr }))
-        return 1;
-    std::vector<double> ours;
     QElapsedTimer timer;
-    for (int64_t t : times) {
-        timer.start();
-        const FrameWrapper frame = decoder.peek(t);
-        ours.push_back(timer.nsecsElapsed() / 1e6);
-        if (frame.isEmpty()) {
-            std::fprintf(stderr, "no frame at %lld ms\n", static_cast<long long>(t));
-            return 1;
+    // Peek times of one decoder over all the times; false when a time gives no frame.
+    auto peekAll = [&](PeekVideoDecoder &decoder, std::vector<double> *out) {
+        for (int64_t t : times) {
+            timer.start();
+            const FrameWrapper frame = decoder.peek(t);
+            out->push_back(timer.nsecsElapsed() / 1e6);
+            if (frame.isEmpty()) {
+                std::fprintf(stderr, "no frame at %lld ms\n", static_cast<long long>(t));
+                return false;
+            }
         }
-    }
+        return true;
+    };
+
+    PeekVideoDecoder decoder;
+    std::vector<double> ours;
+    if (!decoder.init({ video, false, nullptr }) || !peekAll(decoder, &ours))
+        return 1;
+    PeekVideoDecoder hardwareDecoder;
+    std::vector<double> hardware;
+    if (!hardwareDecoder.init({ video, true, nullptr }))
+        return 1;
+    if (hardwareDecoder.decodeKind() != 0 && !peekAll(hardwareDecoder, &hardware))
+        return 1;
 
     std::vector<double> peer;
     for (int64_t t : times) {
@@ -83,6 +94,11 @@ int main(int argc, char **argv)
     const double oursP50 = percentile(ours, 0.5);
     const double peerP50 = percentile(peer, 0.5);
     std::printf("peek (ours)   p50 %.2f ms  p95 %.2f ms  (100 random times)\n", oursP50, percentile(ours, 0.95));
+    if (hardware.empty())
+        std::printf("peek (VAAPI)  no hardware decoder\n");
+    else
+        std::printf("peek (VAAPI)  p50 %.2f ms  p95 %.2f ms  (same times)\n", percentile(hardware, 0.5),
+                    percentile(hardware, 0.95));
     std::printf("ffmpeg -ss    p50 %.2f ms  p95 %.2f ms  (same times)\n", peerP50, percentile(peer, 0.95));
     std::printf("ratio %.3f (peek p50 ours/ffmpeg)\n", oursP50 / peerP50);
     return 0;

@@ -106,9 +106,11 @@ private slots:
 
         struct Step { int64_t askMs; int64_t lastMs; bool white; };
         // Before the first frame: the first frame (at 500). Earlier times hold what is there.
-        // The frame at 1000 ms is the fixture's white flash frame.
-        const Step steps[] = { { 0, 500, false }, { 40, 500, false }, { 1000, 1000, true }, { 900, 1000, true },
-                               { 1010, 1033, false }, { 60000, 1967, false }, { 70000, 1967, false } };
+        // Otherwise the latest frame at or before the time, never the one after it. The frame at
+        // 1000 ms is the fixture's white flash frame.
+        const Step steps[] = { { 0, 500, false }, { 40, 500, false }, { 999, 967, false }, { 1000, 1000, true },
+                               { 900, 1000, true }, { 1010, 1000, true }, { 1032, 1000, true },
+                               { 1034, 1033, false }, { 60000, 1967, false }, { 70000, 1967, false } };
         for (const Step &step : steps) {
             QVERIFY(readLayerCPUFrame(&manager, screen, step.askMs));
             QCOMPARE(screen->image.format(), QImage::Format_RGBA8888);

@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
+
 using MouseTrack::Track;
 using MouseTrack::TrackPoint;
 
@@ -116,6 +118,36 @@ private slots:
         QFETCH(int, x);
         auto track = makeTrack({point(1000, 0, 0), point(end, int(end - 1000), 0)});
         QCOMPARE(int(CursorOverlay::smoothSampleAt(track.get(), t, window).x), x);
+    }
+
+    // Times from a damaged or hostile file may lie anywhere in the 64-bit range: every sample
+    // stays between the two points, linear and eased, without overflowing on the way.
+    void extremeTimes_data()
+    {
+        constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+        constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("second");
+        QTest::newRow("first at the minimum") << qint64(kMin) << qint64(1000);
+        QTest::newRow("minimum to maximum") << qint64(kMin) << qint64(kMax);
+        QTest::newRow("first at the maximum, out of order") << qint64(kMax) << qint64(kMin);
+        QTest::newRow("first at the maximum") << qint64(kMax) << qint64(kMax);
+    }
+
+    void extremeTimes()
+    {
+        QFETCH(qint64, first);
+        QFETCH(qint64, second);
+        auto track = makeTrack({point(first, 0, 0), point(second, 1000, -500, MouseTrack::Down, 1)});
+        constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+        constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+        for (const int64_t t : { kMin, kMin + 1, int64_t(-1), int64_t(0), int64_t(999), kMax - 1, kMax }) {
+            for (const int window : { 0, 100 }) {
+                const TrackPoint s = CursorOverlay::smoothSampleAt(track.get(), t, window);
+                QVERIFY2(s.x >= 0 && s.x <= 1000 && s.y <= 0 && s.y >= -500,
+                         qPrintable(QStringLiteral("t %1 window %2: %3,%4").arg(t).arg(window).arg(s.x).arg(s.y)));
+            }
+        }
     }
 
     void easedPressCoversItsInterval()

@@ -20,6 +20,7 @@ private slots:
         QTest::newRow("1h2m3s4ms") << qint64(3723004) << "01:02:03,004";
         QTest::newRow("100 hours") << qint64(360000000) << "100:00:00,000";
         QTest::newRow("59.999 s") << qint64(59999) << "00:00:59,999";
+        QTest::newRow("three hour digits") << qint64(445506789) << "123:45:06,789";
     }
 
     void formatTime()
@@ -27,7 +28,7 @@ private slots:
         QFETCH(qint64, ms);
         QFETCH(QString, text);
         QCOMPARE(formatSrtTime(ms), text);
-        QCOMPARE(SrtParser::parseSrtTime(text.mid(text.size() - 12)), ms % 360000000);
+        QCOMPARE(SrtParser::parseSrtTime(text), ms); // reads back what it wrote
     }
 
     void parseTime_data()
@@ -39,6 +40,7 @@ private slots:
         QTest::newRow("one-digit hour") << "0:00:01,000" << qint64(1000);
         QTest::newRow("embedded") << "at 01:00:00,001 here" << qint64(3600001);
         QTest::newRow("garbage") << "1:2:3,4" << qint64(-1);
+        QTest::newRow("hours beyond milliseconds") << "9999999999999999:00:00,000" << qint64(-1);
     }
 
     void parseTime()

@@ -1,8 +1,11 @@
+#include "project/RecordMetadata.h"
 #include "subtitles/SubtitleListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +118,92 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QVERIFY(!model.lastSaveSucceeded());
         QCOMPARE(model.data(model.index(0), SubtitleListModel::Text).toString(), QStringLiteral("Edited"));
+    }
+
+    // A project from elsewhere may name any SRT file: it is read, but an edit is written only
+    // inside the project folder, to a copy the project then names.
+    void projectEditsStayInTheProject_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("written"); // relative to the project folder; empty: nothing
+        QTest::newRow("in the assets folder") << "inside" << "assets/s/sub.srt";
+        QTest::newRow("absolute path outside") << "absolute" << "assets/s/out.srt";
+        QTest::newRow("relative path climbing out") << "relative" << "assets/s/out.srt";
+        QTest::newRow("link in the assets folder") << "link" << "assets/s/out.srt";
+        QTest::newRow("assets folder linked outside") << "assets-link" << "";
+    }
+
+    void projectEditsStayInTheProject()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, written);
+        QTemporaryDir root;
+        const QString project = root.filePath("project");
+        const QString outside = root.filePath("outside");
+        QVERIFY(QDir().mkpath(outside) && QDir().mkpath(project + "/assets/s"));
+        const QString sentinel = writeFile(outside + "/x.srt", kThree);
+        {
+            QFile file(sentinel);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        }
+        const QDateTime sentinelTime = QFileInfo(sentinel).lastModified();
+
+        QString srtPath = sentinel;
+        if (kind == "inside") {
+            srtPath = writeFile(project + "/assets/s/sub.srt", kThree);
+        } else if (kind == "relative") {
+            srtPath = "../../../outside/x.srt";
+        } else if (kind == "link") {
+            srtPath = project + "/assets/s/link.srt";
+            QVERIFY(QFile::link(sentinel, srtPath));
+        } else if (kind == "assets-link") {
+            QVERIFY(QDir(project + "/assets").removeRecursively());
+            QVERIFY(QDir().mkpath(outside + "/s"));
+            QVERIFY(QFile::link(outside, project + "/assets"));
+        }
+        const QString projectFile = project + "/s.kwtp";
+        writeFile(projectFile, QJsonDocument(QJsonObject{
+            { "version", "1.0" }, { "sessionId", "s" },
+            { "subtitle", QJsonObject{ { "enabled", true }, { "srtPath", srtPath } } } }).toJson());
+
+        RecordMetadata meta;
+        QVERIFY(meta.load(projectFile));
+        SubtitleListModel model;
+        QVERIFY(model.loadForProject(&meta));
+        QCOMPARE(model.count(), 3);
+        QSignalSpy moved(&model, &SubtitleListModel::filePathChanged);
+        if (written.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SubtitleListModel: 字幕文件不在工程目录内"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SubtitleListModel: 自动保存字幕文件失败"));
+        }
+        QVERIFY(model.setData(model.index(1), QStringLiteral("Zwei"), SubtitleListModel::Text));
+
+        QCOMPARE(readFile(sentinel), kThree);
+        QCOMPARE(QFileInfo(sentinel).lastModified(), sentinelTime);
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList(kind == "assets-link" ? QStringList{ "s", "x.srt" } : QStringList{ "x.srt" }));
+        if (written.isEmpty()) {
+            QVERIFY(!model.lastSaveSucceeded());
+            return;
+        }
+        QVERIFY(model.lastSaveSucceeded());
+        const QString copy = QDir(project).filePath(written);
+        QVERIFY(readFile(copy).contains("\r\nZwei\r\n"));
+        QCOMPARE(model.filePath(), copy);
+        RecordMetadata reread;
+        QVERIFY(reread.load(projectFile));
+        if (kind == "inside") {
+            QCOMPARE(moved.size(), 0);
+            QCOMPARE(reread.subtitle.srtPath, srtPath);
+        } else {
+            QCOMPARE(moved.size(), 1);
+            QCOMPARE(reread.subtitle.srtPath, copy);
+            // Later edits go to the copy.
+            QVERIFY(model.setData(model.index(0), QStringLiteral("Eins"), SubtitleListModel::Text));
+            QVERIFY(readFile(copy).contains("\r\nEins\r\n"));
+            QCOMPARE(readFile(sentinel), kThree);
+        }
     }
 
     void editWithoutFileWritesNothing()

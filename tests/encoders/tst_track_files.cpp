@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 using namespace MouseTrack;
@@ -232,6 +233,8 @@ void TestTrackFiles::jsonReading_data()
                                         << QString() << QStringLiteral("offset");
     QTest::newRow("duration from points") << QByteArray(R"({"recording":{"startTime":1.5e12,"duration":999},
         "points":[{"t":100},5,{"t":400}]})") << QString() << QStringLiteral("duration");
+    QTest::newRow("times beyond 64 bits") << QByteArray(R"({"recording":{"startTime":1e30,"duration":-1e30},
+        "points":[{"t":-1e300},{"t":9223372036854775807},{"t":1e300}]})") << QString() << QStringLiteral("extreme");
     QTest::newRow("parse error") << QByteArray("{\"points\": [") << QStringLiteral("JSON parse error") << QString();
     QTest::newRow("not an object") << QByteArray("[1,2]") << QStringLiteral("Invalid JSON structure: expected object")
                                    << QString();
@@ -268,6 +271,14 @@ void TestTrackFiles::jsonReading()
         QCOMPARE(track->header.offsetY, 0);
         QCOMPARE(track->header.width, 800u);
         QCOMPARE(track->header.version, uint16_t(1));
+    } else if (check == QLatin1String("extreme")) {
+        // Clamped to the range, and the span between them saturates.
+        QCOMPARE(track->points.size(), 3);
+        QCOMPARE(track->points[0].t, std::numeric_limits<int64_t>::min());
+        QCOMPARE(track->points[1].t, std::numeric_limits<int64_t>::max());
+        QCOMPARE(track->points[2].t, std::numeric_limits<int64_t>::max());
+        QCOMPARE(track->header.duration, std::numeric_limits<int64_t>::max());
+        QCOMPARE(track->header.startTime, std::numeric_limits<int64_t>::max());
     } else {
         QCOMPARE(track->points.size(), 2);
         QCOMPARE(track->header.duration, int64_t(300));

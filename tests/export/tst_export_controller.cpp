@@ -7,6 +7,7 @@
 #include "export/ExportVideoEncoder.h"
 #include "project/RecordMetadata.h"
 
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +20,32 @@ extern "C" {
 }
 
 namespace {
+
+// Critical log lines from any thread while it lives.
+class CriticalLines
+{
+public:
+    CriticalLines() { s_previous = qInstallMessageHandler(&CriticalLines::handle); }
+    ~CriticalLines() { qInstallMessageHandler(s_previous); }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtCriticalMsg) {
+            QMutexLocker lock(&s_mutex);
+            s_lines << text;
+        }
+        s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+};
 
 struct ComposerLog
 {
@@ -314,6 +341,7 @@ private slots:
     void cancelHalfWay()
     {
         m_log.frameDelayMs = 20;
+        CriticalLines critical;
         auto controller = makeController();
         QVERIFY(controller->load());
         Spies spies(controller.get());
@@ -339,6 +367,7 @@ private slots:
         QCOMPARE(spies.cancelled.count(), 1);
         QCOMPARE(spies.finished.count(), 0);
         QCOMPARE(spies.error.count(), 1);  // only the refused start
+        QCOMPARE(critical.lines(), QStringList());
     }
 
     // A failure before any frame is reported once, as an error.

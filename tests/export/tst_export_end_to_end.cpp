@@ -371,6 +371,30 @@ private slots:
         QVERIFY(subtitleBox(early).width() > kScreen.width() / 20);
     }
 
+    // A half-speed clip followed by a cut: its last output frame shows the latest source frame
+    // at or before its source time (983 ms), not the flash frame at the clip's end (1000 ms,
+    // inside the cut). The next clip starts on the flash at 2000 ms, its only one.
+    void slowClipEndsBeforeTheCut()
+    {
+        VelRecTest::ProjectFixtureOptions options;
+        options.sessionId = QStringLiteral("half_speed");
+        options.durationMs = 3000;
+        options.screenSize = QSize(320, 180);
+        options.camera = false;
+        options.microphone = false;
+        options.mouseTrack = false;
+        options.noZooms = true;
+        options.clips = {{0, 1000, 0.5}, {2000, 3000, 1.0}};
+        const VelRecTest::GeneratedProject project =
+            VelRecTest::generateProject(m_dir.filePath(QStringLiteral("half")), options);
+        QVERIFY2(project.ok, qPrintable(project.error));
+        const QString file = exportWith(project.projectFile, ExportController::Original, {}, QStringLiteral("Half"));
+        QVERIFY(!file.isEmpty());
+        const QList<double> flashes = flashFrameTimes(file, m_dir.filePath(QStringLiteral("half.raw")));
+        QCOMPARE(flashes.size(), 1);
+        QCOMPARE(qRound(flashes.first()), 2000);
+    }
+
     // Without the GPU compositor: the same length, the same cut and speed mapping, and the
     // muted microphone's 660 Hz tone gone while the system's 440 Hz tone stays.
     void exportsOnTheCpuPath()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One editor per project path text: the same text a second time ends with 1 and a warning, the
-# same file spelled differently opens a second editor.
+# One editor per project file: the same path a second time ends with 1 and a warning, and so does
+# the same file spelled differently (through ".." or a symbolic link).
 #   editor_instances_test.sh EDITOR
 set -uo pipefail
 editor="$1"
@@ -32,8 +32,11 @@ rc=$?
 grep -q "Another instance is already running for project:" "$logs"/*_warning.txt || fail "no warning logged"
 echo "ok   same path: second editor ends with 1"
 
-"$editor" --project "$work/p/../p/demo.kwtp" >/dev/null 2>&1 &
-pids+=($!)
-wait_window "${pids[1]}" || fail "an editor on the same file spelled differently did not start"
-echo "ok   other spelling: second editor runs"
+ln -s "$work/p" "$work/link"
+for spelling in "$work/p/../p/demo.kwtp" "$work/link/demo.kwtp"; do
+    timeout 30 "$editor" --project "$spelling" >/dev/null 2>&1
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "an editor on $spelling ended with $rc, expected 1"
+done
+echo "ok   other spellings of the same file: second editor ends with 1"
 echo "2 passed, 0 failed"

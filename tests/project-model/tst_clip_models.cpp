@@ -523,6 +523,12 @@ void TestClipModels::cameraInsertStartsFromCameraLayer()
     QCOMPARE(row.value("position").toPointF(), QPointF(0, 0)); // the corner, not the size
     QCOMPARE(row.value("isActive").toBool(), false);
     QCOMPARE(row.keys().size(), 9);
+
+    // A position type outside the enumeration, inserted or written, leaves the clip's own.
+    list->insert(3, { { "elementId", "stray" }, { "posType", 20 } });
+    QCOMPARE(list->get(3).value("posType").toInt(), int(CameraClip::BottomRight));
+    list->setData(list->index(3), 20, CameraClipListModel::PositionType);
+    QCOMPARE(list->get(3).value("posType").toInt(), int(CameraClip::BottomRight));
 }
 
 QTEST_GUILESS_MAIN(TestClipModels)

@@ -1,6 +1,7 @@
 // The recording history: rows from "history.json" and the project files, adding, renaming,
 // refreshing and removing (which deletes the project, and nothing but the project, even when
 // the files name paths elsewhere), and two programs writing the file without losing entries.
+#include "../support/TestFiles.h"
 #include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
 
@@ -70,17 +71,21 @@ QStringList modelPaths(const HistoryListModel &model)
     return paths;
 }
 
-QStringList filesUnder(const QString &folder)
+// Names, contents and modification times of the files under `folder`, links not followed.
+QStringList snapshot(const QString &folder)
 {
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
+    for (const QString &name : VelRecTest::filesUnder(folder)) {
+        QFile file(QDir(folder).filePath(name));
+        file.open(QIODevice::ReadOnly);
+        files << name + QLatin1Char(' ') + QString::fromLatin1(file.readAll().toHex()) + QLatin1Char(' ')
+                + QString::number(QFileInfo(file).lastModified().toMSecsSinceEpoch());
+    }
     return files;
 }
-
 } // namespace
+
+using VelRecTest::filesUnder;
 
 class TestHistory : public QObject
 {
@@ -256,6 +261,7 @@ void TestHistory::hostileEntriesDeleteNothingElse_data()
     QTest::newRow("thumbnail outside the project") << "thumbnail";
     QTest::newRow("thumbnail in another project") << "neighbour-thumbnail";
     QTest::newRow("session folder is a link outside") << "link";
+    QTest::newRow("assets folder is a link outside") << "assets-link";
     QTest::newRow("not a project file") << "text";
     QTest::newRow("JSON without version") << "noversion";
 }
@@ -290,6 +296,13 @@ void TestHistory::hostileEntriesDeleteNothingElse()
         QDir(QDir(projects).filePath("assets/session_evil")).removeRecursively();
         QVERIFY(QFile::link(QDir(outside).filePath("assets/x"),
                             QDir(projects).filePath("assets/session_evil")));
+    } else if (kind == "assets-link") {
+        // A project of its own beside the others, its "assets" moved out and linked back.
+        const QString project = root.filePath("linked");
+        target = makeProject(project, "session_evil", 5,
+                             { { "thumbnailPath", QDir(project).filePath("assets/session_evil/thumbnail.jpg") } });
+        QVERIFY(QDir().rename(QDir(project).filePath("assets"), QDir(outside).filePath("linked-assets")));
+        QVERIFY(QFile::link(QDir(outside).filePath("linked-assets"), QDir(project).filePath("assets")));
     } else if (kind == "text") {
         target = QDir(projects).filePath("notes.kwtp");
         writeFile(target, "not json at all");
@@ -297,7 +310,7 @@ void TestHistory::hostileEntriesDeleteNothingElse()
         target = QDir(projects).filePath("settings.json");
         writeFile(target, R"({"sessionId": "session_neighbour"})");
     }
-    const QStringList outsideBefore = filesUnder(outside);
+    const QStringList outsideBefore = snapshot(outside);
     QStringList projectsBefore = filesUnder(projects);
 
     // The entry may come straight from a hand-edited history.json.
@@ -314,13 +327,16 @@ void TestHistory::hostileEntriesDeleteNothingElse()
     QTest::failOnWarning(QRegularExpression("删除资源目录失败|删除工程文件失败"));
     QVERIFY(model.removeHistory(row));
     QCOMPARE(modelPaths(model), QStringList({ neighbour }));
-    QCOMPARE(filesUnder(outside), outsideBefore);
+    QCOMPARE(snapshot(outside), outsideBefore);
     QVERIFY(QFileInfo::exists(neighbour));
     QVERIFY(QFileInfo::exists(neighbourThumb));
     QVERIFY(QFileInfo::exists(QDir(projects).filePath("assets/session_neighbour/layer_1.mp4")));
 
     const QStringList after = filesUnder(projects);
-    if (kind == "thumbnail" || kind == "neighbour-thumbnail" || kind == "link") {
+    if (kind == "assets-link") {
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(after, projectsBefore);
+    } else if (kind == "thumbnail" || kind == "neighbour-thumbnail" || kind == "link") {
         // A real project: its own files go, the foreign path stays.
         QVERIFY(!after.contains("session_evil.kwtp"));
     } else {

@@ -269,6 +269,8 @@ void TestProjectFile::readRules_data()
     row("layer cameraPosType absent", R"("initialLayers": [{}])", "initialLayers/0/cameraPosType", 6);
     row("layer isVisible absent", R"("initialLayers": [{}])", "initialLayers/0/isVisible", false);
     row("layer videoSize absent", R"("initialLayers": [{}])", "initialLayers/0/videoSize", absent);
+    row("layer videoSize of wrong type", R"("initialLayers": [{"videoSize": [1920, 1080]}])",
+        "initialLayers/0/videoSize", absent);
     row("layer geometry member missing",
         R"("initialLayers": [{"geometry": {"x": 0.5}}])", "initialLayers/0/geometry/width", 0);
     row("layer element not an object", R"("initialLayers": [3])", "initialLayers/0/opacity", 0);
@@ -310,6 +312,8 @@ void TestProjectFile::readRules_data()
                       { "isActive", true } }));
     row("slice absent speed", R"("slices": [{"id": "s"}])", "slices/0/speed", 1);
     row("slice element not an object", R"("slices": ["s"])", "slices/0/id", "");
+    row("camera clip posType out of range", R"("cameraClips": [{"posType": 20}])",
+        "cameraClips/0/posType", 9);
     row("camera clip absent members", R"("cameraClips": [{}])", "cameraClips/0",
         QJsonObject({ { "id", "" }, { "startMs", 0 }, { "endMs", 0 }, { "isActive", true },
                       { "posType", 0 }, { "mirror", false }, { "roundCorner", 0 },
@@ -348,6 +352,12 @@ void TestProjectFile::refusedFiles_data()
     QTest::newRow("no version") << QByteArray(R"({"sessionId": "s"})")
                                 << QStringLiteral("无效的元数据格式");
     QTest::newRow("array") << QByteArray("[1, 2]") << QStringLiteral("无效的元数据格式");
+    // The session id names the assets folder, where exports and edits write.
+    for (const char *id : { "..", ".", "../x", "../../outside", "/tmp/abs", "", "a\\\\b" }) {
+        QTest::newRow(qPrintable(QStringLiteral("session id \"%1\"").arg(QLatin1String(id))))
+            << QByteArray(R"({"version": "1.0", "sessionId": ")") + id + "\"}"
+            << QStringLiteral("无效的元数据格式");
+    }
     QTest::newRow("not json") << QByteArray("{\"version\": ") << QStringLiteral("JSON 解析错误:.*");
 }
 

@@ -353,7 +353,8 @@ Item {
             const tip = tooltipOf(button)
             mouseMove(button.button, 5, 5)
             tryVerify(() => tip.opened, 3000)
-            compare(tip.width, 300)
+            // 300 px of text between the 8 px paddings.
+            compare(tip.width, 316)
             verify(tip.height > 40)
             mouseMove(root, 1, 1)
         }

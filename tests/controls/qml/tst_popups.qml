@@ -102,6 +102,8 @@ Item {
         }
 
         function test_panel_inset_follows_layer() {
+            // The test's X server runs no compositing manager, so the theme starts without layers.
+            NaroTheme.layerEnable = true
             const popup = openPopup()
             const panel = popup.background.children[0]
             compare(popup.contentMargins, 8)

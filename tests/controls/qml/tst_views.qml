@@ -204,10 +204,10 @@ Item {
             verify(list.itemAtIndex(2).customChecked)
             verify(!list.itemAtIndex(0).customChecked)
             // The check-mark glyph in blue on the current entry only.
-            const mark = list.itemAtIndex(2).contentItem.children[0]
+            const mark = findChild(list.itemAtIndex(2), "checkMark")
             compare(mark.text, "\ue606")
             compare(mark.color, Qt.color(NaroTheme.blueColor))
-            compare(list.itemAtIndex(1).contentItem.children[0].text, "")
+            compare(findChild(list.itemAtIndex(1), "checkMark").text, "")
             popup.close()
             tryVerify(() => !popup.visible)
             spy.destroy()

@@ -125,7 +125,8 @@ TestCase {
     }
 
     function test_text_and_flags() {
-        compare(NaroTheme.layerEnable, true)
+        // The test's X server runs no compositing manager: no shadows and no shadow margins.
+        compare(NaroTheme.layerEnable, false)
         compare(NaroTheme.currentFontFamily, "Inter")
         compare(NaroTheme.currentFontLightFamily, "Inter")
         compare(NaroTheme.currentFontSemiboldFamily, "Inter")

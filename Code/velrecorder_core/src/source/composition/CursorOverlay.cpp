@@ -110,7 +110,9 @@ TrackPoint CursorOverlay::sampleAt(const Track *track, int64_t t)
     const TrackPoint &b = points.at(hi);
     if (a.t == b.t)
         return a;
-    const double r = double(t - a.t) / double(b.t - a.t);
+    // In doubles: the times may lie anywhere in the 64-bit range, and their differences may
+    // not. The fraction stays within [0, 1], so the position stays between a and b.
+    const double r = std::clamp((double(t) - double(a.t)) / (double(b.t) - double(a.t)), 0.0, 1.0);
     TrackPoint s = a;
     s.x = int16_t(a.x + (b.x - a.x) * r);
     s.y = int16_t(a.y + (b.y - a.y) * r);
@@ -133,12 +135,15 @@ TrackPoint CursorOverlay::smoothSampleAt(const Track *track, int64_t t, int wind
         return points.first();
     if (t >= last)
         return points.last();
-    const int64_t k = (t - first) / windowMs;
-    const int64_t a0 = first + k * windowMs;
-    const int64_t a1 = std::min(first + (k + 1) * windowMs, last);
+    // Offsets from the first point in unsigned arithmetic: last - first may exceed int64_t.
+    const uint64_t window = uint64_t(windowMs);
+    const uint64_t span = uint64_t(last) - uint64_t(first);
+    const uint64_t a0Offset = (uint64_t(t) - uint64_t(first)) / window * window;
+    const int64_t a0 = int64_t(uint64_t(first) + a0Offset);
+    const int64_t a1 = span - a0Offset <= window ? last : int64_t(uint64_t(first) + a0Offset + window);
     const TrackPoint s0 = sampleAt(track, a0);
     const TrackPoint s1 = sampleAt(track, a1);
-    const double g = a1 == a0 ? 0.0 : double(t - a0) / double(a1 - a0);
+    const double g = a1 == a0 ? 0.0 : std::clamp(double(t - a0) / double(a1 - a0), 0.0, 1.0);
     const double e = g < 0.5 ? 4.0 * g * g * g : 0.5 * std::pow(2.0 * g - 2.0, 3.0) + 1.0;
     TrackPoint s = s0;
     s.x = int16_t(s0.x + (s1.x - s0.x) * e);

@@ -1,5 +1,9 @@
 #include "composition/DecodeKind.h"
 
+#include "media/VaapiDecoderOpen.h"
+
+static_assert(DecodeVAAPI == kVaapiDecodeKind, "the decoders and the decoder manager name VAAPI alike");
+
 QString decodeKindName(int kind, bool softwareAsCpu)
 {
     switch (kind) {
@@ -13,6 +17,8 @@ QString decodeKindName(int kind, bool softwareAsCpu)
         return QStringLiteral("DXVA2");
     case DecodeVideoToolbox:
         return QStringLiteral("VideoToolbox");
+    case DecodeVAAPI:
+        return QStringLiteral("VAAPI");
     default:
         return softwareAsCpu ? QStringLiteral("CPU") : QStringLiteral("软件");
     }

@@ -12,7 +12,8 @@ enum DecodeKind : int {
     DecodeD3D11VA = 3,
     DecodeDXVA2 = 4,
     DecodeVideoToolbox = 5,
+    DecodeVAAPI = 6,
 };
 
-// "CUDA", "QSV", ...; software is "软件" in the open log and "CPU" in the kinds text.
+// "CUDA", "QSV", "VAAPI", ...; software is "软件" in the open log and "CPU" in the kinds text.
 VELRECORDER_CORE_EXPORT QString decodeKindName(int kind, bool softwareAsCpu);

@@ -5,7 +5,9 @@
 #include "composition/LayerFrameDecoding.h"
 #include "media/FfmpegText.h"
 #include "media/FrameImage.h"
+#include "media/HardwareFrameDownload.h"
 #include "media/MediaInput.h"
+#include "media/VaapiDecoderOpen.h"
 #include "playback/DecoderThreads.h"
 #include "project/RecordMetadata.h"
 
@@ -87,6 +89,7 @@ void findFirstFrameTime(LayerVideoSource *source)
     avcodec_flush_buffers(source->codecContext);
     source->lastPts = -1;
     source->inputEnded = false;
+    av_frame_free(&source->nextFrame);
     source->currentFrame.reset();
     source->image = QImage();
 }
@@ -132,11 +135,22 @@ DecoderManager::~DecoderManager()
     close();
 }
 
-bool DecoderManager::initHardwareDecoder(LayerVideoSource *, AVCodecParameters *)
+bool DecoderManager::initHardwareDecoder(LayerVideoSource *source, AVCodecParameters *)
 {
-    // Hardware decoding (VAAPI) is a later step on this platform; in GPU mode the software
-    // decoder's YUV planes are uploaded as they are and converted by the shader.
-    return false;
+    if (mode != 1)
+        return false;
+    VaapiDecoder vaapi = openVaapiDecoder(source->formatContext, source->streamIndex, driRoot);
+    if (!vaapi.context) {
+        qInfo().noquote() << "[DecMgr] 硬件解码不可用，改用软件解码: " + source->videoPath + " - " + vaapi.failure;
+        return false;
+    }
+    source->codecContext = vaapi.context;
+    source->hwDeviceContext = vaapi.device;
+    source->download = std::make_unique<HardwareFrameDownload>();
+    source->decodeKind = DecodeVAAPI;
+    qDebug().noquote() << "[DecMgr] 硬件解码就绪: " + QString::fromLatin1(vaapi.context->codec->name) + " "
+            + QString::fromLatin1(av_hwdevice_get_type_name(AV_HWDEVICE_TYPE_VAAPI)) + " " + vaapi.renderNode;
+    return true;
 }
 
 int selectHardwarePixelFormat(AVCodecContext *context, const int *formats)

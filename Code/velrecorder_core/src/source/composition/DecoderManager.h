@@ -29,10 +29,12 @@ public:
 
     int mode = 1;                          // 1: GPU composition, else CPU composition
     GPUCompositor *compositor = nullptr;   // not owned
+    QString driRoot = QStringLiteral("/dev/dri"); // where the VAAPI render nodes are looked for
     QList<LayerVideoSource *> sources;     // owned, in the project's layer order
     std::unique_ptr<BackgroundSource> background;
 
-    // No hardware decoder is offered here yet: false, and the software decoder serves.
+    // GPU mode only: a VAAPI decoder when a render node takes the stream; false (logged once)
+    // otherwise, and the software decoder serves.
     bool initHardwareDecoder(LayerVideoSource *source, AVCodecParameters *parameters);
     bool loadBackgroundImage(const QString &path);
     bool createBackgroundColor(const QString &colorText, int width, int height);

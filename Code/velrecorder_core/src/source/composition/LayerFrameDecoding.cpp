@@ -4,6 +4,7 @@
 #include "gpu/GLTextureUpload.h"
 #include "composition/GPUCompositor.h"
 #include "media/FrameImage.h"
+#include "media/HardwareFrameDownload.h"
 
 #include <QDebug>
 
@@ -70,8 +71,19 @@ int64_t decodeFirstFramePts(LayerVideoSource *s)
 
 AVFrame *decodeForwardTo(LayerVideoSource *s, int64_t targetPts)
 {
-    AVPacket *packet = av_packet_alloc();
     AVFrame *newest = nullptr;
+    // The frame decoded ahead last time is shown once its time has come.
+    if (s->nextFrame) {
+        const int64_t pts = framePts(s->nextFrame);
+        if (pts > targetPts && s->lastPts >= 0)
+            return nullptr;
+        newest = s->nextFrame;
+        s->nextFrame = nullptr;
+        s->lastPts = pts;
+        if (pts > targetPts)
+            return newest;
+    }
+    AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     while (packet && frame) {
         const Step step = nextFrame(s, packet, frame);
@@ -85,6 +97,13 @@ AVFrame *decodeForwardTo(LayerVideoSource *s, int64_t targetPts)
             av_frame_unref(frame);
             continue;
         }
+        // A frame after the target is kept for a later time, unless nothing has been shown yet
+        // (times before the first frame show the first frame).
+        if (pts > targetPts && (newest || s->lastPts >= 0)) {
+            s->nextFrame = frame;
+            frame = nullptr;
+            break;
+        }
         s->lastPts = pts;
         if (!newest)
             newest = av_frame_alloc();
@@ -97,6 +116,15 @@ AVFrame *decodeForwardTo(LayerVideoSource *s, int64_t targetPts)
     }
     av_frame_free(&frame);
     av_packet_free(&packet);
+    // Only the picture that is shown leaves the GPU; the ones decoded past are never copied.
+    if (newest && newest->hw_frames_ctx && s->download) {
+        QString error;
+        AVFrame *copy = s->download->download(newest, &error);
+        av_frame_free(&newest);
+        if (!copy)
+            qWarning().noquote() << "硬件帧传输失败: " + error;
+        newest = copy;
+    }
     return newest;
 }
 
@@ -121,14 +149,22 @@ QImage frameToRgbaImage(LayerVideoSource *s, const AVFrame *frame)
 
 namespace {
 
+// The frame shown is still the latest at or before the target: the next one lies after it, or
+// the file has no more.
 bool holdsTarget(const LayerVideoSource *s, int64_t target)
 {
-    return (s->lastPts >= 0 && s->lastPts >= target) || s->inputEnded;
+    if (s->nextFrame)
+        return s->lastPts >= 0 && framePts(s->nextFrame) > target;
+    return s->inputEnded || (s->lastPts >= 0 && s->lastPts >= target);
 }
 
+// The last stream tick of millisecond `timeMs`: callers truncate exact times to whole
+// milliseconds, so a frame anywhere in that millisecond is at or before the time meant.
 int64_t targetPts(const LayerVideoSource *s, int64_t timeMs)
 {
-    return av_rescale_q(timeMs, AVRational { 1, 1000 }, s->formatContext->streams[s->streamIndex]->time_base);
+    return av_rescale_q_rnd(timeMs + 1, AVRational { 1, 1000 }, s->formatContext->streams[s->streamIndex]->time_base,
+                            AV_ROUND_UP)
+        - 1;
 }
 
 // Uploads the frame's planes into the source's current frame (in place when it fits).

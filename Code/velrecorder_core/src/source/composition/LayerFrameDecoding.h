@@ -12,9 +12,11 @@
 // AV_NOPTS_VALUE when the file has none.
 int64_t decodeFirstFramePts(LayerVideoSource *source);
 
-// Decodes until a frame at or after `targetPts` (stream time base) or the end of the file, and
-// returns the newest frame decoded (owned by the caller) or null when none was. Updates lastPts
-// and inputEnded.
+// Decodes forward to the latest frame at or before `targetPts` (stream time base) and returns it
+// (owned by the caller), or null when the frame shown is still that one. The first frame after
+// the target stays in the source's nextFrame for a later call; before anything was shown, the
+// first frame is returned even when it lies after the target. Updates lastPts (the returned
+// frame's time) and inputEnded.
 AVFrame *decodeForwardTo(LayerVideoSource *source, int64_t targetPts);
 
 // The frame as an RGBA8888 image, converted with its own matrix and range (the scaler is kept

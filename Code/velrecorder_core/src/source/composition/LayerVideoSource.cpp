@@ -1,5 +1,7 @@
 #include "composition/LayerVideoSource.h"
 
+#include "media/HardwareFrameDownload.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -8,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+LayerVideoSource::LayerVideoSource() = default;
 LayerVideoSource::~LayerVideoSource() = default;
 
 void LayerVideoSource::closeDecoder()
@@ -17,6 +20,8 @@ void LayerVideoSource::closeDecoder()
     scalerFormat = scalerMatrix = -1;
     av_frame_free(&hwFrame);
     av_frame_free(&transferFrame);
+    download.reset();
+    av_frame_free(&nextFrame);
     avcodec_free_context(&codecContext);
     av_buffer_unref(&hwDeviceContext);
     if (formatContext)

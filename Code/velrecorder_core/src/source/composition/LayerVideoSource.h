@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
+class HardwareFrameDownload;
 struct AVBufferRef;
 struct AVCodecContext;
 struct AVFormatContext;
@@ -20,7 +22,7 @@ struct SwsContext;
 // The FFmpeg objects are released by DecoderManager::close; the record releases its pictures.
 struct VELRECORDER_CORE_EXPORT LayerVideoSource
 {
-    LayerVideoSource() = default;
+    LayerVideoSource();
     ~LayerVideoSource();
     LayerVideoSource(const LayerVideoSource &) = delete;
     LayerVideoSource &operator=(const LayerVideoSource &) = delete;
@@ -40,12 +42,14 @@ struct VELRECORDER_CORE_EXPORT LayerVideoSource
     int decodeKind = 0;
     AVFrame *hwFrame = nullptr;
     AVFrame *transferFrame = nullptr;
+    std::unique_ptr<HardwareFrameDownload> download; // hardware pictures into pooled system memory
     GPUFramePtr currentFrame;
     GPUFramePtr spareFrame;
     QImage image;                  // Format_RGBA8888
     int64_t lastPts = -1;          // stream time base; -1: nothing decoded since opening
     int64_t firstFramePtsMs = 0;
     bool inputEnded = false;       // every frame of the file has been decoded
+    AVFrame *nextFrame = nullptr;  // decoded ahead: the first frame after the one shown
 
     // Releases the FFmpeg objects (not the pictures).
     void closeDecoder();

@@ -1,6 +1,7 @@
 #include "devices/BackgroundListModel.h"
 
 #include "common/BuiltinBackgrounds.h"
+#include "devices/SelectionWalk.h"
 
 BackgroundListModel::BackgroundListModel(QObject *parent)
     : ObjectListModel(parent)
@@ -119,20 +120,12 @@ void BackgroundListModel::setRowSelected(int row, bool selected)
 
 bool BackgroundListModel::setSelectedById(QString id)
 {
-    int match = -1;
-    for (int row = 0; row < rowCount(); ++row) {
-        if (backgroundAt(row)->id() == id)
-            match = row;
-        if (backgroundAt(row)->isSelected())
-            setRowSelected(row, false);
-    }
-    if (match < 0) {
-        emit selectionChanged(QString());
-        return false;
-    }
-    setRowSelected(match, true);
-    emit selectionChanged(id);
-    return true;
+    const int match = selectionWalk(
+        rowCount(), [&](int row) { return backgroundAt(row)->id() == id; },
+        [&](int row) { return backgroundAt(row)->isSelected(); },
+        [&](int row, bool selected) { setRowSelected(row, selected); });
+    emit selectionChanged(match >= 0 ? id : QString());
+    return match >= 0;
 }
 
 QString BackgroundListModel::getSelectedBackgroundId() const

@@ -303,7 +303,8 @@ void ExportController::exportThread(quint64 exportId)
     std::shared_ptr<ExportComposer> composer = m_composer;
     const bool ok = composer && composer->startCompose();
     const QString error = composer ? composer->lastError() : QString();
-    if (!ok)
+    // A cancel also ends the composer early; it is not an error.
+    if (!ok && !m_cancelRequested.load())
         qCritical().noquote() << "VideoComposer::startCompose failed, error: " << error;
     // Posted after every signal the composer emitted, so it arrives after them.
     QMetaObject::invokeMethod(

@@ -1,5 +1,7 @@
 #include "ProjectFilesRemover.h"
 
+#include "project/RecordMetadata.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,10 +26,19 @@ void removeSessionFolder(const QDir &projectDir, const QString &sessionId)
     const QString assets = projectDir.filePath(QStringLiteral("assets"));
     const QString session = QDir(assets).filePath(sessionId);
     const QFileInfo info(session);
-    // A link is not followed: its target belongs to someone else.
-    if (!info.exists() || info.isSymLink() || !info.isDir())
+    if (QFileInfo(assets).isSymLink()) {
+        qWarning() << "[History] 删除: 资源目录不在工程目录内，跳过:" << session;
         return;
-    if (!liesInside(session, projectDir.path()) || QFileInfo(assets).isSymLink()) {
+    }
+    // A link is removed as a link: its target belongs to someone else.
+    if (info.isSymLink()) {
+        if (QFile::remove(session))
+            qDebug() << "[History] 已删资源目录:" << session;
+        return;
+    }
+    if (!info.exists() || !info.isDir())
+        return;
+    if (!liesInside(session, projectDir.path())) {
         qWarning() << "[History] 删除: 资源目录不在工程目录内，跳过:" << session;
         return;
     }
@@ -54,7 +65,8 @@ void removeThumbnail(const QDir &projectDir, const QString &sessionId, const QSt
     if (!info.exists() || !info.isFile())
         return;
     const QString sessionFolder = projectDir.filePath(QStringLiteral("assets/%1").arg(sessionId));
-    if (info.isSymLink() || !liesInside(path, sessionFolder)) {
+    // Both checks resolve links: a linked assets or session folder leads out of the project.
+    if (info.isSymLink() || !liesInside(path, sessionFolder) || !liesInside(path, projectDir.path())) {
         qWarning() << "[History] 删除: 缩略图不在工程资源目录内，跳过:" << path;
         return;
     }
@@ -66,9 +78,7 @@ void removeThumbnail(const QDir &projectDir, const QString &sessionId, const QSt
 
 bool ProjectFilesRemover::isPlainSessionId(const QString &sessionId)
 {
-    return !sessionId.isEmpty() && sessionId != QLatin1String(".")
-        && sessionId != QLatin1String("..") && !sessionId.contains(QLatin1Char('/'))
-        && !sessionId.contains(QLatin1Char('\\')) && !sessionId.contains(QChar(0));
+    return RecordMetadata::isPlainSessionId(sessionId);
 }
 
 void ProjectFilesRemover::removeProject(const QString &projectFilePath)

@@ -1,5 +1,7 @@
 #include "media/FfmpegHardwareProbe.h"
 
+#include "media/DrmRenderNodes.h"
+
 #include "media/FfmpegText.h"
 #include "media/H264StreamSettings.h"
 
@@ -168,11 +170,7 @@ FfmpegHardwareProbe::FfmpegHardwareProbe(QString driRoot, QString sysfsRoot)
 
 QList<HardwareEncoderCandidate> FfmpegHardwareProbe::candidates(const VideoEncoderConfig &config) const
 {
-    QStringList nodes;
-    const QStringList found = QDir(m_driRoot).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files,
-                                                       QDir::Name);
-    for (const QString &name : found)
-        nodes << m_driRoot + QLatin1Char('/') + name;
+    QStringList nodes = drmRenderNodes(m_driRoot);
     // The capture's own GPU first: no frame has to cross to another device.
     if (!config.renderNode.isEmpty() && nodes.removeAll(config.renderNode) > 0)
         nodes.prepend(config.renderNode);

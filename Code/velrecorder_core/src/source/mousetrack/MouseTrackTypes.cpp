@@ -1,5 +1,7 @@
 #include "mousetrack/MouseTrackTypes.h"
 
+#include <limits>
+
 namespace MouseTrack {
 
 namespace {
@@ -48,7 +50,12 @@ uint8_t valueOf(const Named (&table)[N], const QString &name)
 void Track::finalize()
 {
     header.pointCount = uint32_t(points.size());
-    header.duration = points.isEmpty() ? 0 : points.last().t - points.first().t;
+    int64_t duration = 0;
+    // Times read from a file may lie far apart; such a span saturates.
+    if (!points.isEmpty() && __builtin_sub_overflow(points.last().t, points.first().t, &duration))
+        duration = points.last().t > points.first().t ? std::numeric_limits<int64_t>::max()
+                                                      : std::numeric_limits<int64_t>::min();
+    header.duration = duration;
 }
 
 QString cursorTypeName(uint8_t type) { return nameOf(kCursorNames, type, "arrow"); }

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace MouseTrack {
 
 namespace {
@@ -96,10 +98,23 @@ QJsonObject pointToJson(const TrackPoint &point)
     return object;
 }
 
+// A JSON number as milliseconds, clamped to the 64-bit range (converting a double beyond it
+// is undefined).
+int64_t jsonTime(const QJsonValue &value)
+{
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    const double t = value.toDouble();
+    if (t >= kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (!(t > -kLimit))
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(t);
+}
+
 TrackPoint pointFromJson(const QJsonObject &object)
 {
     TrackPoint point;
-    point.t = int64_t(object.value(QStringLiteral("t")).toDouble());
+    point.t = jsonTime(object.value(QStringLiteral("t")));
     point.x = int16_t(object.value(QStringLiteral("x")).toInt());
     point.y = int16_t(object.value(QStringLiteral("y")).toInt());
     point.cursor = cursorTypeFromName(object.value(QStringLiteral("cursor")).toString());
@@ -144,8 +159,8 @@ TrackHeader headerFromJson(const QJsonObject &object)
         header.height = uint32_t(size.at(1).toInteger());
     }
     const QJsonObject recording = object.value(QStringLiteral("recording")).toObject();
-    header.startTime = int64_t(recording.value(QStringLiteral("startTime")).toDouble());
-    header.duration = int64_t(recording.value(QStringLiteral("duration")).toDouble());
+    header.startTime = jsonTime(recording.value(QStringLiteral("startTime")));
+    header.duration = jsonTime(recording.value(QStringLiteral("duration")));
     return header;
 }
 

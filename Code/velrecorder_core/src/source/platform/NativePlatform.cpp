@@ -7,6 +7,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11PointerSource.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "screen/X11ShmCapture.h"
 #include "values/AudioAppInfo.h"
 #include "values/AudioDeviceInfo.h"
@@ -66,6 +67,11 @@ std::shared_ptr<CameraBackend> NativePlatform::cameraBackend()
 std::unique_ptr<DesktopWindows> NativePlatform::openDesktopWindows()
 {
     return X11DesktopWindows::open();
+}
+
+std::unique_ptr<WindowSystem> NativePlatform::openWindowSystem()
+{
+    return X11WindowSystem::open();
 }
 
 QString NativePlatform::screenCaptureProblem()

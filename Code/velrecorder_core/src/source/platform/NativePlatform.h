@@ -17,6 +17,7 @@ public:
     std::unique_ptr<MouseTrack::PointerSource> openPointerSource(QString *error) override;
     std::shared_ptr<CameraBackend> cameraBackend() override;
     std::unique_ptr<DesktopWindows> openDesktopWindows() override;
+    std::unique_ptr<WindowSystem> openWindowSystem() override;
     QString screenCaptureProblem() override;
 
 private:

@@ -12,6 +12,7 @@ class AudioCapture;
 class AudioDeviceInfo;
 class CameraBackend;
 class DesktopWindows;
+class WindowSystem;
 class QObject;
 namespace MouseTrack {
 class PointerSource;
@@ -45,6 +46,10 @@ public:
 
     // The desktop's panels and desktop window; null when they cannot be reached (logged).
     virtual std::unique_ptr<DesktopWindows> openDesktopWindows() = 0;
+
+    // The desktop's top-level windows for the window picker; null when they cannot be reached
+    // (logged).
+    virtual std::unique_ptr<WindowSystem> openWindowSystem() = 0;
 
     // Empty when the screen can be captured, else the reason shown to the user.
     virtual QString screenCaptureProblem() = 0;

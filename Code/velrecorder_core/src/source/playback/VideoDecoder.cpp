@@ -3,7 +3,9 @@
 #include "playback/DecoderThreads.h"
 #include "media/FfmpegErrorString.h"
 #include "media/FfmpegText.h"
+#include "media/HardwareFrameDownload.h"
 #include "media/MediaInput.h"
+#include "media/VaapiDecoderOpen.h"
 
 #include <QDebug>
 
@@ -26,6 +28,7 @@ void VideoDecoder::closeAll()
     av_frame_free(&m_hwFrame);
     av_frame_free(&m_frame);
     avcodec_free_context(&m_codecContext);
+    m_download.reset();
     av_buffer_unref(&m_hwDeviceContext);
     if (m_formatContext)
         avformat_close_input(&m_formatContext);
@@ -64,6 +67,7 @@ bool VideoDecoder::init(const VideoDecoderOptions &options)
     m_path = options.path;
     m_hardware = options.hardware;
     m_compositor = options.compositor;
+    m_driRoot = options.driRoot;
 
     const MediaInputResult input = openMediaInput(m_path, AVMEDIA_TYPE_VIDEO, &m_formatContext);
     switch (input.step) {
@@ -130,9 +134,39 @@ bool VideoDecoder::init(const VideoDecoderOptions &options)
 
 bool VideoDecoder::tryInitHardwareDecoder(AVCodecParameters *)
 {
-    // No hardware decoder on this platform yet (VAAPI is the candidate); software decoding
-    // with frame threads serves every layer.
-    return false;
+    VaapiDecoder vaapi = openVaapiDecoder(m_formatContext, m_streamIndex, m_driRoot);
+    if (!vaapi.context) {
+        qDebug().noquote() << "[Decoder] VAAPI 不可用: " + vaapi.failure;
+        return false;
+    }
+    m_hwFrame = av_frame_alloc();
+    m_frame = av_frame_alloc();
+    if (!m_hwFrame || !m_frame) {
+        av_frame_free(&m_hwFrame);
+        av_frame_free(&m_frame);
+        avcodec_free_context(&vaapi.context);
+        av_buffer_unref(&vaapi.device);
+        return false;
+    }
+    m_codecContext = vaapi.context;
+    m_hwDeviceContext = vaapi.device;
+    m_download = std::make_unique<HardwareFrameDownload>();
+    m_decodeKind = kVaapiDecodeKind;
+    qInfo().noquote() << "[Decoder] 硬件解码就绪: " + QString::fromLatin1(m_codecContext->codec->name) + " VAAPI "
+            + vaapi.renderNode;
+    return true;
+}
+
+AVFrame *VideoDecoder::toSystemMemory(AVFrame *frame)
+{
+    if (!frame->hw_frames_ctx || !m_download)
+        return frame;
+    QString error;
+    AVFrame *copy = m_download->download(frame, &error);
+    av_frame_free(&frame);
+    if (!copy)
+        qWarning().noquote() << "[Decoder] 硬件帧传输失败: " + error;
+    return copy;
 }
 
 int VideoDecoder::sendEndOfInput()

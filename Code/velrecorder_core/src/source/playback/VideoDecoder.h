@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 struct AVBufferRef;
 struct AVCodecContext;
@@ -14,16 +15,19 @@ struct AVFrame;
 struct AVPacket;
 struct AVStream;
 class GPUCompositor;
+class HardwareFrameDownload;
 
 struct VideoDecoderOptions
 {
     QString path;
     bool hardware = true;                // hardware decoding allowed
     GPUCompositor *compositor = nullptr; // device to share; not owned, may be null
+    QString driRoot = QStringLiteral("/dev/dri"); // where the VAAPI render nodes are looked for
 };
 
-// Opens one layer video and its decoder. Decoding is in software with frame threads; frames
-// keep the decoder's own format (YUV planes), so the compositor converts them on the GPU.
+// Opens one layer video and its decoder: VAAPI on a DRM render node when hardware is allowed and
+// the GPU takes the stream, else software with frame threads. Frames keep YUV planes (hardware
+// surfaces are downloaded as NV12), so the compositor converts them on the GPU.
 class VELRECORDER_CORE_EXPORT VideoDecoder
 {
 public:
@@ -54,6 +58,9 @@ protected:
     // error's text at critical level. Defined in VideoDecoderReceive.h.
     template <typename OnFrame>
     ReceiveEnd receiveFrames(const char *errorText, OnFrame &&onFrame);
+    // A hardware frame's picture in system memory (the frame freed), a software frame as it is;
+    // null when the download fails (logged), so that frame is skipped.
+    AVFrame *toSystemMemory(AVFrame *frame);
     // End of input: puts the decoder into draining mode so receiveFrames yields the frames it
     // still holds back (reordering, frame threads) up to its end.
     int sendEndOfInput();
@@ -70,4 +77,6 @@ protected:
     int m_decodeKind = 0;
     AVFrame *m_hwFrame = nullptr;
     AVFrame *m_frame = nullptr;
+    QString m_driRoot;
+    std::unique_ptr<HardwareFrameDownload> m_download;
 };

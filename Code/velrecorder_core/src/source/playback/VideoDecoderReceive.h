@@ -28,6 +28,9 @@ VideoDecoder::ReceiveEnd VideoDecoder::receiveFrames(const char *errorText, OnFr
             qCritical().noquote() << errorText << ffmpegErrorString(ret);
             return ReceiveEnd::Failed;
         }
+        frame = toSystemMemory(frame);
+        if (!frame)
+            continue;
         if (!onFrame(frame))
             return ReceiveEnd::Stopped;
     }

@@ -14,12 +14,12 @@ int truncatedScale(double fraction, int scale)
     return int(fraction * scale + 1e-6);
 }
 
-bool isPosType(int value)
-{
-    return value >= CameraClip::TopLeft && value <= CameraClip::Custom;
-}
-
 } // namespace
+
+bool CameraClip::isPosType(int value)
+{
+    return value >= TopLeft && value <= Custom;
+}
 
 CameraClip::CameraClip() = default;
 
@@ -161,8 +161,11 @@ CameraClip CameraClip::fromMap(const QVariantMap &map, const LayerProperties &ca
         clip.setRoundCorner(map.value(QStringLiteral("roundCorner")).toInt());
     if (map.contains(QStringLiteral("mirror")))
         clip.m_mirror = map.value(QStringLiteral("mirror")).toBool();
-    if (map.contains(QStringLiteral("posType")))
-        clip.setPosType(PosType(map.value(QStringLiteral("posType")).toInt()));
+    if (map.contains(QStringLiteral("posType"))) {
+        const int posType = map.value(QStringLiteral("posType")).toInt();
+        if (isPosType(posType))
+            clip.setPosType(PosType(posType));
+    }
     if (map.contains(QStringLiteral("position")))
         clip.setPosition(map.value(QStringLiteral("position")).toPointF());
     return clip;

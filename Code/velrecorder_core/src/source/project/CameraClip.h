@@ -65,6 +65,8 @@ public:
     void setMirror(bool mirror);
     PosType posType() const { return m_posType; }
     void setPosType(PosType posType);
+    // Whether an integer from outside names a PosType; check before converting.
+    static bool isPosType(int value);
     QPointF position() const { return m_geometry.topLeft(); }
     void setPosition(const QPointF &position);
     bool isActive() const { return m_isActive; }

@@ -60,7 +60,10 @@ void CameraClipListModel::writeField(int row, int role, const QVariant &value)
     case Size: clip.setSize(int(value.toDouble())); break;
     case RoundCorner: clip.setRoundCorner(int(value.toDouble())); break;
     case Mirror: clip.setMirror(value.toBool()); break;
-    case PositionType: clip.setPosType(CameraClip::PosType(value.toInt())); break;
+    case PositionType:
+        if (CameraClip::isPosType(value.toInt()))
+            clip.setPosType(CameraClip::PosType(value.toInt()));
+        break;
     case Position: clip.setPosition(value.toPointF()); break;
     case IsActive: clip.setIsActive(value.toBool()); break;
     default: break;

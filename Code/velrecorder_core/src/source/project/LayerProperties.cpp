@@ -64,7 +64,8 @@ LayerProperties LayerProperties::fromJson(const QJsonObject &json)
     } else {
         qDebug() << "[Meta] fromJson 无 sourceRegion(兼容旧格式)";
     }
-    if (json.contains(QLatin1String("videoSize")))
+    // Only an object is a size; anything else stays invalid and is not written back.
+    if (json.value(QLatin1String("videoSize")).isObject())
         layer.videoSize = JsonForm::toSize(json.value(QLatin1String("videoSize")));
     return layer;
 }

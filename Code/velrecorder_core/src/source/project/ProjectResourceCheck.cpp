@@ -9,15 +9,34 @@
 
 namespace {
 
-bool present(const QString &path, const QString &assetFolder)
+// The session id names the project's asset folder; anything but one plain name would put it
+// somewhere else.
+bool plainComponent(const QString &name)
 {
-    if (path.isEmpty() || path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:")))
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+bool present(const QJsonValue &value, const QString &assetFolder)
+{
+    const QString path = value.toString();
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive))
         return true;
     const QString full = QFileInfo(path).isAbsolute() ? path : QDir(assetFolder).filePath(path);
     if (QFileInfo::exists(full))
         return true;
     qWarning().noquote() << "[Project] 资源文件不存在:" << full;
     return false;
+}
+
+bool allPresent(const QJsonValue &map, const QString &assetFolder)
+{
+    const QJsonObject entries = map.toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!present(it.value(), assetFolder))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -27,27 +46,27 @@ bool checkProjectResourceFiles(const QString &projectFilePath)
     QFile file(projectFilePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     const QJsonObject json = document.object();
-    if (!document.isObject() || !json.contains(QLatin1String("version")) || !json.contains(QLatin1String("sessionId")))
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !json.contains(QLatin1String("version"))
+        || !json.contains(QLatin1String("sessionId")))
         return false;
-    const QString assets = QDir(QFileInfo(projectFilePath).absolutePath())
-                               .filePath(QStringLiteral("assets/%1").arg(json.value(QLatin1String("sessionId")).toString()));
-    QStringList paths;
-    for (const char *map : { "layerVideoPaths", "mouseTrackPaths" }) {
-        const QJsonObject entries = json.value(QLatin1String(map)).toObject();
-        for (auto it = entries.begin(); it != entries.end(); ++it)
-            paths << it.value().toString();
-    }
-    for (const char *key : { "audioPath", "microphonePath", "thumbnailPath" })
-        paths << json.value(QLatin1String(key)).toString();
-    paths << json.value(QLatin1String("background")).toObject().value(QLatin1String("backgroundImagePath")).toString();
-    const QJsonObject subtitle = json.value(QLatin1String("subtitle")).toObject();
-    paths << subtitle.value(QLatin1String("srtPath")).toString()
-          << subtitle.value(QLatin1String("style")).toObject().value(QLatin1String("fontPath")).toString();
-    for (const QString &path : std::as_const(paths)) {
-        if (!present(path, assets))
+    const QString sessionId = json.value(QLatin1String("sessionId")).toString();
+    if (!plainComponent(sessionId))
+        return false;
+    const QString assets = QDir(QFileInfo(projectFilePath).absolutePath()).filePath(QStringLiteral("assets/") + sessionId);
+
+    if (!allPresent(json.value(QLatin1String("layerVideoPaths")), assets)
+        || !allPresent(json.value(QLatin1String("mouseTrackPaths")), assets))
+        return false;
+    for (const char *key : {"audioPath", "microphonePath", "thumbnailPath"}) {
+        if (!present(json.value(QLatin1String(key)), assets))
             return false;
     }
-    return true;
+    if (!present(json.value(QLatin1String("background")).toObject().value(QLatin1String("backgroundImagePath")), assets))
+        return false;
+    const QJsonObject subtitle = json.value(QLatin1String("subtitle")).toObject();
+    return present(subtitle.value(QLatin1String("srtPath")), assets)
+           && present(subtitle.value(QLatin1String("style")).toObject().value(QLatin1String("fontPath")), assets);
 }

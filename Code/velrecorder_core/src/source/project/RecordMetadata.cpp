@@ -173,6 +173,13 @@ QJsonObject RecordMetadata::toJson() const
     return json;
 }
 
+bool RecordMetadata::isPlainSessionId(const QString &sessionId)
+{
+    return !sessionId.isEmpty() && sessionId != QLatin1String(".")
+        && sessionId != QLatin1String("..") && !sessionId.contains(QLatin1Char('/'))
+        && !sessionId.contains(QLatin1Char('\\')) && !sessionId.contains(QChar(0));
+}
+
 bool RecordMetadata::fromJson(const QJsonObject &json)
 {
     if (!json.contains(QLatin1String("version")) || !json.contains(QLatin1String("sessionId"))) {
@@ -181,6 +188,11 @@ bool RecordMetadata::fromJson(const QJsonObject &json)
     }
     auto value = [&json](const char *key) { return json.value(QLatin1String(key)); };
 
+    // The session id names the assets folder; a path there would put it outside the project.
+    if (!isPlainSessionId(value("sessionId").toString())) {
+        qWarning() << "无效的元数据格式";
+        return false;
+    }
     sessionId = value("sessionId").toString();
     canvasSize = JsonForm::toSize(value("canvasSize"));
     frameRate = value("frameRate").toInt(30);

@@ -76,8 +76,12 @@ public:
     bool load(const QString &path);
 
     QJsonObject toJson() const;
-    // Refuses (false, nothing changed) an object without "version" or "sessionId".
+    // Refuses (false, nothing changed) an object without "version" or with a "sessionId" that
+    // is not one plain folder name.
     bool fromJson(const QJsonObject &json);
+    // A session id names exactly one folder under "assets": not empty, no separator, not
+    // "." or "..".
+    static bool isPlainSessionId(const QString &sessionId);
 
     // Recording: a button press opens a zoom event unless one is open or covers the time;
     // the tracker's time-out closes the last open one.

@@ -4,18 +4,20 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <limits>
+
 namespace {
 
 const QRegularExpression &timeLineExpression()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"((\d{1,2}:\d{2}:\d{2}[,\.]\d{3})\s*-->\s*(\d{1,2}:\d{2}:\d{2}[,\.]\d{3}))"));
+        QStringLiteral(R"((\d+:\d{2}:\d{2}[,\.]\d{3})\s*-->\s*(\d+:\d{2}:\d{2}[,\.]\d{3}))"));
     return re;
 }
 
 const QRegularExpression &timeExpression()
 {
-    static const QRegularExpression re(QStringLiteral(R"((\d{1,2}):(\d{2}):(\d{2})[,\.](\d{3}))"));
+    static const QRegularExpression re(QStringLiteral(R"((\d+):(\d{2}):(\d{2})[,\.](\d{3}))"));
     return re;
 }
 
@@ -26,7 +28,12 @@ int64_t SrtParser::parseSrtTime(const QString &text)
     const QRegularExpressionMatch m = timeExpression().match(text);
     if (!m.hasMatch())
         return -1;
-    const int64_t h = m.captured(1).toLongLong();
+    // The writer gives hours as many digits as they need; any count reads back, as long as
+    // the time fits in milliseconds.
+    bool ok = false;
+    const int64_t h = m.captured(1).toLongLong(&ok);
+    if (!ok || h > std::numeric_limits<int64_t>::max() / 3600000 - 2)
+        return -1;
     const int64_t min = m.captured(2).toLongLong();
     const int64_t s = m.captured(3).toLongLong();
     const int64_t ms = m.captured(4).toLongLong();

@@ -3,7 +3,11 @@
 #include "SrtParser.h"
 #include "SrtWriter.h"
 
+#include "project/RecordMetadata.h"
+
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -51,10 +55,18 @@ bool SubtitleListModel::setData(const QModelIndex &index, const QVariant &value,
     emit dataChanged(index, index, {Text});
     emit subtitleDataChanged();
     if (!m_filePath.isEmpty()) {
-        m_lastSaveSucceeded = saveToFile(m_filePath);
+        const QString path = savePath();
+        m_lastSaveSucceeded = !path.isEmpty() && saveToFile(path);
         if (!m_lastSaveSucceeded) {
-            qWarning() << "SubtitleListModel: 自动保存字幕文件失败:" << m_filePath;
-            emit saveFailed(m_filePath);
+            qWarning() << "SubtitleListModel: 自动保存字幕文件失败:" << (path.isEmpty() ? m_filePath : path);
+            emit saveFailed(path.isEmpty() ? m_filePath : path);
+        } else if (path != m_filePath) {
+            m_filePath = path;
+            if (m_project) {
+                m_project->subtitle.srtPath = path;
+                m_project->save();
+            }
+            emit filePathChanged(path);
         }
     }
     return true;
@@ -105,6 +117,49 @@ bool SubtitleListModel::saveToFile(const QString &path)
     }
     qDebug() << "SubtitleListModel: 保存了" << m_items.size() << "条字幕到" << path;
     return true;
+}
+
+namespace {
+
+// True when `path` (existing or not, but no link itself) lies in `folder` with every link of
+// both resolved.
+bool writableInside(const QString &path, const QString &folder)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !parent.isEmpty() && !root.isEmpty()
+        && (parent == root || parent.startsWith(root + QLatin1Char('/')));
+}
+
+} // namespace
+
+bool SubtitleListModel::loadForProject(RecordMetadata *metadata)
+{
+    if (!metadata || metadata->subtitle.srtPath.isEmpty())
+        return false;
+    QString path = metadata->subtitle.srtPath;
+    if (QFileInfo(path).isRelative())
+        path = QDir(metadata->assetPath()).filePath(path);
+    if (!loadFromFile(path))
+        return false;
+    m_project = metadata;
+    return true;
+}
+
+QString SubtitleListModel::savePath() const
+{
+    if (!m_project)
+        return m_filePath;
+    if (writableInside(m_filePath, m_project->projectFolder))
+        return m_filePath;
+    const QString copy = QDir(m_project->assetPath()).filePath(QStringLiteral("out.srt"));
+    if (writableInside(copy, m_project->projectFolder))
+        return copy;
+    qWarning().noquote() << "SubtitleListModel: 字幕文件不在工程目录内，不写入:" << m_filePath;
+    return {};
 }
 
 QString SubtitleListModel::subtitleTextAt(qint64 t)

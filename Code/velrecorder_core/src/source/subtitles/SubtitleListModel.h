@@ -5,7 +5,10 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+class RecordMetadata;
 
 // The subtitles of one SRT file. Every accepted text edit rewrites the file it was loaded from.
 // Used from one thread at a time: even lookups move the remembered index.
@@ -34,6 +37,10 @@ public:
 
     bool loadFromFile(const QString &path);
     bool saveToFile(const QString &path);
+    // Loads the project's SRT file (a relative path lies in its assets folder). Edits are saved
+    // only inside the project folder, links followed: a file from elsewhere is only read, the
+    // first save goes to "out.srt" in the assets folder, and the project is saved naming it.
+    bool loadForProject(RecordMetadata *metadata);
     // The text shown at t (start inclusive, end exclusive); empty when none. Steady forward
     // playback finds its entry in one step from the remembered index; other times bisect.
     QString subtitleTextAt(qint64 t);
@@ -56,10 +63,17 @@ signals:
     void countChanged();
     // The automatic save after an edit failed; the edit is kept in the model.
     void saveFailed(const QString &path);
+    // Edits are now saved to a copy in the project's assets folder.
+    void filePathChanged(const QString &path);
 
 private:
     QList<SubtitleItem> m_items;
+    // Where the automatic save may write: the loaded file when it lies in the project folder,
+    // else the copy in the assets folder; empty when no project was given.
+    QString savePath() const;
+
     QString m_filePath;
+    QPointer<RecordMetadata> m_project;
     QString m_language;
     int m_cachedIndex = -1;
     qint64 m_cachedTimeMs = -1;

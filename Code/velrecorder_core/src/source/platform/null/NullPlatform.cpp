@@ -3,6 +3,7 @@
 #include "camera/FakeCameraBackend.h"
 #include "platform/null/NullAudioCapture.h"
 #include "platform/null/NullDesktopWindows.h"
+#include "platform/null/NullWindowSystem.h"
 #include "platform/null/NullPointerSource.h"
 
 NullPlatform::NullPlatform()
@@ -48,6 +49,11 @@ std::unique_ptr<MouseTrack::PointerSource> NullPlatform::openPointerSource(QStri
 std::shared_ptr<CameraBackend> NullPlatform::cameraBackend()
 {
     return m_cameras;
+}
+
+std::unique_ptr<WindowSystem> NullPlatform::openWindowSystem()
+{
+    return std::make_unique<NullWindowSystem>();
 }
 
 std::unique_ptr<DesktopWindows> NullPlatform::openDesktopWindows()

@@ -1,0 +1,3 @@
+#include "platform/WindowSystem.h"
+
+WindowSystem::~WindowSystem() = default;

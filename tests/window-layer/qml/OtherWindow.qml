@@ -1,0 +1,6 @@
+import QtQuick
+
+// A second window source for the loader.
+LoadedWindow {
+    caption: "other"
+}
