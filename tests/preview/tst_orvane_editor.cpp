@@ -211,21 +211,25 @@ void TestOrvaneEditor::gettersStayNativelyOwned()
     QJSEngine engine;
     QPointer<ExportController> controller = editor.exportController();
     QPointer<HistoryListModel> history = editor.historyListModel();
-    QVERIFY(controller && history);
-    QVERIFY(!editor.subtitleGenerator());
+    QPointer<SubtitleGenerator> generator = editor.subtitleGenerator();
+    QVERIFY(controller && history && generator);
     {
         QJSValue a = engine.newQObject(controller);
         QJSValue b = engine.newQObject(history);
+        QJSValue c = engine.newQObject(generator);
         QCOMPARE(QJSEngine::objectOwnership(controller), QJSEngine::CppOwnership);
         QCOMPARE(QJSEngine::objectOwnership(history), QJSEngine::CppOwnership);
+        QCOMPARE(QJSEngine::objectOwnership(generator), QJSEngine::CppOwnership);
     }
     engine.collectGarbage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(controller);
     QVERIFY(history);
+    QVERIFY(generator);
     QCOMPARE(editor.exportController(), controller.data());
     editor.closeProject();
     QVERIFY(!controller);
+    QVERIFY(!generator);
     QVERIFY(!editor.historyListModel());
 }
 

@@ -59,7 +59,7 @@ Item {
             gc()
             compare(editor.exportController(), controller)
             verify(history.count >= 0)
-            compare(editor.subtitleGenerator(), null)
+            verify(editor.subtitleGenerator() !== null)
 
             reduced.clear()
             editor.togglePause()
@@ -69,6 +69,7 @@ Item {
             compare(reduced.count, 1)
             compare(reduced.signalArguments[0][0], false)
             compare(editor.exportController(), null)
+            compare(editor.subtitleGenerator(), null)
         }
     }
 }

@@ -64,7 +64,7 @@ bool OrvaneEditor::openProject(const QString &metadataPath)
     m_metadataPath = metadataPath;
     if (!initPreview())
         return false;
-    // The subtitle generator (and with it the composer's subtitle source) joins here.
+    initSubtitleGenerator();
     if (const std::shared_ptr<VideoClipListModel> clips = m_metadata->videoClipListModel())
         connect(clips.get(), &VideoClipListModel::clipSpeedChanged, this, &OrvaneEditor::onVideoClipSpeedChanged);
     connect(m_preview.get(), &Preview::previewFrameReady, this, &OrvaneEditor::onGotPreviewFrame);
@@ -112,6 +112,34 @@ bool OrvaneEditor::initPreview()
     return true;
 }
 
+void OrvaneEditor::initSubtitleGenerator()
+{
+    m_subtitleGenerator = std::make_shared<SubtitleGenerator>(m_metadata.get());
+    SubtitleListModel *list = m_subtitleGenerator->subtitleListModel();
+    if (!list)
+        return;
+    if (m_preview && m_preview->isInitialized() && m_preview->composer()) {
+        m_preview->setSubtitleList(list);
+        if (list->count() > 0)
+            qDebug().noquote() << "[Compositor] 字幕数据源" << list->count() << "条";
+    }
+    connect(list, &SubtitleListModel::subtitleDataChanged, this, &OrvaneEditor::onPropertyChanged);
+    connect(m_subtitleGenerator.get(), &SubtitleGenerator::subtitlePositionChanged, this, [this] {
+        if (m_projectOpen)
+            refreshSubtitle();
+    });
+    connect(m_subtitleGenerator.get(), &SubtitleGenerator::subtitleGenerationCompleted, this,
+            &OrvaneEditor::refreshSubtitle);
+}
+
+void OrvaneEditor::refreshSubtitle()
+{
+    if (!m_preview)
+        return;
+    m_preview->updateSubtitle();
+    m_preview->refreshLayerProperties();
+}
+
 void OrvaneEditor::closeProject()
 {
     if (!m_projectOpen)
@@ -134,7 +162,16 @@ void OrvaneEditor::closeProject()
         if (const std::shared_ptr<VideoClipListModel> clips = m_metadata->videoClipListModel())
             disconnect(clips.get(), nullptr, this, nullptr);
     }
-    m_subtitleGenerator.reset();
+    if (m_subtitleGenerator) {
+        // The composer must not keep drawing from the list once the generator (its owner) is
+        // gone; the generator's destruction also cancels a transcription still running.
+        if (m_preview)
+            m_preview->setSubtitleList(nullptr);
+        disconnect(m_subtitleGenerator.get(), nullptr, this, nullptr);
+        if (SubtitleListModel *list = m_subtitleGenerator->subtitleListModel())
+            disconnect(list, nullptr, this, nullptr);
+        m_subtitleGenerator.reset();
+    }
     m_preview.reset();
     m_metadata.reset();
     m_projectOpen = false;
@@ -216,7 +253,7 @@ QRectF OrvaneEditor::getCurrentPreviewCameraOutputRectNorm()
     return m_preview->currentCameraOutputRect();
 }
 
-QObject *OrvaneEditor::subtitleGenerator() const
+SubtitleGenerator *OrvaneEditor::subtitleGenerator() const
 {
     if (m_subtitleGenerator)
         QJSEngine::setObjectOwnership(m_subtitleGenerator.get(), QJSEngine::CppOwnership);

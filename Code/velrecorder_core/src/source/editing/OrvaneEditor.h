@@ -3,6 +3,7 @@
 #include "export/ExportController.h"
 #include "history/HistoryListModel.h"
 #include "preview/PreviewFrame.h"
+#include "subtitles/SubtitleGenerator.h"
 #include "velrecorder_core_global.h"
 
 #include <QObject>
@@ -54,8 +55,7 @@ public:
     Q_INVOKABLE QString getCurrentPreviewFrameImageUrl();
     Q_INVOKABLE QString getCurrentPreviewCameraImageUrl();
     Q_INVOKABLE QRectF getCurrentPreviewCameraOutputRectNorm();
-    // The subtitle generator joins with the subtitle work; until then there is none.
-    Q_INVOKABLE QObject *subtitleGenerator() const;
+    Q_INVOKABLE SubtitleGenerator *subtitleGenerator() const;
     Q_INVOKABLE ExportController *exportController() const;
     Q_INVOKABLE HistoryListModel *historyListModel() const;
     Q_INVOKABLE QString metadataPath() const { return m_metadataPath; }
@@ -92,6 +92,9 @@ private slots:
 private:
     bool initMetadata(const QString &path);
     bool initPreview();
+    void initSubtitleGenerator();
+    // Redraws the preview with the subtitle settings and list as they are now.
+    void refreshSubtitle();
     // Wraps a preview picture for the items; the previous one of the same kind goes.
     FrameData *frameDataFor(const PreviewFrame &frame, std::unique_ptr<FrameData> &slot);
     static QString pngDataUrl(const QImage &image);
@@ -100,7 +103,7 @@ private:
     QString m_metadataPath;
     std::shared_ptr<Preview> m_preview;
     std::shared_ptr<RecordMetadata> m_metadata;
-    std::shared_ptr<QObject> m_subtitleGenerator;
+    std::shared_ptr<SubtitleGenerator> m_subtitleGenerator;
     QPointer<QObject> m_editMetadata;
     std::shared_ptr<ExportController> m_exportController;
     std::shared_ptr<HistoryListModel> m_historyListModel;

@@ -64,6 +64,13 @@ QString RecordMetadata::assetPath() const
     return QDir(projectFolder).filePath(QStringLiteral("assets/%1").arg(sessionId));
 }
 
+QString RecordMetadata::resolveAssetFile(const QString &path) const
+{
+    if (path.isEmpty() || QFileInfo(path).isAbsolute())
+        return path;
+    return QDir(assetPath()).filePath(path);
+}
+
 bool RecordMetadata::save()
 {
     const QString path = projectFilePath();

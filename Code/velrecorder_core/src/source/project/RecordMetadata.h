@@ -67,6 +67,8 @@ public:
     QString projectFilePath() const;
     // The session assets folder "<projectFolder>/assets/<sessionId>".
     QString assetPath() const;
+    // A recorded file's path as stored (relative to the assets folder, or absolute) made usable.
+    QString resolveAssetFile(const QString &path) const;
 
     // Writes the project file atomically: on any failure the previous file stays as it was,
     // a warning is logged and false is returned.

@@ -123,7 +123,8 @@ bool SubtitleGenerator::hasSubtitle() const
 
 bool SubtitleGenerator::canGenerateSubtitle() const
 {
-    return m_metadata && !m_metadata->microphonePath.isEmpty() && QFileInfo::exists(m_metadata->microphonePath);
+    return m_metadata && !m_metadata->microphonePath.isEmpty()
+        && QFileInfo::exists(m_metadata->resolveAssetFile(m_metadata->microphonePath));
 }
 
 TranscriberLoader *SubtitleGenerator::loader()

@@ -30,8 +30,9 @@ QString appDataModels()
 SubtitleGenerator::PreparedAudio SubtitleGenerator::prepareAudio(SubtitleAudioSource source,
                                                                  const QJSValue &onStateChanged)
 {
-    const QString systemPath = m_metadata ? m_metadata->audioPath : QString();
-    const QString microphonePath = m_metadata ? m_metadata->microphonePath : QString();
+    // A recording stores its audio files relative to the assets folder.
+    const QString systemPath = m_metadata ? m_metadata->resolveAssetFile(m_metadata->audioPath) : QString();
+    const QString microphonePath = m_metadata ? m_metadata->resolveAssetFile(m_metadata->microphonePath) : QString();
     const bool systemUsable = usable(systemPath);
     const bool microphoneUsable = usable(microphonePath);
     qDebug().noquote() << "字幕生成音频检查 - 系统音频:" << systemPath << "存在:" << systemUsable;
