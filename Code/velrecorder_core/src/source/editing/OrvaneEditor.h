@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/EditorHost.h"
 #include "export/ExportController.h"
 #include "history/HistoryListModel.h"
 #include "preview/PreviewFrame.h"
@@ -26,9 +27,10 @@ class RecordMetadata;
 // A frame signalled by updateFrame / updateCropFrame stays the facade's until the next one of
 // its kind: any number of receivers may look at it and keep its texture (a shared reference);
 // none deletes it.
-class VELRECORDER_CORE_EXPORT OrvaneEditor : public QObject
+class VELRECORDER_CORE_EXPORT OrvaneEditor : public QObject, public EditorHost
 {
     Q_OBJECT
+    Q_INTERFACES(EditorHost)
     QML_ELEMENT
     QML_UNCREATABLE("OrvaneEditor is created by the editor program")
     Q_PROPERTY(QString projectName READ projectName NOTIFY projectNameChanged)
@@ -61,16 +63,16 @@ public:
     Q_INVOKABLE QString metadataPath() const { return m_metadataPath; }
     Q_INVOKABLE bool checkProjectResourcesExist(const QString &orvaneFilePath);
 
-    RecordMetadata *metadata() const { return m_metadata.get(); }
+    RecordMetadata *metadata() const override { return m_metadata.get(); }
     Preview *preview() const { return m_preview.get(); }
     // The editing state binds itself once the project is open (it owns the edits of the project
     // that the facade loaded). Its signals requestRefreshFrame() and projectNameChanged() are
     // followed.
-    void bindEditMetadata(QObject *editMetadata);
-    void updateCanvasSize();
-    void updateBackground();
-    void updateCursor();
-    void updateSubtitle();
+    void bindEditMetadata(QObject *editMetadata) override;
+    void updateCanvasSize() override;
+    void updateBackground() override;
+    void updateCursor() override;
+    void updateSubtitle() override;
 
 signals:
     void updateFrame(FrameData *frameData);
