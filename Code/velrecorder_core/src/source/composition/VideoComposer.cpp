@@ -218,9 +218,7 @@ void VideoComposer::loadSubtitleList()
 {
     if (m_subtitleRenderer.list() || !m_config.subtitle.enabled || m_config.subtitle.srtPath.isEmpty())
         return;
-    QString path = m_config.subtitle.srtPath;
-    if (QFileInfo(path).isRelative())
-        path = QDir(m_config.metadata->assetPath()).filePath(path);
+    const QString path = m_config.metadata->resolveAssetFile(m_config.subtitle.srtPath);
     auto list = std::make_unique<SubtitleListModel>();
     if (!list->loadFromFile(path)) {
         qWarning().noquote() << "[Compositor] 无法加载字幕文件:" << path;

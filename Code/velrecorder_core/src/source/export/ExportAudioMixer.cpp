@@ -10,13 +10,6 @@
 
 namespace {
 
-QString resolve(const RecordMetadata &metadata, const QString &path)
-{
-    if (path.isEmpty() || QFileInfo(path).isAbsolute())
-        return path;
-    return QDir(metadata.assetPath()).filePath(path);
-}
-
 std::unique_ptr<ExportAudioSource> openSource(const QString &path, const char *opened, const char *missing,
                                               const char *failed)
 {
@@ -55,8 +48,8 @@ bool ExportAudioMixer::openMicrophone(const QString &path)
 
 void ExportAudioMixer::sourcePaths(const RecordMetadata &metadata, QString *systemAudio, QString *microphone)
 {
-    *systemAudio = metadata.muteSystemAudio ? QString() : resolve(metadata, metadata.audioPath);
-    *microphone = metadata.muteMicrophone ? QString() : resolve(metadata, metadata.microphonePath);
+    *systemAudio = metadata.muteSystemAudio ? QString() : metadata.resolveAssetFile(metadata.audioPath);
+    *microphone = metadata.muteMicrophone ? QString() : metadata.resolveAssetFile(metadata.microphonePath);
 }
 
 bool ExportAudioMixer::open(const RecordMetadata &metadata)

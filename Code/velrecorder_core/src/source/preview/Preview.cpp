@@ -36,13 +36,6 @@ int64_t wallMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-QString resolvedPath(const QString &path, const RecordMetadata &metadata)
-{
-    if (path.isEmpty() || QFileInfo(path).isAbsolute())
-        return path;
-    return QDir(metadata.assetPath()).filePath(path);
-}
-
 } // namespace
 
 Preview::Preview(QObject *parent)
@@ -171,7 +164,7 @@ bool Preview::initDecoders()
         DecoderEntry entry;
         entry.layerId = layer.layerId;
         entry.properties = layer;
-        entry.path = resolvedPath(m.layerVideoPaths.value(layer.layerId), m);
+        entry.path = m.resolveAssetFile(m.layerVideoPaths.value(layer.layerId));
         entry.playback = std::make_shared<PlaybackVideoDecoder>();
         entry.peek = std::make_shared<PeekVideoDecoder>();
         m_layers.append(entry);
@@ -210,7 +203,7 @@ bool Preview::initDecoders()
         if (layer.layerType != kScreenLayer || !m.layerVideoPaths.contains(layer.layerId))
             continue;
         auto crop = std::make_shared<PeekVideoDecoder>();
-        options.path = resolvedPath(m.layerVideoPaths.value(layer.layerId), m);
+        options.path = m.resolveAssetFile(m.layerVideoPaths.value(layer.layerId));
         if (!crop->init(options)) {
             qCritical().noquote() << "[Preview] 视频解码器(crop)初始化失败:" << options.path;
             return false;
@@ -220,7 +213,7 @@ bool Preview::initDecoders()
     }
     if (!m.audioPath.isEmpty()) {
         m_systemAudio = std::make_shared<AudioDecoder>();
-        if (!m_systemAudio->open(resolvedPath(m.audioPath, m))) {
+        if (!m_systemAudio->open(m.resolveAssetFile(m.audioPath))) {
             qCritical().noquote() << "[Preview] 音频解码器初始化失败:" << m.audioPath;
             return false;
         }
@@ -228,7 +221,7 @@ bool Preview::initDecoders()
     }
     if (!m.microphonePath.isEmpty()) {
         m_microphone = std::make_shared<AudioDecoder>();
-        if (!m_microphone->open(resolvedPath(m.microphonePath, m))) {
+        if (!m_microphone->open(m.resolveAssetFile(m.microphonePath))) {
             qCritical().noquote() << "[Preview] 麦克风解码器初始化失败:" << m.microphonePath;
             return false;
         }

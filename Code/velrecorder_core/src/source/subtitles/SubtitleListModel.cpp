@@ -140,9 +140,7 @@ bool SubtitleListModel::loadForProject(RecordMetadata *metadata)
 {
     if (!metadata || metadata->subtitle.srtPath.isEmpty())
         return false;
-    QString path = metadata->subtitle.srtPath;
-    if (QFileInfo(path).isRelative())
-        path = QDir(metadata->assetPath()).filePath(path);
+    const QString path = metadata->resolveAssetFile(metadata->subtitle.srtPath);
     if (!loadFromFile(path))
         return false;
     m_project = metadata;
