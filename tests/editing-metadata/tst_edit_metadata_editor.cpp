@@ -68,7 +68,7 @@ void TestEditMetadataEditor::writesReachTheProjectAndThePreview_data()
     // The fixture records a 640 x 360 screen.
     QTest::newRow("1:1") << int(EditEnums::Ratio1_1) << QSize(360, 360);
     QTest::newRow("4:3") << int(EditEnums::Ratio4_3) << QSize(480, 360);
-    QTest::newRow("original") << int(EditEnums::OriginalSize) << QSize(640, 360);
+    QTest::newRow("3:4") << int(EditEnums::Ratio3_4) << QSize(270, 360);
 }
 
 void TestEditMetadataEditor::writesReachTheProjectAndThePreview()
@@ -77,7 +77,8 @@ void TestEditMetadataEditor::writesReachTheProjectAndThePreview()
     QFETCH(QSize, canvas);
 
     OrvaneEditor editor;
-    QVERIFY(editor.openProject(m_project.projectFile));
+    // The opened project's first picture, as the editor window shows it before any edit.
+    QCOMPARE(nextFrameSize(editor, [&] { QVERIFY(editor.openProject(m_project.projectFile)); }), QSize(640, 360));
     EditMetadata edits;
     edits.init(&editor);
     QCOMPARE(edits.canvasOriginSize(), QSize(640, 360));
