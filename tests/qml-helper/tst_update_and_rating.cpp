@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QThreadPool>
 #include <QtTest>
 
 class TestUpdateAndRating : public QObject
@@ -179,6 +180,9 @@ void TestUpdateAndRating::twoHelpersEachGetTheirResult()
     auto *gone = new QmlHelper;
     gone->checkUpdate();
     delete gone;
+    // Its check still runs on the global pool; it must end while the server is up, or the
+    // application's exit waits for the downloader to give up on a server that is gone.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
 }
 
 void TestUpdateAndRating::serverDownGivesError()
