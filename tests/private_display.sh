@@ -5,6 +5,7 @@
 # With VELREC_MONITORS="name:geometry ..." (xrandr's W/mmWxH/mmH+X+Y form) the screen is first
 # split into RandR monitors; the first one takes the server's output.
 # With VELREC_WINDOW_MANAGER=1 an openbox manages the windows, as on the shared server.
+# With VELREC_COMPOSITOR=1 xcompmgr composites the screen (after openbox, if both are asked).
 #   private_display.sh COMMAND [ARGS...]      exit code: COMMAND's
 set -uo pipefail
 
@@ -16,7 +17,9 @@ Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp -noreset \
 xvfb_pid=$!
 exec {display_fd}>&-
 wm_pid=""
+cm_pid=""
 cleanup() {
+    [ -n "$cm_pid" ] && { kill "$cm_pid" 2>/dev/null; wait "$cm_pid" 2>/dev/null; }
     [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -55,6 +58,12 @@ if [ "${VELREC_WINDOW_MANAGER:-0}" = 1 ]; then
         cat "$dir/openbox.log" >&2
         exit 1
     fi
+fi
+
+if [ "${VELREC_COMPOSITOR:-0}" = 1 ]; then
+    # A test that needs the compositing to have begun waits for the manager's selection itself.
+    xcompmgr >"$dir/xcompmgr.log" 2>&1 &
+    cm_pid=$!
 fi
 
 "$@"

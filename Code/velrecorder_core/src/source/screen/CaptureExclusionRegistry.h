@@ -10,8 +10,8 @@
 #include <QWindow>
 
 // The process-wide list of our own windows that must not appear in screen captures. The
-// ExcludeFromCapture element registers its window; every screen back-end paints the registered
-// windows' rectangles black in its frames. A window leaves the list when it is unregistered or
+// ExcludeFromCapture element registers its window; every screen back-end leaves the registered
+// windows out of its frames and shows what lies beneath them. A window leaves the list when it is unregistered or
 // destroyed, so a later window that happens to get the same X id is not hidden by mistake.
 class VELRECORDER_CORE_EXPORT CaptureExclusionRegistry : public QObject
 {

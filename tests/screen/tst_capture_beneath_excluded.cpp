@@ -1,0 +1,403 @@
+// An excluded window is absent from screen frames: where it lies, the frames show what is
+// beneath it, as if it were not mapped. A helper window paints a fixed gradient with an animated
+// band through it; the excluded window (pure white, which the helper never paints) covers part
+// of both. Run under openbox, with and without a compositing manager.
+#include "CaptureTestSupport.h"
+
+#include "screen/CaptureExclusionRegistry.h"
+#include "screen/ExcludeFromCapture.h"
+#include "screen/X11CompositeCapture.h"
+#include "screen/X11ImageCapture.h"
+#include "screen/X11ShmCapture.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+const QColor kExcludedColor(255, 255, 255);
+
+// The helper: a gradient that never reaches black or white, and a band of one colour that
+// changes at every step.
+class GradientWindow : public QRasterWindow
+{
+public:
+    explicit GradientWindow(const QRect &geometry)
+    {
+        setFlags(Qt::Window | Qt::FramelessWindowHint);
+        setGeometry(geometry);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++m_step;
+            update();
+        });
+    }
+    void animate(bool on) { on ? m_timer.start(8) : m_timer.stop(); }
+    // The band, in window coordinates.
+    QRect band() const { return QRect(width() * 2 / 5, 0, width() / 5, height()); }
+    static QColor gradient(int x, int y, const QSize &size)
+    {
+        return QColor(40 + x * 200 / size.width(), 60 + y * 180 / size.height(), 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < width(); ++x)
+                row[x] = gradient(x, y, size()).rgb();
+        }
+        p.drawImage(0, 0, image);
+        p.fillRect(band(), QColor::fromHsv((m_step * 37) % 360, 255, 220));
+    }
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
+
+// The rectangle of the window the X server stacks among the top-level windows (a window
+// manager's frame around it, if any), in root pixels.
+QRect topLevelRect(WId window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_window_t current = xcb_window_t(window);
+    for (int i = 0; i < 16; ++i) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        const bool top = !tree || tree->parent == tree->root;
+        if (tree && !top)
+            current = tree->parent;
+        std::free(tree);
+        if (top)
+            break;
+    }
+    xcb_disconnect(c);
+    return windowRootRect(current);
+}
+
+bool compositorRunning()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const QByteArray name("_NET_WM_CM_S0");
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    bool owned = false;
+    if (atom) {
+        xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+    }
+    std::free(atom);
+    xcb_disconnect(c);
+    return owned;
+}
+
+int channelDifference(const QColor &a, const QColor &b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+struct Verdict
+{
+    int median = 0;
+    int black = 0;
+    int white = 0;
+    int samples = 0;
+};
+} // namespace
+
+class TestCaptureBeneathExcluded : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void beneathShows_data();
+    void beneathShows();
+    void followsMovesResizesAndStacking_data();
+    void followsMovesResizesAndStacking();
+    void switchedOffShowsAtOnce_data();
+    void switchedOffShowsAtOnce();
+
+private:
+    std::unique_ptr<ScreenCapture> makeCapture(const QString &backend);
+    // Where the frame's pixel (0, 0) lies in the root window.
+    QPoint frameOrigin(const QString &backend) const;
+    // Compares the excluded window's rectangle in a frame with what the helper shows there:
+    // the band's colour of this very frame (seen above the excluded window), the gradient
+    // of the reference frame elsewhere.
+    Verdict judge(const CpuFrameData *frame, const QPoint &origin, const QRect &excludedRoot) const;
+    void waitForExcludedWindow(bool registered);
+
+    std::unique_ptr<GradientWindow> m_helper;
+    std::unique_ptr<QQuickView> m_view;
+    ExcludeFromCapture *m_element = nullptr;
+    std::unique_ptr<CpuFrameData> m_reference;
+    QPoint m_referenceOrigin;
+};
+
+void TestCaptureBeneathExcluded::initTestCase()
+{
+    if (qEnvironmentVariableIntValue("VELREC_COMPOSITOR"))
+        QTRY_VERIFY_WITH_TIMEOUT(compositorRunning(), 10000);
+}
+
+void TestCaptureBeneathExcluded::init()
+{
+    m_helper = std::make_unique<GradientWindow>(QRect(100, 100, 600, 400));
+    m_helper->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_helper.get()));
+    m_helper->setPosition(100, 100);
+
+    m_view = std::make_unique<QQuickView>();
+    m_view->engine()->addImportPath(QStringLiteral(VELREC_QML_IMPORT_DIR));
+    m_view->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->setColor(kExcludedColor);
+    m_view->setGeometry(300, 250, 240, 160);
+    QQmlComponent component(m_view->engine());
+    component.setData("import QtQuick\nimport velrecorder_core\n"
+                      "Rectangle { color: '#ffffff'; ExcludeFromCapture { objectName: 'exclude' } }",
+                      QUrl());
+    QObject *root = component.create();
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto *item = qobject_cast<QQuickItem *>(root);
+    item->setParentItem(m_view->contentItem());
+    item->setParent(m_view->contentItem());
+    item->setSize(QSizeF(240, 160));
+    m_element = item->findChild<ExcludeFromCapture *>(QStringLiteral("exclude"));
+    QVERIFY(m_element);
+
+    // The reference: the helper alone.
+    {
+        X11ImageCapture capture;
+        FrameCollector frames(&capture);
+        QVERIFY(capture.startScreen(0, QRect(), QStringLiteral("reference")));
+        QTRY_VERIFY_WITH_TIMEOUT(windowRootRect(m_helper->winId()).topLeft() == QPoint(100, 100), 5000);
+        settle(300);
+        QVERIFY(frames.waitFor(2));
+        m_reference.reset(qobject_cast<CpuFrameData *>(frames.frames.takeLast()));
+        m_referenceOrigin = QPoint(0, 0);
+    }
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(CaptureExclusionRegistry::instance().isRegistered(m_view.get()));
+    m_view->setPosition(300, 250);
+    QTRY_VERIFY_WITH_TIMEOUT(topLevelRect(m_view->winId()).intersects(QRect(300, 250, 240, 160)), 5000);
+    m_helper->animate(true);
+    settle();
+}
+
+void TestCaptureBeneathExcluded::cleanup()
+{
+    m_view.reset();
+    m_helper.reset();
+    m_reference.reset();
+    m_element = nullptr;
+}
+
+std::unique_ptr<ScreenCapture> TestCaptureBeneathExcluded::makeCapture(const QString &backend)
+{
+    std::unique_ptr<ScreenCapture> capture;
+    if (backend == QLatin1String("shm"))
+        capture = std::make_unique<X11ShmCapture>();
+    else if (backend == QLatin1String("image"))
+        capture = std::make_unique<X11ImageCapture>();
+    else
+        capture = std::make_unique<X11CompositeCapture>();
+    capture->setCaptureFps(60);
+    return capture;
+}
+
+QPoint TestCaptureBeneathExcluded::frameOrigin(const QString &backend) const
+{
+    // A window capture's frame is the helper's own picture.
+    return backend == QLatin1String("composite") ? windowRootRect(m_helper->winId()).topLeft() : QPoint(0, 0);
+}
+
+Verdict TestCaptureBeneathExcluded::judge(const CpuFrameData *frame, const QPoint &origin, const QRect &excludedRoot) const
+{
+    const QRect helperRoot = windowRootRect(m_helper->winId());
+    const QRect bandRoot = m_helper->band().translated(helperRoot.topLeft());
+    const QSize frameSize = frame->buffer()->size();
+    // The band's colour in this frame, from a row above the excluded window.
+    const QColor band = pixelAt(frame, bandRoot.center().x() - origin.x(), helperRoot.top() + 3 - origin.y());
+    QList<int> differences;
+    Verdict verdict;
+    const QRect inside = excludedRoot.adjusted(2, 2, -2, -2) & helperRoot.adjusted(2, 2, -2, -2);
+    for (int y = inside.top(); y <= inside.bottom(); y += 5) {
+        for (int x = inside.left(); x <= inside.right(); x += 5) {
+            const QPoint inFrame = QPoint(x, y) - origin;
+            if (!QRect(QPoint(0, 0), frameSize).contains(inFrame))
+                continue;
+            // The band's edges may fall between two pixels of the helper's scaling.
+            if (std::abs(x - bandRoot.left()) < 2 || std::abs(x - bandRoot.right()) < 2)
+                continue;
+            const QColor seen = pixelAt(frame, inFrame.x(), inFrame.y());
+            const QColor expected = bandRoot.contains(x, y)
+                ? band
+                : pixelAt(m_reference.get(), x - m_referenceOrigin.x(), y - m_referenceOrigin.y());
+            differences.append(channelDifference(seen, expected));
+            verdict.black += seen == QColor(0, 0, 0);
+            verdict.white += seen == kExcludedColor;
+        }
+    }
+    verdict.samples = int(differences.size());
+    if (!differences.isEmpty()) {
+        std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
+        verdict.median = differences.at(differences.size() / 2);
+    }
+    return verdict;
+}
+
+void TestCaptureBeneathExcluded::beneathShows_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("MIT-SHM") << QStringLiteral("shm");
+    QTest::newRow("GetImage") << QStringLiteral("image");
+    QTest::newRow("Composite window") << QStringLiteral("composite");
+}
+
+void TestCaptureBeneathExcluded::beneathShows()
+{
+    QFETCH(QString, backend);
+    std::unique_ptr<ScreenCapture> capture = makeCapture(backend);
+    const QRect excluded = topLevelRect(m_view->winId());
+    const QPoint origin = frameOrigin(backend);
+    QVERIFY(excluded.intersects(windowRootRect(m_helper->winId())));
+    int judged = 0;
+    QStringList failures;
+    connect(capture.get(), &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
+        std::unique_ptr<FrameData> owned(frame);
+        if (judged >= 100)
+            return;
+        const Verdict v = judge(qobject_cast<CpuFrameData *>(frame), origin, excluded);
+        ++judged;
+        if (v.samples < 500 || v.median > 2 || v.black > 0 || v.white > 0)
+            failures << QStringLiteral("frame %1: median %2, black %3, white %4 of %5")
+                            .arg(judged)
+                            .arg(v.median)
+                            .arg(v.black)
+                            .arg(v.white)
+                            .arg(v.samples);
+    });
+    const bool started = backend == QLatin1String("composite") ? capture->startWindow(m_helper->winId(), QStringLiteral("x"))
+                                                              : capture->startScreen(0, QRect(), QStringLiteral("x"));
+    QVERIFY(started);
+    QTRY_VERIFY_WITH_TIMEOUT(judged >= 100, 20000);
+    capture->stop();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+}
+
+void TestCaptureBeneathExcluded::followsMovesResizesAndStacking_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("MIT-SHM") << QStringLiteral("shm");
+    QTest::newRow("GetImage") << QStringLiteral("image");
+}
+
+void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
+{
+    QFETCH(QString, backend);
+    // A window of ours that is not excluded, partly over the excluded one: it shows where it
+    // covers it.
+    PatternWindow cover(QRect(440, 320, 120, 100), QColor(20, 200, 20));
+    cover.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    std::unique_ptr<ScreenCapture> capture = makeCapture(backend);
+    // Frames are judged as they come, against where the excluded window is after the last change.
+    QRect excluded;
+    int sinceChange = 0;
+    QStringList failures;
+    std::unique_ptr<CpuFrameData> last;
+    connect(capture.get(), &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
+        last.reset(qobject_cast<CpuFrameData *>(frame));
+        // The first frame after a change may still show the window's old place.
+        if (++sinceChange < 2 || excluded.isEmpty())
+            return;
+        const Verdict v = judge(last.get(), QPoint(0, 0), excluded);
+        if (v.white > 0 || v.median > 2)
+            failures << QStringLiteral("frame %1 after the change: white %2, median %3 of %4")
+                            .arg(sinceChange)
+                            .arg(v.white)
+                            .arg(v.median)
+                            .arg(v.samples);
+    });
+    QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
+
+    auto changeAndCheck = [&](const char *what, const std::function<void()> &change, const QRect &expected) {
+        excluded = QRect();
+        change();
+        // Where the server has the window now (a window manager may add a frame).
+        QTRY_VERIFY_WITH_TIMEOUT(topLevelRect(m_view->winId()).contains(expected.center()), 5000);
+        excluded = topLevelRect(m_view->winId());
+        sinceChange = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 8, 5000);
+        QVERIFY2(failures.isEmpty(), qPrintable(QLatin1String(what) + QLatin1Char(' ') + failures.mid(0, 3).join(QLatin1Char('\n'))));
+    };
+    changeAndCheck("moved", [&] { m_view->setPosition(200, 180); }, QRect(200, 180, 240, 160));
+    changeAndCheck("resized", [&] { m_view->resize(300, 200); }, QRect(200, 180, 300, 200));
+    changeAndCheck("lowered and raised", [&] {
+        m_view->lower();
+        m_view->raise();
+    }, QRect(200, 180, 300, 200));
+
+    excluded = QRect();
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    cover.setPosition(440, 320);
+    cover.raise();
+    QTRY_VERIFY_WITH_TIMEOUT(windowRootRect(cover.winId()).intersects(topLevelRect(m_view->winId())), 5000);
+    settle();
+    const QRect overlap = windowRootRect(cover.winId()) & topLevelRect(m_view->winId());
+    sinceChange = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 3, 5000);
+    QCOMPARE(pixelAt(last.get(), overlap.center().x(), overlap.center().y()), QColor(20, 200, 20));
+}
+
+void TestCaptureBeneathExcluded::switchedOffShowsAtOnce_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("MIT-SHM") << QStringLiteral("shm");
+    QTest::newRow("GetImage") << QStringLiteral("image");
+}
+
+void TestCaptureBeneathExcluded::switchedOffShowsAtOnce()
+{
+    QFETCH(QString, backend);
+    m_helper->animate(false);
+    std::unique_ptr<ScreenCapture> capture = makeCapture(backend);
+    FrameCollector frames(capture.get(), 4);
+    QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
+    QVERIFY(frames.waitFor(1));
+    const QRect excluded = topLevelRect(m_view->winId());
+    QCOMPARE(judge(frames.latest(), QPoint(0, 0), excluded).white, 0);
+
+    // A still screen: the MIT-SHM back-end delivers a frame only because the exclusion changed,
+    // and the very next frame shows the window.
+    m_element->setProperty("enabled", false);
+    QVERIFY(frames.waitFor(1));
+    QVERIFY(judge(frames.latest(), QPoint(0, 0), excluded).white > 500);
+
+    m_element->setProperty("enabled", true);
+    QVERIFY(frames.waitFor(1));
+    QCOMPARE(judge(frames.latest(), QPoint(0, 0), excluded).white, 0);
+}
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    TestCaptureBeneathExcluded test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_capture_beneath_excluded.moc"
