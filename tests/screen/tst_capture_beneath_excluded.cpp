@@ -55,12 +55,21 @@ protected:
                 row[x] = gradient(x, y, size()).rgb();
         }
         p.drawImage(0, 0, image);
-        p.fillRect(band(), QColor::fromHsv((m_step * 37) % 360, 255, 220));
+        const QColor color = QColor::fromHsv((m_step * 37) % 360, 255, 220);
+        p.fillRect(band(), color);
+        m_recentBands.prepend(color);
+        while (m_recentBands.size() > 3)
+            m_recentBands.removeLast();
     }
+
+public:
+    // The band's colours of the last paints, newest first.
+    QList<QColor> recentBands() const { return m_recentBands; }
 
 private:
     QTimer m_timer;
     int m_step = 0;
+    QList<QColor> m_recentBands;
 };
 
 // The rectangle of the window the X server stacks among the top-level windows (a window
@@ -230,8 +239,12 @@ Verdict TestCaptureBeneathExcluded::judge(const CpuFrameData *frame, const QPoin
     const QRect helperRoot = windowRootRect(m_helper->winId());
     const QRect bandRoot = m_helper->band().translated(helperRoot.topLeft());
     const QSize frameSize = frame->buffer()->size();
-    // The band's colour in this frame, from a row above the excluded window.
-    const QColor band = pixelAt(frame, bandRoot.center().x() - origin.x(), helperRoot.top() + 3 - origin.y());
+    // The band's colour in this frame, from a row above the excluded window. A compositing
+    // manager puts a window's new picture on the screen a little after the window has it, so
+    // beneath the excluded window the band may be a paint or two ahead of the rest of the frame.
+    QList<QColor> bands {pixelAt(frame, bandRoot.center().x() - origin.x(), helperRoot.top() + 3 - origin.y())};
+    if (qEnvironmentVariableIntValue("VELREC_COMPOSITOR"))
+        bands += m_helper->recentBands();
     QList<int> differences;
     Verdict verdict;
     const QRect inside = excludedRoot.adjusted(2, 2, -2, -2) & helperRoot.adjusted(2, 2, -2, -2);
@@ -244,10 +257,15 @@ Verdict TestCaptureBeneathExcluded::judge(const CpuFrameData *frame, const QPoin
             if (std::abs(x - bandRoot.left()) < 2 || std::abs(x - bandRoot.right()) < 2)
                 continue;
             const QColor seen = pixelAt(frame, inFrame.x(), inFrame.y());
-            const QColor expected = bandRoot.contains(x, y)
-                ? band
-                : pixelAt(m_reference.get(), x - m_referenceOrigin.x(), y - m_referenceOrigin.y());
-            differences.append(channelDifference(seen, expected));
+            int difference = 255;
+            if (bandRoot.contains(x, y)) {
+                for (const QColor &band : std::as_const(bands))
+                    difference = std::min(difference, channelDifference(seen, band));
+            } else {
+                difference = channelDifference(seen, pixelAt(m_reference.get(), x - m_referenceOrigin.x(),
+                                                             y - m_referenceOrigin.y()));
+            }
+            differences.append(difference);
             verdict.black += seen == QColor(0, 0, 0);
             verdict.white += seen == kExcludedColor;
         }

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWindow>
 
 // The process-wide list of our own windows that must not appear in screen captures. The
@@ -26,7 +27,9 @@ public:
     void unregisterWindow(QWindow *window);
     bool isRegistered(const QWindow *window) const;
     // The X ids of the registered windows that have a native window; safe from any thread.
-    QList<quint32> windowIds() const;
+    // `shownBefore` gets those that were already on screen when they were registered: earlier
+    // frames show them, so those frames must not stand in for what lies beneath them.
+    QList<quint32> windowIds(QList<quint32> *shownBefore = nullptr) const;
 
 private:
     CaptureExclusionRegistry() = default;
@@ -34,4 +37,5 @@ private:
 
     mutable QMutex m_mutex;
     QMap<QObject *, QPointer<QWindow>> m_windows;
+    QSet<QObject *> m_shownBefore;
 };

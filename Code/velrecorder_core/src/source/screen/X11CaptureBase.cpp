@@ -201,8 +201,11 @@ QRegion X11CaptureBase::excludedArea(const QRect &source)
 {
     if (!m_scene)
         return {};
-    m_scene->update(CaptureExclusionRegistry::switchedOff() ? QList<quint32>()
-                                                            : CaptureExclusionRegistry::instance().windowIds());
+    QList<quint32> shownBefore;
+    const QList<quint32> ids = CaptureExclusionRegistry::switchedOff()
+        ? QList<quint32>()
+        : CaptureExclusionRegistry::instance().windowIds(&shownBefore);
+    m_scene->update(ids, shownBefore);
     return m_scene->excludedArea() & source;
 }
 
@@ -214,6 +217,7 @@ X11CaptureBase::BeneathReads X11CaptureBase::sendBeneathReads(const QRect &sourc
         return reads;
     const QRegion uncovered = m_scene->uncovered(area);
     reads.unknown = uncovered.translated(-source.topLeft());
+    reads.shownBefore = m_scene->shownBeforeArea().translated(-source.topLeft());
     const QRegion known = area - uncovered;
     if (known.isEmpty())
         return reads;
@@ -265,12 +269,10 @@ void X11CaptureBase::applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer)
     if (!buffer || reads.unknown.isEmpty())
         return;
     const std::shared_ptr<const FrameBuffer> previous = m_previousFrame;
-    if (!previous || previous->size() != buffer->size()) {
-        // Only the first frame of a capture has no earlier picture to take.
-        paintBlack(*buffer, reads.unknown);
-        return;
-    }
-    for (const QRect &rect : reads.unknown) {
+    const QRegion fromPrevious = previous && previous->size() == buffer->size() ? reads.unknown - reads.shownBefore : QRegion();
+    // Without an earlier picture of the place (the first frame, or the window showed there).
+    paintBlack(*buffer, reads.unknown - fromPrevious);
+    for (const QRect &rect : fromPrevious) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             std::memcpy(buffer->data(0) + std::size_t(y) * buffer->stride(0) + std::size_t(rect.x()) * 4,
                         previous->constData(0) + std::size_t(y) * previous->stride(0) + std::size_t(rect.x()) * 4,

@@ -75,6 +75,7 @@ protected:
         std::vector<xcb_get_image_cookie_t> reads;
         std::vector<QRect> rects; // frame coordinates, one per read
         QRegion unknown;          // frame coordinates
+        QRegion shownBefore;      // frame coordinates: earlier frames show an excluded window here
     };
     BeneathReads sendBeneathReads(const QRect &source, const QRegion &area);
     // With a null buffer (the frame was dropped) the answers are only collected.

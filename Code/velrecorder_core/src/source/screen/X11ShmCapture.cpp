@@ -209,6 +209,8 @@ void X11ShmCapture::copyArea(uint32_t from, uint32_t to, const QRegion &area)
 
 void X11ShmCapture::fillBlack(uint32_t pixmap, const QRegion &area)
 {
+    if (area.isEmpty())
+        return;
     std::vector<xcb_rectangle_t> rects;
     for (const QRect &r : area)
         rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
@@ -225,11 +227,12 @@ void X11ShmCapture::captureIntoFramePool(const QRect &source, const QRect &geome
         scene->rearmDamage();
     const QPoint origin = source.topLeft();
     const QRegion unknown = excluded.isEmpty() ? QRegion() : scene->uncovered(excluded).translated(-origin);
+    // Where the previous frame shows an excluded window, it cannot stand in for what is beneath.
+    const QRegion fromPrevious = m_previousPixmap ? unknown - scene->shownBeforeArea().translated(-origin) : QRegion();
     if (!unknown.isEmpty()) {
         ensureHoldPixmap(source.size());
         // Saved before the fill: the buffer filled next may be the previous frame's own.
-        if (m_previousPixmap)
-            copyArea(m_previousPixmap, m_holdPixmap, unknown);
+        copyArea(m_previousPixmap, m_holdPixmap, fromPrevious);
     }
     X11ShmFramePool::Fill fill = m_frames->beginFill(origin);
     if (!fill.buffer) {
@@ -241,11 +244,9 @@ void X11ShmCapture::captureIntoFramePool(const QRect &source, const QRect &geome
     if (!excluded.isEmpty()) {
         scene->paint(target, origin, excluded);
         if (!unknown.isEmpty()) {
-            // Only the first frame of a capture has no earlier picture to take.
-            if (m_previousPixmap)
-                copyArea(m_holdPixmap, target, unknown);
-            else
-                fillBlack(target, unknown);
+            // Without an earlier picture of the place (the first frame, or the window showed there).
+            copyArea(m_holdPixmap, target, fromPrevious);
+            fillBlack(target, unknown - fromPrevious);
         }
     }
     // The answer comes after the copies are done; the buffer is complete then.

@@ -131,9 +131,10 @@ xcb_window_t X11ExclusionScene::topLevelOf(xcb_window_t window, const QList<xcb_
     return current;
 }
 
-void X11ExclusionScene::update(const QList<quint32> &excluded)
+void X11ExclusionScene::update(const QList<quint32> &excluded, const QList<quint32> &shownBefore)
 {
     m_excluded = QRegion();
+    m_shownBefore = QRegion();
     m_children.clear();
     for (auto it = m_topLevels.begin(); it != m_topLevels.end();) {
         if (excluded.contains(it.key()))
@@ -184,10 +185,13 @@ void X11ExclusionScene::update(const QList<quint32> &excluded)
         return;
     }
     QSet<xcb_window_t> excludedTop;
+    QSet<xcb_window_t> shownTop;
     for (xcb_window_t window : std::as_const(viewable)) {
         const xcb_window_t top = topLevelOf(window, children);
         if (top != XCB_NONE)
             excludedTop.insert(top);
+        if (top != XCB_NONE && shownBefore.contains(window))
+            shownTop.insert(top);
     }
 
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
@@ -218,6 +222,8 @@ void X11ExclusionScene::update(const QList<quint32> &excluded)
         child.excluded = excludedTop.contains(child.window);
         if (child.excluded && child.drawn)
             m_excluded += child.rect;
+        if (child.excluded && child.drawn && shownTop.contains(child.window))
+            m_shownBefore += child.rect;
         m_children.push_back(child);
     }
     if (m_rootPixmap != XCB_NONE) {

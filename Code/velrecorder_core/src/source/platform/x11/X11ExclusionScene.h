@@ -37,10 +37,12 @@ public:
 
     // Where the excluded windows (X ids; a window managed by a window manager counts with its
     // frame) are and which windows lie in their rectangles. No request when `excluded` is
-    // empty, else two round trips.
-    void update(const QList<quint32> &excluded);
+    // empty, else two round trips. `shownBefore`: those of them that earlier frames show.
+    void update(const QList<quint32> &excluded, const QList<quint32> &shownBefore = {});
     // The rectangles of the mapped excluded windows, in root-window pixels.
     const QRegion &excludedArea() const { return m_excluded; }
+    // The part of it that earlier frames show the excluded windows in.
+    const QRegion &shownBeforeArea() const { return m_shownBefore; }
     // The part of `area` (root pixels) that no readable window or root picture covers.
     QRegion uncovered(const QRegion &area) const;
     // Sends the drawing of what lies under `area` (root pixels) into `target`, a drawable of
@@ -80,6 +82,7 @@ private:
 
     std::vector<Child> m_children; // bottom first
     QRegion m_excluded;
+    QRegion m_shownBefore;
     xcb_pixmap_t m_rootPixmap = XCB_NONE; // the desktop picture wallpaper tools publish
     QRect m_rootPixmapRect;
     bool m_compositorRunning = false;
