@@ -4,13 +4,25 @@
 // of both. Run under openbox, with and without a compositing manager.
 #include "CaptureTestSupport.h"
 
+#include "history/HistoryListModel.h"
+#include "layers/LayerListModel.h"
+#include "layers/LayerManager.h"
+#include "values/LayerInfo.h"
+#include "project/RecordMetadata.h"
+#include "recording/RecordController.h"
+#include "recording/RecordSession.h"
+#include "recording/ZoomEventTracker.h"
 #include "screen/CaptureExclusionRegistry.h"
 #include "screen/ExcludeFromCapture.h"
 #include "screen/X11CompositeCapture.h"
 #include "screen/X11ImageCapture.h"
 #include "screen/X11ShmCapture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJSEngine>
+#include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -137,6 +149,7 @@ private slots:
     void followsMovesResizesAndStacking();
     void switchedOffShowsAtOnce_data();
     void switchedOffShowsAtOnce();
+    void recordedBarShowsTheAnimation();
 
 private:
     std::unique_ptr<ScreenCapture> makeCapture(const QString &backend);
@@ -163,6 +176,8 @@ void TestCaptureBeneathExcluded::initTestCase()
 
 void TestCaptureBeneathExcluded::init()
 {
+    if (QByteArray(QTest::currentTestFunction()) == "recordedBarShowsTheAnimation")
+        return;
     m_helper = std::make_unique<GradientWindow>(QRect(100, 100, 600, 400));
     m_helper->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_helper.get()));
@@ -409,6 +424,133 @@ void TestCaptureBeneathExcluded::switchedOffShowsAtOnce()
     m_element->setProperty("enabled", true);
     QVERIFY(frames.waitFor(1));
     QCOMPARE(judge(frames.latest(), QPoint(0, 0), excluded).white, 0);
+}
+
+namespace {
+// A full-screen picture that changes every paint: a yellow stripe moving over blue.
+class MovingStripe : public QRasterWindow
+{
+public:
+    MovingStripe()
+    {
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++m_step;
+            update();
+        });
+        m_timer.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(), size()), QColor(30, 60, 120));
+        painter.fillRect(QRect((m_step * 12) % width(), 0, 120, height()), QColor(240, 200, 40));
+    }
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
+} // namespace
+
+void TestCaptureBeneathExcluded::recordedBarShowsTheAnimation()
+{
+    QTemporaryDir folder;
+    MovingStripe stripe;
+    stripe.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    stripe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stripe));
+
+    // The recording bar: our own window, excluded from capture, over the animation.
+    QQuickView bar;
+    bar.engine()->addImportPath(QStringLiteral(VELREC_QML_IMPORT_DIR));
+    bar.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    bar.setResizeMode(QQuickView::SizeRootObjectToView);
+    bar.setGeometry(600, 40, 400, 60);
+    bar.setColor(kExcludedColor);
+    QQmlComponent component(bar.engine());
+    component.setData("import QtQuick\nimport velrecorder_core\nRectangle { color: '#ffffff'; ExcludeFromCapture {} }",
+                      QUrl());
+    auto *item = qobject_cast<QQuickItem *>(component.create());
+    QVERIFY2(item, qPrintable(component.errorString()));
+    item->setParentItem(bar.contentItem());
+    item->setParent(bar.contentItem());
+    item->setSize(QSizeF(400, 60));
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(CaptureExclusionRegistry::instance().isRegistered(&bar));
+    const QRect barRect = topLevelRect(bar.winId());
+    QVERIFY(!barRect.isEmpty());
+
+    LayerManager layers;
+    layers.setRecordFps(30);
+    ZoomEventTracker tracker;
+    tracker.initialize();
+    tracker.startTracking();
+    HistoryListModel history;
+    history.setStoragePath(folder.filePath(QStringLiteral("history")));
+    RecordController controller;
+    controller.setRecordOutputDir(folder.filePath(QStringLiteral("Recordings")));
+    controller.setRecordFps(30);
+    controller.setLayerManager(&layers);
+    controller.setZoomEventTracker(&tracker);
+    controller.setHistoryListModel(&history);
+    connect(&layers, &LayerManager::frameReceived, &controller, &RecordController::onFrameReceived);
+    QVERIFY(layers.addScreenLayer(0, QString(), QJSValue(), QJSValue()));
+    const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
+    QVERIFY(controller.startRecord(RecordController::RecordQuality_High, -1, QJSValue(), QJSValue()));
+    QTRY_VERIFY_WITH_TIMEOUT(controller.currentTimestamp() >= 3000, 15000);
+    QJSEngine engine;
+    QJSValue onSuccess = engine.evaluate(QStringLiteral("var path; (function(p) { path = p; })"));
+    controller.stopRecord(onSuccess, QJSValue());
+    RecordMetadata project;
+    QVERIFY(project.load(engine.globalObject().property(QStringLiteral("path")).toString()));
+    QString video = project.layerVideoPaths.value(layerId);
+    if (QFileInfo(video).isRelative())
+        video = QDir(project.assetPath()).filePath(video);
+    QVERIFY2(QFileInfo::exists(video), qPrintable(video));
+
+    // The bar's area of every frame, a pixel per 10 x 10 of it.
+    const QSize cells(barRect.width() / 10, barRect.height() / 10);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), video, QStringLiteral("-vf"),
+                  QStringLiteral("crop=%1:%2:%3:%4,scale=%5:%6:flags=area")
+                      .arg(barRect.width())
+                      .arg(barRect.height())
+                      .arg(barRect.x())
+                      .arg(barRect.y())
+                      .arg(cells.width())
+                      .arg(cells.height()),
+                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                  QStringLiteral("-")});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    const QByteArray pixels = ffmpeg.readAllStandardOutput();
+    const int frameBytes = cells.width() * cells.height() * 3;
+    QVERIFY(pixels.size() >= frameBytes * 60);
+    int whitish = 0;
+    int stripeFrames = 0;
+    int blueFrames = 0;
+    for (int offset = 0; offset + frameBytes <= pixels.size(); offset += frameBytes) {
+        bool stripeSeen = false;
+        bool blueSeen = false;
+        for (int i = offset; i < offset + frameBytes; i += 3) {
+            const int r = uchar(pixels[i]);
+            const int g = uchar(pixels[i + 1]);
+            const int b = uchar(pixels[i + 2]);
+            whitish += r > 225 && g > 225 && b > 225;
+            stripeSeen = stripeSeen || (r > 200 && g > 160 && b < 90);
+            blueSeen = blueSeen || (r < 60 && g < 90 && b > 90);
+        }
+        stripeFrames += stripeSeen;
+        blueFrames += blueSeen;
+    }
+    // Never the bar; the stripe passes through its area and leaves it again.
+    QCOMPARE(whitish, 0);
+    QVERIFY2(stripeFrames > 3 && blueFrames > 3, qPrintable(QStringLiteral("%1 %2").arg(stripeFrames).arg(blueFrames)));
 }
 
 int main(int argc, char *argv[])
