@@ -62,7 +62,6 @@ bool X11CaptureBase::openForScreen(int screenIndex, const QRect &region, const Q
         return false;
     }
     m_screenStale = true;
-    m_scene = std::make_unique<X11ExclusionScene>(m_connection.get(), readsOnlyChanges());
     return true;
 }
 
@@ -199,14 +198,23 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
 
 QRegion X11CaptureBase::excludedArea(const QRect &source)
 {
-    if (!m_scene)
-        return {};
     QList<quint32> shownBefore;
     const QList<quint32> ids = CaptureExclusionRegistry::switchedOff()
         ? QList<quint32>()
         : CaptureExclusionRegistry::instance().windowIds(&shownBefore);
+    // The windows are redirected only once something is to be left out: a redirected window
+    // costs the server a second copy of everything it draws.
+    if (!m_scene && ids.isEmpty())
+        return {};
+    if (!m_scene)
+        m_scene = std::make_unique<X11ExclusionScene>(m_connection.get());
     m_scene->update(ids, shownBefore);
     return m_scene->excludedArea() & source;
+}
+
+bool X11CaptureBase::exclusionSettling() const
+{
+    return m_scene && m_scene->settling();
 }
 
 X11CaptureBase::BeneathReads X11CaptureBase::sendBeneathReads(const QRect &source, const QRegion &area)

@@ -61,8 +61,11 @@ protected:
     std::shared_ptr<FrameBuffer> takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque);
 
     // Where our excluded windows cover the source rectangle now, in root pixels (asked of the
-    // server; nothing when no window is excluded). Reading it also follows the windows beneath.
+    // server; nothing when no window is excluded). Reading it also follows the windows beneath;
+    // the first time a window is excluded, the top-level windows are redirected.
     QRegion excludedArea(const QRect &source);
+    // Whether frames must wait for the windows beneath to repaint after their redirection.
+    bool exclusionSettling() const;
     X11ExclusionScene *exclusionScene() const { return m_scene.get(); }
 
     // For frames read into this process's memory: asks the server to draw what lies under the
@@ -93,9 +96,6 @@ protected:
     static void paintBlack(FrameBuffer &buffer, const QRegion &frameArea);
 
     void emitFrame(std::shared_ptr<const FrameBuffer> buffer, const QRect &geometry);
-    // Whether the back-end needs to hear about changes under excluded windows (it reads only
-    // after a change).
-    virtual bool readsOnlyChanges() const { return false; }
     // A failure while running reaches the owner only after the current tick has returned, so
     // that the owner may delete this object in response.
     void reportRuntimeFailure(const QString &reason);

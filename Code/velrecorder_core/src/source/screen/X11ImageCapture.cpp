@@ -54,8 +54,10 @@ void X11ImageCapture::captureOnce()
     if (!currentSource(&source, &geometry))
         return;
 
-    drainEvents();
     const QRegion excluded = excludedArea(source);
+    drainEvents();
+    if (exclusionSettling())
+        return;
     xcb_connection_t *c = connection()->get();
     xcb_generic_error_t *error = nullptr;
     const xcb_get_image_cookie_t image = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection()->root(), source.x(),

@@ -169,7 +169,7 @@ void X11ShmCapture::captureOnce()
     if (m_beneathChanged || excluded != m_lastExcluded)
         m_dirty = true;
     m_beneathChanged = false;
-    if (!haveSource || !m_dirty)
+    if (!haveSource || !m_dirty || exclusionSettling())
         return;
     // Without pixmap buffers (refused, perhaps after a mode change) the segment's way stays.
     if (m_useFramePool && !prepareFramePool(source))
@@ -226,9 +226,11 @@ void X11ShmCapture::captureIntoFramePool(const QRect &source, const QRect &geome
     if (scene)
         scene->rearmDamage();
     const QPoint origin = source.topLeft();
-    const QRegion unknown = excluded.isEmpty() ? QRegion() : scene->uncovered(excluded).translated(-origin);
+    const bool excluding = scene && !excluded.isEmpty();
+    const QRegion unknown = excluding ? scene->uncovered(excluded).translated(-origin) : QRegion();
     // Where the previous frame shows an excluded window, it cannot stand in for what is beneath.
-    const QRegion fromPrevious = m_previousPixmap ? unknown - scene->shownBeforeArea().translated(-origin) : QRegion();
+    const QRegion fromPrevious =
+        excluding && m_previousPixmap ? unknown - scene->shownBeforeArea().translated(-origin) : QRegion();
     if (!unknown.isEmpty()) {
         ensureHoldPixmap(source.size());
         // Saved before the fill: the buffer filled next may be the previous frame's own.
@@ -241,7 +243,7 @@ void X11ShmCapture::captureIntoFramePool(const QRect &source, const QRect &geome
         return;
     }
     const uint32_t target = m_frames->pixmapOf(fill);
-    if (!excluded.isEmpty()) {
+    if (excluding) {
         scene->paint(target, origin, excluded);
         if (!unknown.isEmpty()) {
             // Without an earlier picture of the place (the first frame, or the window showed there).

@@ -31,7 +31,6 @@ public:
 protected:
     void captureOnce() override;
     void releaseCapture() override;
-    bool readsOnlyChanges() const override { return true; }
 
 private:
     // Reads pending events; what damage touched of the captured rectangle, in its coordinates.

@@ -41,9 +41,8 @@ std::vector<xcb_rectangle_t> rectangles(const QRegion &region)
 }
 } // namespace
 
-X11ExclusionScene::X11ExclusionScene(X11Connection *connection, bool trackDamage)
+X11ExclusionScene::X11ExclusionScene(X11Connection *connection)
     : m_connection(connection)
-    , m_trackDamage(trackDamage)
 {
     xcb_connection_t *c = connection->get();
     m_rootPixmapAtom = internAtom(c, QByteArrayLiteral("_XROOTPMAP_ID"));
@@ -74,6 +73,7 @@ X11ExclusionScene::X11ExclusionScene(X11Connection *connection, bool trackDamage
     xcb_composite_redirect_subwindows(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     xcb_flush(c);
     m_canRead = true;
+    m_redirected.start();
 }
 
 X11ExclusionScene::~X11ExclusionScene()
@@ -290,14 +290,26 @@ void X11ExclusionScene::paint(xcb_drawable_t target, const QPoint &origin, const
     xcb_render_free_picture(c, destination);
 }
 
+bool X11ExclusionScene::settling() const
+{
+    constexpr qint64 kRepaintWaitMs = 150;
+    return m_redirected.isValid() && !m_unpainted.isEmpty() && m_redirected.elapsed() < kRepaintWaitMs;
+}
+
 void X11ExclusionScene::followDamage()
 {
-    if (!m_trackDamage || !m_canRead)
+    if (!m_canRead)
         return;
     QSet<xcb_window_t> beneath;
     for (const Child &child : m_children) {
         if (child.drawn && !child.excluded && m_excluded.intersects(child.rect))
             beneath.insert(child.window);
+    }
+    if (m_firstUpdate && !m_children.empty()) {
+        m_firstUpdate = false;
+        // A compositing manager redirected the windows long ago: their pixmaps are good.
+        if (!m_compositorRunning)
+            m_unpainted = beneath;
     }
     xcb_connection_t *c = m_connection->get();
     for (auto it = m_damages.begin(); it != m_damages.end();) {
@@ -324,7 +336,17 @@ bool X11ExclusionScene::handleEvent(const xcb_generic_event_t *event)
     if (m_damages.isEmpty() || (event->response_type & 0x7f) != m_damageEvent)
         return false;
     const auto *notify = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
-    return m_damages.value(notify->drawable, 0) == notify->damage;
+    if (m_damages.value(notify->drawable, 0) != notify->damage)
+        return false;
+    if (m_unpainted.contains(notify->drawable)) {
+        // The first report is the server's own, for the window it has just mapped again; the
+        // owner's repaint comes after it.
+        if (m_serverReported.contains(notify->drawable))
+            m_unpainted.remove(notify->drawable);
+        m_serverReported.insert(notify->drawable);
+        xcb_damage_subtract(m_connection->get(), notify->damage, XCB_NONE, XCB_NONE);
+    }
+    return true;
 }
 
 void X11ExclusionScene::rearmDamage()

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QRect>
 #include <QRegion>
+#include <QElapsedTimer>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -23,9 +25,7 @@ class X11Connection;
 class X11ExclusionScene
 {
 public:
-    // `trackDamage`: report changes of the windows beneath (for back-ends that read only
-    // after a change).
-    X11ExclusionScene(X11Connection *connection, bool trackDamage);
+    explicit X11ExclusionScene(X11Connection *connection);
     ~X11ExclusionScene();
 
     X11ExclusionScene(const X11ExclusionScene &) = delete;
@@ -48,6 +48,11 @@ public:
     // Sends the drawing of what lies under `area` (root pixels) into `target`, a drawable of
     // the root's depth whose (0, 0) lies at `origin` of the root window. Nothing waits here.
     void paint(xcb_drawable_t target, const QPoint &origin, const QRegion &area);
+
+    // Right after the windows were first redirected their pixmaps hold what the screen showed
+    // (an excluded window too) until their owners repaint them, which the server asks for at
+    // once: frames wait until every window beneath has drawn, at most a few ticks.
+    bool settling() const;
 
     // An event read from the connection: true when it was the damage report of a window
     // beneath the excluded area.
@@ -72,7 +77,6 @@ private:
     void followDamage();
 
     X11Connection *m_connection;
-    bool m_trackDamage;
     bool m_canRead = false;
     uint8_t m_damageEvent = 0;
     xcb_atom_t m_rootPixmapAtom = XCB_NONE;
@@ -88,4 +92,8 @@ private:
     bool m_compositorRunning = false;
     QMap<xcb_window_t, xcb_window_t> m_topLevels; // excluded window -> its top-level window
     QMap<xcb_window_t, uint32_t> m_damages;         // window beneath -> its DAMAGE object
+    QElapsedTimer m_redirected;                     // running while windows may still repaint
+    QSet<xcb_window_t> m_unpainted;                 // beneath, not drawn since the redirection
+    QSet<xcb_window_t> m_serverReported;
+    bool m_firstUpdate = true;
 };
