@@ -149,6 +149,8 @@ private slots:
     void followsMovesResizesAndStacking();
     void switchedOffShowsAtOnce_data();
     void switchedOffShowsAtOnce();
+    void rootPictureShowsBeneath_data();
+    void rootPictureShowsBeneath();
     void recordedBarShowsTheAnimation();
 
 private:
@@ -424,6 +426,60 @@ void TestCaptureBeneathExcluded::switchedOffShowsAtOnce()
     m_element->setProperty("enabled", true);
     QVERIFY(frames.waitFor(1));
     QCOMPARE(judge(frames.latest(), QPoint(0, 0), excluded).white, 0);
+}
+
+void TestCaptureBeneathExcluded::rootPictureShowsBeneath_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("MIT-SHM") << QStringLiteral("shm");
+    QTest::newRow("GetImage") << QStringLiteral("image");
+}
+
+void TestCaptureBeneathExcluded::rootPictureShowsBeneath()
+{
+    QFETCH(QString, backend);
+    // A desktop picture published as wallpaper tools do; the root window itself stays black.
+    const QColor wallpaper(90, 30, 160);
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const auto closeConnection = qScopeGuard([c] { xcb_disconnect(c); });
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_pixmap_t picture = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, picture, screen->root, screen->width_in_pixels, screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t foreground = wallpaper.rgb() & 0xffffff;
+    xcb_create_gc(c, gc, picture, XCB_GC_FOREGROUND, &foreground);
+    const xcb_rectangle_t all {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(c, picture, gc, 1, &all);
+    const QByteArray name("_XROOTPMAP_ID");
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    QVERIFY(atom);
+    const xcb_atom_t property = atom->atom;
+    std::free(atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, property, XCB_ATOM_PIXMAP, 32, 1, &picture);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const auto dropProperty = qScopeGuard([&] {
+        xcb_delete_property(c, screen->root, property);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    });
+
+    // Over the bare desktop, away from the helper.
+    m_view->setPosition(1300, 650);
+    QTRY_VERIFY_WITH_TIMEOUT(topLevelRect(m_view->winId()).contains(QPoint(1420, 730)), 5000);
+    const QRect excluded = topLevelRect(m_view->winId());
+    std::unique_ptr<ScreenCapture> capture = makeCapture(backend);
+    FrameCollector frames(capture.get());
+    QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
+    QVERIFY(frames.waitFor(2));
+    int matching = 0;
+    int samples = 0;
+    for (int y = excluded.top() + 2; y < excluded.bottom() - 1; y += 9) {
+        for (int x = excluded.left() + 2; x < excluded.right() - 1; x += 9) {
+            ++samples;
+            matching += channelDifference(pixelAt(frames.latest(), x, y), wallpaper) <= 2;
+        }
+    }
+    QCOMPARE(matching, samples);
 }
 
 namespace {
