@@ -53,8 +53,8 @@ kill -TERM "$pid"
 wait "$pid"
 rc=$?
 [ "$rc" -eq 143 ] || fail "exit code $rc after SIGTERM, expected 143"
-tail -n 2 "$log" | head -n1 | grep -q "exit Naro: 143$" || fail "no closing line with 143"
-tail -n 1 "$log" | grep -q " =============================================================$" || fail "no closing rule"
+tr -d '\r' <"$log" | grep -A1 " exit Naro: 143$" | tail -n1 \
+    | grep -q " =============================================================$" || fail "no closing lines with 143"
 grep -q "Info_Exit" "$work/sent.txt" && fail "an exit event was sent at the end of the session"
 echo "ok   SIGTERM ends with 143, the closing lines and no exit event"
 

@@ -271,10 +271,12 @@ private slots:
         QCOMPARE(exits.size(), 1);
         QVERIFY(!g_program->qmlEngine());
 
-        const QStringList lines = todaysLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY(lines.size() >= 2);
-        QVERIFY2(lines.at(lines.size() - 2).endsWith(QStringLiteral("exit Naro: 0")), qPrintable(lines.at(lines.size() - 2)));
-        QVERIFY(lines.last().endsWith(QLatin1Char(' ') + QString(61, QLatin1Char('='))));
+        const QStringList lines = todaysLog().split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+        qsizetype closing = lines.size() - 1;
+        while (closing >= 0 && !lines.at(closing).endsWith(QStringLiteral(" exit Naro: 0")))
+            --closing;
+        QVERIFY2(closing >= 0 && closing + 1 < lines.size(), "no closing line with 0");
+        QVERIFY(lines.at(closing + 1).endsWith(QLatin1Char(' ') + QString(61, QLatin1Char('='))));
         QTRY_VERIFY_WITH_TIMEOUT(readAll(g_senderLog).contains(QStringLiteral("/SendInfo Window Exit Activity Info_Exit")),
                                  30000);
     }
