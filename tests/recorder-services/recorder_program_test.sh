@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real recorder started with "-d": its window is mapped, today's log holds the start lines
-# and the debug line, the start event reaches the event sender, a second start ends with 1 and
-# maps no window of its own, and SIGTERM ends it with 143 without an exit event.
+# and the debug line, the start event reaches the event sender, a second start ends with 1,
+# and SIGTERM ends it with 143 and the closing lines, without an exit event.
 #   recorder_program_test.sh RECORDER
 set -uo pipefail
 recorder="$1"
