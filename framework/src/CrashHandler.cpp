@@ -87,8 +87,9 @@ bool copyText(char *target, size_t size, const char *text)
 }
 
 // Starts path with argv; true once execve has succeeded in the child (a close-on-exec pipe
-// stays silent then, and carries errno otherwise).
-bool spawn(const char *path, char *const argv[], pid_t *childOut)
+// stays silent then, and carries errno otherwise). mayTrace lets the child read this process
+// where only ancestors may trace (Yama), before it can get that far.
+bool spawn(const char *path, char *const argv[], pid_t *childOut, bool mayTrace)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -107,6 +108,8 @@ bool spawn(const char *path, char *const argv[], pid_t *childOut)
         _exit(127);
     }
     close(pipeFds[1]);
+    if (mayTrace)
+        prctl(PR_SET_PTRACER, child, 0, 0, 0);
     int error = 0;
     ssize_t got;
     do {
@@ -150,9 +153,7 @@ void onCrash(int signalNumber, siginfo_t *info, void *)
     formatNumber(p.duration, sizeof(p.duration), uint64_t(monotonicMs() - g_runStartMs.load()), 10);
 
     pid_t dumper = -1;
-    if (spawn(p.dumperPath, p.dumperArgv, &dumper)) {
-        // Where only ancestors may trace, the dump writer needs our leave to read our threads.
-        prctl(PR_SET_PTRACER, dumper, 0, 0, 0);
+    if (spawn(p.dumperPath, p.dumperArgv, &dumper, true)) {
         if (g_afterStart)
             g_afterStart();
         while (waitpid(dumper, nullptr, 0) < 0 && errno == EINTR) {
@@ -257,7 +258,7 @@ void setRunTimerStart(int64_t monotonicMsValue)
 void startCrashReportProgram()
 {
     // Not waited for: it reports while the dump writer is still writing, and outlives us.
-    spawn(g_prepared.reportPath, g_prepared.reportArgv, nullptr);
+    spawn(g_prepared.reportPath, g_prepared.reportArgv, nullptr, false);
 }
 
 } // namespace CrashHandler
