@@ -43,13 +43,13 @@ private slots:
         QCOMPARE(first.registerClient(QStringLiteral("editor-a"), QStringLiteral("/p/a.kwtp")), 1);
         QCOMPARE(second.registerClient(QStringLiteral("editor-b"), QStringLiteral("/p/b.kwtp")), 2);
         QCOMPARE(service->getClientProjectPath(2), QStringLiteral("/p/b.kwtp"));
-        QTRY_COMPARE(first.clientCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(first.clientCount(), 2, kWaitMs);
 
         QSignalSpy unregistered(service.get(), &RecordServiceSourceImpl::clientUnregistered);
         first.unregisterClient(1);
-        QTRY_COMPARE(service->clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service->clientCount(), 1, kWaitMs);
         second.unregisterClient(2);
-        QTRY_COMPARE(service->clientCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(service->clientCount(), 0, kWaitMs);
         QCOMPARE(service->getClientProjectPath(2), QString());
         QCOMPARE(first.registerClient(QStringLiteral("editor-a"), QStringLiteral("/p/a.kwtp")), 3);
 
@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(ints(unregistered), (QList<int>{1, 2}));
         QCOMPARE(registered.size(), 3);
         QCOMPARE(registered.at(1), (QList<QVariant>{2, QStringLiteral("editor-b"), QStringLiteral("/p/b.kwtp")}));
-        QTRY_COMPARE(second.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(second.clientCount(), 1, kWaitMs);
     }
 
     void unknownHandleIsIgnored()
@@ -87,9 +87,9 @@ private slots:
         QCOMPARE(second.getConfig(QStringLiteral("theme")), QStringLiteral("Dark"));
 
         service->broadcastConfig(QStringLiteral("lang"), QStringLiteral("fr_FR"));
-        QVERIFY(secondUpdates.wait(kWaitMs));
-        QTRY_COMPARE(firstUpdates.size(), 1);
-        QCOMPARE(secondUpdates.size(), 1);
+        // The editors' lines may arrive while another call waits: count, do not wait for a new one.
+        QTRY_COMPARE_WITH_TIMEOUT(secondUpdates.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(firstUpdates.size(), 1, kWaitMs);
         QCOMPARE(firstUpdates.at(0), (QList<QVariant>{QStringLiteral("lang"), QStringLiteral("fr_FR")}));
         QCOMPARE(first.getConfig(QStringLiteral("lang")), QStringLiteral("fr_FR"));
     }
@@ -110,14 +110,14 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "[RecordServiceSourceImpl] Cannot resume");
         QCOMPARE(editor.recordingSlot(QStringLiteral("resumeRecording")), false);
         QCOMPARE(editor.recordingSlot(QStringLiteral("pauseRecording")), true);
-        QTRY_VERIFY(editor.isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(editor.isPaused(), kWaitMs);
         QCOMPARE(editor.recordingSlot(QStringLiteral("resumeRecording")), true);
         QCOMPARE(editor.recordingSlot(QStringLiteral("pauseRecording")), true);
         QCOMPARE(editor.recordingSlot(QStringLiteral("stopRecording")), true);
 
-        QVERIFY(stopped.size() == 1 || stopped.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
         QCOMPARE(stopped.at(0).at(0).toString(), QString());
-        QTRY_VERIFY(!editor.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.isRecording(), kWaitMs);
         QVERIFY(!service->isPaused());
         QCOMPARE(service->recordDuration(), 0);
     }
@@ -132,13 +132,14 @@ private slots:
         QSignalSpy atSecond(&second, &TestEditor::historyListChanged);
 
         first.notifyHistoryListChanged();
-        QVERIFY(atSecond.wait(kWaitMs));
-        QTRY_COMPARE(atFirst.size(), 1);
+        // The editors' lines may arrive while the call waits: count, do not wait for a new one.
+        QTRY_COMPARE_WITH_TIMEOUT(atSecond.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(atFirst.size(), 1, kWaitMs);
         QCOMPARE(local.size(), 1);
 
         // The recorder's own screens call the slot directly; editors hear it too.
         service->notifyHistoryListChanged();
-        QTRY_COMPARE(atSecond.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(atSecond.size(), 2, kWaitMs);
         QCOMPARE(local.size(), 2);
     }
 
@@ -156,7 +157,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(editor.isValid(), 30000);
         // A new recorder knows nobody: the editor registers again and starts at handle 1.
         QCOMPARE(editor.registerClient(QStringLiteral("e"), QStringLiteral("/p")), 1);
-        QTRY_COMPARE(editor.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.clientCount(), 1, kWaitMs);
     }
 
     void hostSetUpFailures()

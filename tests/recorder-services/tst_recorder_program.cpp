@@ -213,7 +213,7 @@ private slots:
         QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
-        QVERIFY(wake.wait(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(wake.size(), 1, 15000);
         // The tray's slot ran before the spy's: the window's state is final here.
         QCOMPARE(window->isVisible(), !recording);
         window->setProperty("canShowMainWindow", true);
