@@ -258,7 +258,12 @@ void setRunTimerStart(int64_t monotonicMsValue)
 void startCrashReportProgram()
 {
     // Not waited for: it reports while the dump writer is still writing, and outlives us.
-    spawn(g_prepared.reportPath, g_prepared.reportArgv, nullptr, false);
+    if (spawn(g_prepared.reportPath, g_prepared.reportArgv, nullptr, false))
+        return;
+    static const char kAbsent[] = "[Crash] no crash-report program at: ";
+    (void)!write(STDERR_FILENO, kAbsent, sizeof(kAbsent) - 1);
+    (void)!write(STDERR_FILENO, g_prepared.reportPath, strlen(g_prepared.reportPath));
+    (void)!write(STDERR_FILENO, "\n", 1);
 }
 
 } // namespace CrashHandler

@@ -27,7 +27,8 @@ void setAfterStartCallback(AfterStartCallback callback);
 // is given, from install()).
 void setRunTimerStart(int64_t monotonicMs);
 
-// Starts "Brakwell" beside the program, not waiting for it.
+// Starts "Brakwell" beside the program, not waiting for it; when it cannot be started, says so
+// on standard error (the log files cannot be written from a crashed process).
 void startCrashReportProgram();
 
 } // namespace CrashHandler

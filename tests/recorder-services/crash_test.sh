@@ -2,8 +2,9 @@
 # A deliberate crash, on the main thread and on a child thread, from a program folder whose path
 # holds spaces: the dump writer gets the program, process, thread and address and writes a
 # stack report naming the crashing function, the report program gets "--duration N --source
-# Record", and the process dies of SIGSEGV. Without the dump writer nothing hangs and no report
-# program is started.
+# Record", and the process dies of SIGSEGV. Without the report program the report is still
+# written and the absence told; without the dump writer nothing hangs and no report program is
+# started.
 #   crash_test.sh CRASH_PROBE DUMPER BIN_DIR
 set -uo pipefail
 probe_src="$1"; dumper_src="$2"; bin_dir="$3"
@@ -45,9 +46,22 @@ for where in main thread; do
     for _ in $(seq 100); do [ -s "$work/report-program.txt" ] && break; sleep 0.1; done
     grep -Eq '^--duration [0-9]+ --source Record$' "$work/report-program.txt" \
         || fail "$where: report program started with: $(cat "$work/report-program.txt" 2>/dev/null)"
-    echo "ok   crash on the $where thread: report, report program, SIGSEGV"
+    echo "ok   crash on the ${where/thread/child} thread: report, report program, SIGSEGV"
     passed=$((passed + 1))
 done
+
+# Without the report program the stack report is still written, and its absence is told.
+mv "$folder/Brakwell" "$work/Brakwell"
+rm -f "$logs"/crash_*.txt
+timeout 120 "$folder/crash_probe" main >"$work/probe.log" 2>&1
+rc=$?
+[ "$rc" -eq 139 ] || fail "without the report program: exit status $rc, expected 139"
+ls "$logs"/crash_*.txt >/dev/null 2>&1 || fail "without the report program no stack report was written"
+grep -qF "[Crash] no crash-report program at: $folder/Brakwell" "$work/probe.log" \
+    || fail "the missing report program was not told: $(cat "$work/probe.log")"
+echo "ok   without the report program the stack report is written and the absence told"
+passed=$((passed + 1))
+mv "$work/Brakwell" "$folder/Brakwell"
 
 rm -f "$folder/VelRecorderDumper" "$work/report-program.txt" "$logs"/crash_*.txt
 report=""
