@@ -45,6 +45,7 @@ packages=(
     fonts-noto-core
     procps psmisc curl
     libarchive-dev
+    libdw-dev
     openssl
     dbus-daemon
 )
