@@ -2,6 +2,7 @@
 #include "LogFiles.h"
 #include "NaroSettings.h"
 #include "NativeEventFilter.h"
+#include "PickingTypes.h"
 #include "ProgramSetup.h"
 #include "RecorderCommandLine.h"
 #include "platform/DisplaySession.h"
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
         context->setContextProperty(QStringLiteral("debugMode"), false);
         context->setContextProperty(QStringLiteral("ZON_DEBUG"), commandLine.debug);
 
+        registerPickingTypes(engine);
         ProgramSetup::exitWhenRootFails(engine, rootUrl);
         engine.load(rootUrl);
         // A second start brings the home window forward.

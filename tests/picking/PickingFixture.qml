@@ -1,0 +1,14 @@
+import QtQuick
+import VelRecorderUtilsUI
+import "qrc:/qml/PickingHolder"
+
+// The picking manager as main.qml holds it, and the theme switch for screenshots.
+Item {
+    property alias manager: manager
+
+    function setTheme(index) { NaroTheme.currentTheme = index }
+    function createFrame() { return frameComponent.createObject(null) }
+
+    PickingHolderManager { id: manager; objectName: "pickingHolderManager" }
+    Component { id: frameComponent; BorderFullWindow {} }
+}
