@@ -96,21 +96,15 @@ Window {
                 border.width: 2
                 color: applicationRow.noneSelected || allMouse.containsMouse ? "#282828" : "#1A1A1A"
                 border.color: applicationRow.noneSelected ? "#3d5afe" : "transparent"
-                Image {
-                    id: allIcon
+                // All windows: a two-by-two grid of small panes.
+                Grid {
                     anchors.centerIn: parent
-                    width: 32
-                    height: 32
-                    sourceSize: Qt.size(64, 64)
-                    source: "qrc:/images/icons/allWindow.png"
-                    visible: status === Image.Ready
-                }
-                NaroFontText {
-                    anchors.centerIn: parent
-                    visible: allIcon.status !== Image.Ready
-                    text: "\ue6af"
-                    color: "#FFFFFF"
-                    font.pixelSize: 24
+                    columns: 2
+                    spacing: 3
+                    Repeater {
+                        model: 4
+                        Rectangle { width: 11; height: 9; radius: 2; color: "#FFFFFF" }
+                    }
                 }
                 MouseArea {
                     id: allMouse

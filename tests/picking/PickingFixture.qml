@@ -8,6 +8,11 @@ Item {
 
     function setTheme(index) { NaroTheme.currentTheme = index }
     function createFrame() { return frameComponent.createObject(null) }
+    // As the recording bar places the record frame: on a screen, then the region.
+    function placeFrame(frame, index, rect) {
+        frame.setScreen(Qt.application.screens[index])
+        frame.setGeometry(rect)
+    }
 
     PickingHolderManager { id: manager; objectName: "pickingHolderManager" }
     Component { id: frameComponent; BorderFullWindow {} }

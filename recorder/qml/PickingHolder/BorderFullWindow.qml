@@ -35,11 +35,14 @@ Window {
 
     title: "HalvexExcludeWnd"
     color: "transparent"
+    // On X11 the window manager's frame around a managed window would still take the clicks
+    // that the window itself lets through: the frame window is not managed.
     flags: Qt.platform.os === "osx"
            ? (Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowTransparentForInput)
-           : (Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput)
+           : (Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput
+              | (Qt.platform.os === "linux" ? Qt.X11BypassWindowManagerHint : 0))
 
-    ExcludeFromCapture {}
+    ExcludeFromCapture { objectName: "frameExclusion" }
 
     Item {
         anchors.fill: parent

@@ -73,8 +73,12 @@ Item {
         const list = screenWindowList.slice()
         list.push(w)
         screenWindowList = list
+        // Placed before it is shown: a window shown on another screen first would take the
+        // size in that screen's pixel ratio.
+        const area = Qt.rect(tScreen.virtualX, tScreen.virtualY, tScreen.width, tScreen.height)
+        w.setHolderGemotry(area)
         w.show()
-        w.setHolderGemotry(Qt.rect(tScreen.virtualX, tScreen.virtualY, tScreen.width, tScreen.height))
+        w.setHolderGemotry(area)
         w.pickingHildManager = manager
         w.geometryChanged.connect(function (rect, holder) { manager.screenRecordRect = rect })
         w.pickingAreaFinished.connect(__confirmRegion)

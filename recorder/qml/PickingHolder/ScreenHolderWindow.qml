@@ -271,17 +271,30 @@ Window {
             color: "#80000000"
         }
 
+        // Moves the region with the pointer, without bounds; the check on release decides.
         MouseArea {
             id: moveArea
             objectName: "moveArea"
+            property point pressScene: Qt.point(0, 0)
+            property point startZone: Qt.point(0, 0)
             anchors.fill: parent
             anchors.margins: holder.bordingMargin
             enabled: !holder.isFullScreenMode
             cursorShape: Qt.SizeAllCursor
-            drag.target: zone
-            drag.threshold: 0
-            onPressed: holder.beginAdjust()
+            onPressed: function (mouse) {
+                pressScene = mapToItem(null, mouse.x, mouse.y)
+                startZone = Qt.point(zone.x, zone.y)
+                holder.beginAdjust()
+            }
+            onPositionChanged: function (mouse) {
+                if (!pressed)
+                    return
+                const scene = mapToItem(null, mouse.x, mouse.y)
+                zone.x = startZone.x + scene.x - pressScene.x
+                zone.y = startZone.y + scene.y - pressScene.y
+            }
             onReleased: holder.endAdjust()
+            onCanceled: holder.endAdjust()
         }
 
         AdjustSizeItem {

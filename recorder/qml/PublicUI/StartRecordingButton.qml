@@ -16,13 +16,22 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 8
-        Image {
+        // The record mark: a white ring around a white dot.
+        Rectangle {
             anchors.verticalCenter: parent.verticalCenter
-            width: 28
-            height: 28
-            sourceSize: Qt.size(56, 56)
-            source: "qrc:/images/icons/recordIcon.png"
-            visible: status === Image.Ready
+            width: 20
+            height: 20
+            radius: 10
+            color: "transparent"
+            border.color: "#FFFFFF"
+            border.width: 2
+            Rectangle {
+                anchors.centerIn: parent
+                width: 10
+                height: 10
+                radius: 5
+                color: "#FFFFFF"
+            }
         }
         NaroText {
             anchors.verticalCenter: parent.verticalCenter
