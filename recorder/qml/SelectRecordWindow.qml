@@ -29,18 +29,30 @@ Window {
     visible: false
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
 
-    onVisibleChanged: {
-        if (!visible)
+    // Whether the chooser is shown, as last seen; a refresh runs once per showing.
+    property bool wasShown: false
+    function syncShown() {
+        const now = chooser.visible
+        if (now === wasShown)
+            return
+        wasShown = now
+        escShortcut.enabled = now
+        if (!now)
             return
         selectedWindowIndex = -1
         OrvaneEngine.windowListModel.processListModel.clearSelection()
         OrvaneEngine.refreshAvailableWindows()
     }
+    // The change signals come before the window reports its new state: read it a pass later.
+    onVisibleChanged: Qt.callLater(syncShown)
+    onVisibilityChanged: Qt.callLater(syncShown)
 
     Shortcut {
+        id: escShortcut
+        objectName: "chooserEscShortcut"
         sequence: "Esc"
         context: Qt.ApplicationShortcut
-        enabled: chooser.visible
+        enabled: false
         onActivated: chooser.cancelled()
     }
 
@@ -57,21 +69,21 @@ Window {
         anchors.bottomMargin: 120
         spacing: 30
 
-        NaroText {
-            id: titleText
+        // The hint stands 20 closer to the title than the column's spacing.
+        Column {
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            color: "#FFFFFF"
-            font.pixelSize: 40
-            font.bold: true
-            text: qsTranslate("QObject", "Select a recording window")
-        }
-        Item {
-            width: parent.width
-            height: hint.height - 20
+            spacing: 10
+            NaroText {
+                id: titleText
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                color: "#FFFFFF"
+                font.pixelSize: 40
+                font.bold: true
+                text: qsTranslate("QObject", "Select a recording window")
+            }
             NaroText {
                 id: hint
-                y: -20
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 color: NaroTheme.contrastAltCenterColor

@@ -33,9 +33,29 @@ private:
 
 namespace PickingTest {
 
+// Items by objectName, also the delegates of views, which hang in the item tree only.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 inline QQuickItem *item(QObject *root, const char *name)
 {
-    return root ? root->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    if (!root)
+        return nullptr;
+    if (auto *found = root->findChild<QQuickItem *>(QString::fromLatin1(name)))
+        return found;
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        return findItem(window->contentItem(), QString::fromLatin1(name));
+    return findItem(qobject_cast<QQuickItem *>(root), QString::fromLatin1(name));
 }
 
 inline QPoint centreOf(QQuickItem *item)

@@ -330,6 +330,8 @@ void TestPickingScreens::screenPickingShowsAndConfirmsAScreen()
 
     xdotool({"mousemove", "960", "540"});
     QTRY_VERIFY(item(list[0], "fullScreenPanel")->isVisible());
+    // The region's handles go 500 ms after the switch to the full-screen panel.
+    QTRY_VERIFY(!item(list[0], "adjustItem")->property("enableAdjust").toBool());
     for (int theme : {1, 0}) {
         QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, theme));
         saveScreenshot(list[0], theme ? QStringLiteral("screen-chooser-light") : QStringLiteral("screen-chooser-dark"));
