@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <xcb/xcb.h>
@@ -372,6 +373,7 @@ void TestPickingScreens::recordFramePlacesTheArea()
     QMetaObject::invokeMethod(m_root, "createFrame", Q_RETURN_ARG(QVariant, created));
     std::unique_ptr<QQuickWindow> frame(qobject_cast<QQuickWindow *>(created.value<QObject *>()));
     QVERIFY(frame);
+    QQmlEngine::setObjectOwnership(frame.get(), QQmlEngine::CppOwnership);
     QMetaObject::invokeMethod(m_root, "placeFrame", Q_ARG(QVariant, QVariant::fromValue<QObject *>(frame.get())),
                               Q_ARG(QVariant, screen), Q_ARG(QVariant, region));
     QCOMPARE(frame->geometry(), QGuiApplication::screens().at(screen)->geometry());
@@ -423,6 +425,7 @@ void TestPickingScreens::recordFrameLetsClicksThroughAndStaysOutOfCapture()
     QMetaObject::invokeMethod(m_root, "createFrame", Q_RETURN_ARG(QVariant, created));
     std::unique_ptr<QQuickWindow> frame(qobject_cast<QQuickWindow *>(created.value<QObject *>()));
     QVERIFY(frame);
+    QQmlEngine::setObjectOwnership(frame.get(), QQmlEngine::CppOwnership);
     QMetaObject::invokeMethod(m_root, "placeFrame", Q_ARG(QVariant, QVariant::fromValue<QObject *>(frame.get())),
                               Q_ARG(QVariant, 0), Q_ARG(QVariant, QRectF(300, 250, 300, 200)));
     frame->show();

@@ -95,6 +95,7 @@ void TestWindowChooser::open()
         QMetaObject::invokeMethod(m_root, "createChooser", Q_RETURN_ARG(QVariant, created));
         m_chooser = qobject_cast<QQuickWindow *>(created.value<QObject *>());
         QVERIFY(m_chooser);
+        QQmlEngine::setObjectOwnership(m_chooser, QQmlEngine::CppOwnership);
     }
     QMetaObject::invokeMethod(m_root, "hideChooser", Q_ARG(QVariant, QVariant::fromValue<QObject *>(m_chooser)));
     // Hidden and shown in separate passes, as the user closes and opens it again.
@@ -199,6 +200,7 @@ void TestWindowChooser::frameStandsAroundTheWindow()
     QMetaObject::invokeMethod(m_root, "createFrame", Q_RETURN_ARG(QVariant, created));
     std::unique_ptr<QQuickWindow> frame(qobject_cast<QQuickWindow *>(created.value<QObject *>()));
     QVERIFY(frame);
+    QQmlEngine::setObjectOwnership(frame.get(), QQmlEngine::CppOwnership);
     QMetaObject::invokeMethod(m_root, "frameFor", Q_ARG(QVariant, QVariant::fromValue<QObject *>(frame.get())),
                               Q_ARG(QVariant, QRectF(m_editorRect)), Q_ARG(QVariant, QStringLiteral("Editor")),
                               Q_ARG(QVariant, QSizeF(1280, 720)));
