@@ -56,8 +56,10 @@ Window {
         onActivated: chooser.cancelled()
     }
 
+    // Light or dark with the theme, so that the theme's text colours stay readable on it.
     NaroBlurBackground {
         anchors.fill: parent
+        color: NaroTheme.currentTheme === 1 ? Qt.rgba(1, 1, 1, 0.75) : Qt.rgba(0, 0, 0, 0.6)
     }
 
     Column {
@@ -77,7 +79,7 @@ Window {
                 id: titleText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                color: "#FFFFFF"
+                color: NaroTheme.textColor
                 font.pixelSize: 40
                 font.bold: true
                 text: qsTranslate("QObject", "Select a recording window")
@@ -262,7 +264,7 @@ Window {
                         NaroText {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 32
-                            color: "#FFFFFF"
+                            color: NaroTheme.textColor
                             font.pixelSize: 13
                             text: cell.windowName
                             elide: Text.ElideRight
