@@ -325,8 +325,7 @@ void TestPickingScreens::screenPickingShowsAndConfirmsAScreen()
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(item(right, "screenNameText")->property("text").toString(), QStringLiteral("RIGHT"));
     // Device pixels of the scaled screen and its refresh rate.
-    const QString size = item(right, "screenSizeText")->property("text").toString();
-    QVERIFY2(size.startsWith(QStringLiteral("1920 * 1080 @ ")) && size.endsWith(QStringLiteral("Hz")), qPrintable(size));
+    QCOMPARE(item(right, "screenSizeText")->property("text").toString(), QStringLiteral("1920 * 1080 @ 60Hz"));
     QVERIFY(!item(list[0], "fullScreenPanel")->isVisible());
 
     xdotool({"mousemove", "960", "540"});
