@@ -36,6 +36,7 @@ private slots:
     void movesAcrossScreenEdges();
     void escAndANewPickRemoveTheWindows();
     void screenPickingShowsAndConfirmsAScreen();
+    void automaticLayerFollowsTheWindowUnderThePointer();
     void recordFramePlacesTheArea_data();
     void recordFramePlacesTheArea();
     void recordFrameLetsClicksThroughAndStaysOutOfCapture();
@@ -352,6 +353,55 @@ void TestPickingScreens::screenPickingShowsAndConfirmsAScreen()
     QCOMPARE(finished.at(0).at(1).toRectF(), QRectF(1920, 0, 1920, 1080));
     QCOMPARE(finished.at(0).at(2).toString(), QStringLiteral("RIGHT"));
     QCOMPARE(windowsAtSignal, 0);
+}
+
+void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
+{
+    TestWindows others;
+    QVERIFY(others.ready());
+    TestWindows::Spec spec;
+    spec.rect = QRect(300, 200, 500, 400);
+    spec.pid = 1;
+    spec.undecorated = true;
+    QVERIFY(others.waitViewable(others.create(spec)));
+
+    xdotool({"mousemove", "100", "100"});
+    call("customSize");
+    QQuickWindow *left = windows().value(0);
+    QVERIFY(QTest::qWaitForWindowExposed(left));
+    QTRY_COMPARE(left->geometry(), QRect(0, 0, 1920, 1080));
+    for (QQuickWindow *w : windows()) {
+        w->setProperty("autoPickingArea", true);
+        QMetaObject::invokeMethod(w, "enterPicking");
+    }
+    QQuickItem *layer = item(left, "pickingArea");
+    QVERIFY(layer->isVisible());
+    QSignalSpy started(m_manager, SIGNAL(startPicking()));
+
+    // Hovering: the region is the other program's window under the pointer, magnified there.
+    // The layer follows motion, as a user's pointer moves over it.
+    xdotool({"mousemove", "490", "390"});
+    xdotool({"mousemove", "500", "400"});
+    QTRY_COMPARE(pixelRect(left), QRectF(300, 200, 500, 400));
+    QTRY_VERIFY(item(left, "magnifierBox")->isVisible());
+    QCOMPARE(layer->property("pointedX").toReal(), 500.0);
+    // Our own picking windows are never picked: the bare desktop gives an empty region.
+    xdotool({"mousemove", "1490", "890"});
+    xdotool({"mousemove", "1500", "900"});
+    QTRY_COMPARE(pixelRect(left).size(), QSizeF(0, 0));
+
+    // Dragging draws the region; releasing it ends the automatic picking on every window.
+    xdotool({"mousemove", "990", "290"});
+    xdotool({"mousemove", "1000", "300"});
+    xdotool({"mousedown", "1"});
+    QTRY_COMPARE(started.count(), 1);
+    xdotool({"mousemove", "1200", "500"});
+    xdotool({"mousemove", "1400", "700"});
+    QTRY_COMPARE(pixelRect(left), QRectF(1000, 300, 400, 400));
+    xdotool({"mouseup", "1"});
+    QTRY_VERIFY(!layer->isVisible());
+    QVERIFY(!item(windows().value(1), "pickingArea")->isVisible());
+    QCOMPARE(pixelRect(left), QRectF(1000, 300, 400, 400));
 }
 
 void TestPickingScreens::recordFramePlacesTheArea_data()
