@@ -2,6 +2,7 @@
 
 #include "InfoEvent.h"
 #include "NaroSettings.h"
+#include "PickingTypes.h"
 #include "engine/OrvaneEngine.h"
 #include "service/RecordServiceSourceImpl.h"
 
@@ -20,15 +21,15 @@ void addImageProvider(QQmlApplicationEngine &qml, QQmlImageProviderBase *provide
 void registerTypes(OrvaneEngine *engine)
 {
     qmlRegisterSingletonInstance("OrvaneEngine", 1, 0, "OrvaneEngine", engine);
-
-    // --- Picking types ("Orvane.Window" HolderWindow, "Orvane.Control" PixmapDisplay) ---
 }
 
 void setContextProperties(QQmlApplicationEngine &qml, const ContextObjects &objects)
 {
     QQmlContext *context = qml.rootContext();
 
-    // --- Picking context property (gCursorWindowRect) comes first ---
+    // The picking types ("Orvane.Window" HolderWindow, "Orvane.Control" PixmapDisplay) and
+    // gCursorWindowRect, first of the context properties.
+    registerPickingTypes(qml);
 
     context->setContextProperty(QStringLiteral("ApplicationDirPath"), QCoreApplication::applicationDirPath());
     context->setContextProperty(QStringLiteral("gNaroSettings"), objects.settings);
