@@ -6,6 +6,7 @@
 #include "project/VideoClipListModel.h"
 #include "project/ZoomEventListModel.h"
 
+#include <QDir>
 #include <QJsonObject>
 
 // What a loaded project must keep: its assets folder inside its own folder, every timeline row
