@@ -149,7 +149,7 @@ private slots:
         screen.screenIndex = 0;
         overlay.syncToVideo({}, { screen });
         for (const int64_t t : { kMin, kMin + 1, int64_t(-1), int64_t(0), int64_t(999), kMax - 1, kMax,
-                                 first / 2 + second / 2 }) {
+                                 int64_t(first / 2 + second / 2) }) {
             const int64_t synced = overlay.trackTime(t);
             for (const int64_t at : { t, synced }) {
                 for (const int window : { 0, 100 }) {

@@ -23,6 +23,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+
 namespace {
 
 constexpr char kSrt[] = "1\n00:00:00,100 --> 00:00:00,900\nInside\n\n";
@@ -68,21 +72,15 @@ QStringList snapshot(const QString &folder)
 // Moves every modification time under `folder` a day back, so that any later write shows.
 bool ageTree(const QString &folder)
 {
-    const QDateTime past = QDateTime::currentDateTime().addDays(-1);
+    QStringList paths { folder };
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!QFileInfo(path).isSymLink())
-            paths << path;
-    }
-    paths << folder;
-    // Deepest first: touching a file must not change its folder's time afterwards.
-    std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    while (it.hasNext())
+        paths << it.next();
+    const timespec past { time(nullptr) - 86400, 0 };
+    const timespec times[2] { past, past };
     for (const QString &path : std::as_const(paths)) {
-        QFile file(path);
-        const bool open = QFileInfo(path).isDir() ? file.open(QIODevice::ReadOnly) : file.open(QIODevice::ReadWrite);
-        if (!open || !file.setFileTime(past, QFileDevice::FileModificationTime))
+        // Links keep their own times; a folder's time does not change when its entries' do.
+        if (utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
     }
     return true;
