@@ -48,6 +48,7 @@ packages=(
     libdw-dev
     openssl
     dbus-daemon
+    clang libclang-rt-dev
 )
 
 missing=()
