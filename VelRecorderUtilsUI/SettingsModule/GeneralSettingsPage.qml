@@ -38,10 +38,10 @@ Rectangle {
             // A chosen folder replaces the binding; the setting takes it and the label follows
             // the setting again (an empty folder falls back to its default there).
             onTextChanged: {
-                if (text === page.naroSettings[block.settingName])
+                if (folderLabel.text === page.naroSettings[block.settingName])
                     return
-                page.naroSettings[block.settingName] = text
-                text = Qt.binding(() => page.naroSettings[block.settingName])
+                page.naroSettings[block.settingName] = folderLabel.text
+                folderLabel.text = Qt.binding(() => page.naroSettings[block.settingName])
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QTest>
 #include <QUuid>
 
 // The file manager's side of the freedesktop interface; keeps what it was asked to show.
@@ -291,6 +292,12 @@ QVariantMap AppWindowsTestSupport::runAboutChild(const QString &keys)
             {QStringLiteral("crashed"), child.exitStatus() == QProcess::CrashExit},
             {QStringLiteral("exitCode"), child.exitCode()},
             {QStringLiteral("output"), QString::fromUtf8(child.readAll())}};
+}
+
+void AppWindowsTestSupport::typeKeys(QQuickWindow *window, const QVariantList &keys) const
+{
+    for (const QVariant &key : keys)
+        QTest::keyClick(window, Qt::Key(key.toInt()));
 }
 
 bool AppWindowsTestSupport::grab(QQuickWindow *window, const QString &name) const

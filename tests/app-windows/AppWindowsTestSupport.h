@@ -60,6 +60,9 @@ public:
     // or "X" for another key) into it: {"crashed": bool, "exitCode": int, "output": string}.
     Q_INVOKABLE QVariantMap runAboutChild(const QString &keys);
 
+    // Presses and releases each key in the window, as typed with the window focused.
+    Q_INVOKABLE void typeKeys(QQuickWindow *window, const QVariantList &keys) const;
+
     // Saves the window's picture as "<output>/<name>.png"; false when it cannot.
     Q_INVOKABLE bool grab(QQuickWindow *window, const QString &name) const;
 

@@ -1,7 +1,7 @@
 #include "UsageEventRecorder.h"
 
 namespace {
-QVariantMap event(const char *kind, const QString &window, const QString &activity, const QVariantMap &attributes)
+QVariantMap eventRecord(const char *kind, const QString &window, const QString &activity, const QVariantMap &attributes)
 {
     return {{QStringLiteral("kind"), QString::fromLatin1(kind)},
             {QStringLiteral("window"), window},
@@ -14,12 +14,12 @@ void UsageEventRecorder::sendInfo(const QString &window, const QString &activity
                                   const QString &source)
 {
     Q_UNUSED(source);
-    m_events.append(event("info", window, activity, attributeMap));
+    m_events.append(eventRecord("info", window, activity, attributeMap));
 }
 
 void UsageEventRecorder::sendInfoEx(const QString &window, const QString &activity, const QVariantMap &attributeMap,
                                     const QString &source)
 {
     Q_UNUSED(source);
-    m_events.append(event("infoEx", window, activity, attributeMap));
+    m_events.append(eventRecord("infoEx", window, activity, attributeMap));
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelRecorderUtilsUI
+import "Clicks.js" as Clicks
 
 // The About window (versions, link, notice, the hidden crash keys in a child process) and the
 // update dialog against a local HTTPS server serving the update description.
@@ -23,13 +24,15 @@ Item {
     }
 
     TestCase {
+        id: aboutTest
         name: "AboutWindow"
         when: windowShown
 
         function test_versions_and_notice() {
             const about = createTemporaryObject(aboutComponent, root)
             about.showWindowCenter(null)
-            tryVerify(() => about.visible)
+            about.requestActivate()
+            Clicks.waitShown(aboutTest, about)
             compare(findChild(about.contentItem, "productName").text, "Tarvoli Recorder")
             compare(findChild(about.contentItem, "versionText").text, "Version: 2.0.0")
             verify(findChild(about.contentItem, "legalNotice").text.includes(String(new Date().getFullYear())))
@@ -45,16 +48,15 @@ Item {
             const about = createTemporaryObject(aboutComponent, root, {crashSequence: "BBBBBBBBBB"})
             about.showWindowCenter(null)
             about.requestActivate()
-            tryVerify(() => about.active)
-            for (const key of [Qt.Key_Up, Qt.Key_Z, Qt.Key_Down, Qt.Key_Left])
-                keyClick(key)
+            Clicks.waitShown(aboutTest, about)
+            testSupport.typeKeys(about, [Qt.Key_Up, Qt.Key_Z, Qt.Key_Down, Qt.Key_Left])
             compare(about.keySequence, "UDL")
             about.close()
             about.showWindowCenter(null)
             about.requestActivate()
-            tryVerify(() => about.active)
-            for (const key of [Qt.Key_Right, Qt.Key_B, Qt.Key_A, Qt.Key_Up, Qt.Key_Down, Qt.Key_Left, Qt.Key_Right, Qt.Key_Up])
-                keyClick(key)
+            Clicks.waitShown(aboutTest, about)
+            testSupport.typeKeys(about, [Qt.Key_Right, Qt.Key_B, Qt.Key_A, Qt.Key_Up, Qt.Key_Down, Qt.Key_Left,
+                                         Qt.Key_Right, Qt.Key_Up])
             // Eleven letters: the oldest went.
             compare(about.keySequence, "DLRBAUDLRU")
         }
@@ -84,6 +86,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "CheckUpdateDialog"
         when: windowShown
 
@@ -101,7 +104,8 @@ Item {
         function showDialog(properties) {
             const dialog = createTemporaryObject(updateComponent, root, properties || {})
             dialog.showWindowCenter(null)
-            tryVerify(() => dialog.visible)
+            dialog.requestActivate()
+            Clicks.waitShown(test, dialog)
             return dialog
         }
 
@@ -178,7 +182,7 @@ Item {
             compare(testSupport.httpsRequests().length, before)
             // "Update" with no page opens nothing, still reports and closes.
             const updates = createTemporaryObject(spyComponent, root, {target: dialog, signalName: "updateClicked"})
-            mouseClick(findChild(dialog.contentItem, "updateButton"))
+            Clicks.click(test, findChild(dialog.contentItem, "updateButton"))
             compare(updates.count, 1)
             compare(updates.signalArguments[0][0], "")
             verify(!dialog.visible)
@@ -190,7 +194,7 @@ Item {
             const dialog = showDialog()
             compare(dialog.checkState, 0)
             const cancels = createTemporaryObject(spyComponent, root, {target: dialog, signalName: "cancelClicked"})
-            mouseClick(findChild(dialog.contentItem, "cancelButton"))
+            Clicks.click(test, findChild(dialog.contentItem, "cancelButton"))
             compare(cancels.count, 1)
             verify(!dialog.visible)
             // The check goes on; its outcome still arrives.

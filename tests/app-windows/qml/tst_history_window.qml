@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import VelRecorderUtilsUI
 import velrecorder_core
+import "Clicks.js" as Clicks
 
 // The history window on generated projects with the real history list, editor probe, stub
 // editor and file manager: open, locate, delete, the refusals, and hostile project files whose
@@ -50,7 +51,7 @@ Item {
         function showWindow() {
             window.showWindowCenter(null)
             window.requestActivate()
-            tryVerify(() => window.visible && window.active)
+            Clicks.waitShown(test, window)
         }
 
         function entry(row) {
@@ -96,7 +97,7 @@ Item {
             const projects = addProjects()
             showWindow()
             const before = testSupport.editorStarts().length
-            mouseClick(entry(rowOf(projects.fine)))
+            Clicks.click(test, entry(rowOf(projects.fine)))
             tryCompare(window, "visible", false)
             tryVerify(() => testSupport.editorStarts().length === before + 1, 10000)
             const args = testSupport.editorStarts()[before]
@@ -109,7 +110,7 @@ Item {
             const projects = addProjects()
             showWindow()
             const before = testSupport.editorStarts().length
-            mouseClick(findChild(entry(rowOf(projects.broken)), "editButton"))
+            clickButton(findChild(entry(rowOf(projects.broken)), "editButton"))
             const error = findChildPopup("projectErrorPopup")
             tryCompare(error, "opened", true)
             compare(error.messageText, "Project Error")
@@ -120,7 +121,7 @@ Item {
             compare([events[1].kind, events[1].window, events[1].activity], ["infoEx", "", "Info_FailedOpen_vrx"])
             compare(testSupport.editorStarts().length, before)
             testSupport.grab(window, "history-project-error")
-            mouseClick(error.centerBoxItem.acceptButton)
+            Clicks.click(test, error.centerBoxItem.acceptButton)
             tryCompare(error, "opened", false)
         }
 
@@ -128,11 +129,11 @@ Item {
             const projects = addProjects()
             showWindow()
             testSupport.setEditorRunnable(false)
-            mouseClick(entry(rowOf(projects.fine)))
+            Clicks.click(test, entry(rowOf(projects.fine)))
             const error = findChildPopup("launchErrorPopup")
             tryCompare(error, "opened", true)
             verify(window.visible)
-            mouseClick(error.centerBoxItem.acceptButton)
+            Clicks.click(test, error.centerBoxItem.acceptButton)
             tryCompare(error, "opened", false)
         }
 
@@ -140,7 +141,7 @@ Item {
             const projects = addProjects()
             showWindow()
             const before = testSupport.fileManagerRequests().length
-            mouseClick(findChild(entry(rowOf(projects.fine)), "locationButton"))
+            clickButton(findChild(entry(rowOf(projects.fine)), "locationButton"))
             tryVerify(() => testSupport.fileManagerRequests().length === before + 1, 10000)
             compare(testSupport.fileManagerRequests()[before], "ShowItems file://" + projects.fine)
             verify(window.visible)
@@ -151,13 +152,13 @@ Item {
             showWindow()
             const folder = QmlHelper.getPathDir(projects.fine)
             const others = [projects.broken, projects.edited].map(p => testSupport.listTree(QmlHelper.getPathDir(p)))
-            mouseClick(findChild(entry(rowOf(projects.fine)), "deleteButton"))
+            clickButton(findChild(entry(rowOf(projects.fine)), "deleteButton"))
             const confirm = findChild(window, "deleteConfirm")
             tryCompare(confirm, "visible", true)
             compare(confirm.messageText, "Confirm deletion? No recovery is possible after deletion.")
             compare(window.projectFilePath, projects.fine)
             testSupport.grab(confirm, "history-delete-confirm")
-            mouseClick(findChild(confirm.contentItem, "acceptButton"))
+            Clicks.click(test, findChild(confirm.contentItem, "acceptButton"))
             tryCompare(history, "count", 2)
             compare(rowOf(projects.fine), -1)
             compare(testSupport.listTree(folder), [])
@@ -168,10 +169,10 @@ Item {
             const projects = addProjects()
             showWindow()
             const tree = testSupport.listTree(QmlHelper.getPathDir(projects.fine))
-            mouseClick(findChild(entry(rowOf(projects.fine)), "deleteButton"))
+            clickButton(findChild(entry(rowOf(projects.fine)), "deleteButton"))
             const confirm = findChild(window, "deleteConfirm")
             tryCompare(confirm, "visible", true)
-            mouseClick(findChild(confirm.contentItem, "rejectButton"))
+            Clicks.click(test, findChild(confirm.contentItem, "rejectButton"))
             tryCompare(confirm, "visible", false)
             compare(history.count, 3)
             compare(testSupport.listTree(QmlHelper.getPathDir(projects.fine)), tree)
@@ -180,13 +181,13 @@ Item {
         function test_delete_by_path_after_a_reload() {
             const projects = addProjects()
             showWindow()
-            mouseClick(findChild(entry(rowOf(projects.edited)), "deleteButton"))
+            clickButton(findChild(entry(rowOf(projects.edited)), "deleteButton"))
             const confirm = findChild(window, "deleteConfirm")
             tryCompare(confirm, "visible", true)
             // Another program adds a project while the confirmation is open: the rows shift.
             const newer = testSupport.makeProject("newer-" + Date.now())
             verify(history.addHistory(newer))
-            mouseClick(findChild(confirm.contentItem, "acceptButton"))
+            Clicks.click(test, findChild(confirm.contentItem, "acceptButton"))
             tryCompare(history, "count", 3)
             compare(rowOf(projects.edited), -1)
             verify(rowOf(projects.fine) >= 0 && rowOf(newer) >= 0)
@@ -197,14 +198,14 @@ Item {
             const projects = addProjects()
             verify(testSupport.holdEditorLock(projects.edited))
             showWindow()
-            mouseClick(findChild(entry(rowOf(projects.edited)), "deleteButton"))
+            clickButton(findChild(entry(rowOf(projects.edited)), "deleteButton"))
             const refusal = findChildPopup("editingPopup")
             tryCompare(refusal, "opened", true)
             compare(refusal.messageText, "Unable to Delete")
             compare(refusal.subMessageText, "This project is currently being edited and cannot be deleted.")
             verify(!findChild(window, "deleteConfirm").visible)
             testSupport.grab(window, "history-being-edited")
-            mouseClick(refusal.centerBoxItem.acceptButton)
+            Clicks.click(test, refusal.centerBoxItem.acceptButton)
             tryCompare(refusal, "opened", false)
             compare(history.count, 3)
             verify(testSupport.exists(projects.edited))
@@ -228,15 +229,19 @@ Item {
             verify(history.addHistory(hostile.projectPath))
             const outsideBefore = testSupport.listTree(hostile.outsideFolder)
             showWindow()
-            mouseClick(findChild(entry(rowOf(hostile.projectPath)), "deleteButton"))
+            clickButton(findChild(entry(rowOf(hostile.projectPath)), "deleteButton"))
             const confirm = findChild(window, "deleteConfirm")
             tryCompare(confirm, "visible", true)
-            mouseClick(findChild(confirm.contentItem, "acceptButton"))
+            Clicks.click(test, findChild(confirm.contentItem, "acceptButton"))
             tryCompare(history, "count", 0)
             verify(testSupport.exists(hostile.sentinel))
             compare(testSupport.listTree(hostile.outsideFolder), outsideBefore)
             if (data.kind === "sessionDotDot")
                 verify(testSupport.exists(QmlHelper.getPathDir(hostile.projectPath) + "/keep.txt"))
+        }
+
+        function clickButton(button) {
+            Clicks.click(test, button)
         }
 
         function findChildPopup(name) {

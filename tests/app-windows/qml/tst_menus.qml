@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelRecorderUtilsUI
+import "Clicks.js" as Clicks
 import velrecorder_core
 
 // The application menus: placement near the screen's edges, the language switch retranslating
@@ -14,6 +15,7 @@ Item {
         id: hostComponent
         Window {
             property alias button: settingsButton
+            property alias caption: caption
             width: 320
             height: 200
             flags: Qt.Window | Qt.FramelessWindowHint
@@ -25,6 +27,11 @@ Item {
                 width: 32
                 height: 32
                 color: "#3B76FF"
+            }
+            NaroText {
+                id: caption
+                anchors.centerIn: parent
+                text: qsTranslate("QObject", "History project")
             }
         }
     }
@@ -42,6 +49,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "AppMenus"
         when: windowShown
 
@@ -59,14 +67,15 @@ Item {
             host.y = area.y + 100
             host.show()
             host.requestActivate()
-            tryVerify(() => host.active)
+            Clicks.waitShown(test, host)
             menu = createTemporaryObject(menuComponent, root, {parentWindow: host})
             return area
         }
 
         function showMenu() {
             menu.showMenu(host.button)
-            tryVerify(() => menu.visible && QmlHelper.focusWindow === menu)
+            tryVerify(() => menu.visible && QmlHelper.focusWindow === menu
+                      && menu.contentItem.width === menu.width && menu.contentItem.height === menu.height)
         }
 
         function entry(name) {
@@ -108,11 +117,13 @@ Item {
         function test_language_switch_retranslates_in_place() {
             openHost(false)
             showMenu()
-            mouseClick(entry("settingsEntry"))
+            Clicks.click(test, entry("settingsEntry"))
             const settings = menu.settingsWindow
             tryVerify(() => settings && settings.visible)
             const tabText = findChild(settings.contentItem, "settingsTabText0")
             compare(tabText.text, "General Settings")
+            settings.close()
+            compare(host.caption.text, "History project")
             const before = gOrvaneInfoEvent.events().length
 
             host.requestActivate()
@@ -120,16 +131,21 @@ Item {
             mouseMove(entry("languageEntry"))
             const submenu = findChild(menu, "languageMenu")
             tryCompare(submenu, "opened", true)
-            const french = findChild(submenu.contentItem, "language_fr")
-            mouseClick(french)
+            Clicks.click(test, findChild(submenu.contentItem, "language_fr"))
             compare(gNaroSettings.currentLanguageCode, "fr")
+            // The host's visible text and the kept windows change at once.
+            compare(host.caption.text, "Projets récents")
             compare(tabText.text, "Paramètres généraux")
-            compare(settings.title, "Paramètres")
-            verify(settings.visible)
+            compare(entry("languageEntry").text, "Langue")
             const events = gOrvaneInfoEvent.events().slice(before).map(e => [e.kind, e.window, e.activity, e.attributes])
             compare(events, [["info", "Setting", "Result_Language", {"Language": "fr"}],
                              ["infoEx", "", "Result_Language_vrx", {"e_language_vrx": "fr"}]])
+            host.requestActivate()
+            showMenu()
+            Clicks.click(test, entry("settingsEntry"))
+            tryVerify(() => settings.visible)
             verify(testSupport.grab(settings, "settings-general-french"))
+            settings.close()
 
             // The checked language again: reported, nothing changes.
             host.requestActivate()
@@ -141,12 +157,13 @@ Item {
             gOrvaneInfoEvent.clear()
             const languageSpy = Qt.createQmlObject("import QtTest; SignalSpy { signalName: 'currentLanguageCodeChanged' }", root)
             languageSpy.target = gNaroSettings
-            mouseClick(findChild(submenu.contentItem, "language_fr"))
+            Clicks.click(test, findChild(submenu.contentItem, "language_fr"))
             compare(gOrvaneInfoEvent.events().length, 2)
             compare(languageSpy.count, 0)
             languageSpy.destroy()
 
             gNaroSettings.currentLanguageCode = "en"
+            compare(host.caption.text, "History project")
             compare(tabText.text, "General Settings")
         }
 
@@ -165,7 +182,7 @@ Item {
             const activated = Qt.createQmlObject("import QtTest; SignalSpy { signalName: 'subWindowActivated' }", root)
             activated.target = menu
             showMenu()
-            mouseClick(entry(data.entry))
+            Clicks.click(test, entry(data.entry))
             const first = menu[data.slot]
             verify(first)
             tryVerify(() => first.visible && first.active)
@@ -176,7 +193,7 @@ Item {
             host.requestActivate()
             tryVerify(() => host.active)
             showMenu()
-            mouseClick(entry(data.entry))
+            Clicks.click(test, entry(data.entry))
             compare(menu[data.slot], first)
             tryVerify(() => first.visible && first.active)
             compare(activated.count, 2)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelRecorderUtilsUI
+import "Clicks.js" as Clicks
 
 // The settings window on the program's settings object, starting from no settings file: what
 // it shows, what each control writes and reports, and what it keeps between showings.
@@ -15,6 +16,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "SettingsWindow"
         when: windowShown
 
@@ -28,11 +30,11 @@ Item {
         function show() {
             window.showWindowCenter(null)
             window.requestActivate()
-            tryVerify(() => window.visible && window.active)
+            Clicks.waitShown(test, window)
         }
 
         function selectTab(index) {
-            mouseClick(findChild(window.contentItem, "settingsTab" + index))
+            Clicks.click(test, findChild(window.contentItem, "settingsTab" + index))
             compare(window.currentTab, index)
         }
 
@@ -42,12 +44,12 @@ Item {
 
         function choose(rowName, index) {
             const box = combo(rowName)
-            mouseClick(box)
+            Clicks.click(test, box)
             tryCompare(box.popup, "opened", true)
             const list = box.popup.contentItem
             tryVerify(() => list.itemAtIndex(index) !== null)
             list.positionViewAtIndex(index, ListView.Contain)
-            mouseClick(list.itemAtIndex(index))
+            Clicks.click(test, list.itemAtIndex(index))
             tryCompare(box.popup, "visible", false)
         }
 
@@ -107,7 +109,7 @@ Item {
             compare(combo(data.row).displayText, data.text)
             compare(gOrvaneInfoEvent.events().map(e => [e.kind, e.window, e.activity, e.attributes]), data.events)
             if (!data.unchanged)
-                verify(testSupport.settingsFileText().includes(data.key.split("/")[1] + "=" + data.index))
+                tryVerify(() => testSupport.settingsFileText().includes(data.key.split("/")[1] + "=" + data.index))
 
             // The same entry again: nothing written, nothing reported.
             const file = testSupport.settingsFileText()
@@ -130,11 +132,11 @@ Item {
             selectTab(1)
             const row = findChild(window.contentItem, "hideTaskbarRow")
             const was = gNaroSettings.hideTaskbar
-            mouseClick(row.switchItem)
+            Clicks.click(test, row.switchItem)
             compare(gNaroSettings.hideTaskbar, !was)
             compare(row.switchItem.isChecked, !was)
-            verify(testSupport.settingsFileText().includes("hideTaskbar=" + !was))
-            mouseClick(row.switchItem)
+            tryVerify(() => testSupport.settingsFileText().includes("hideTaskbar=" + !was))
+            Clicks.click(test, row.switchItem)
             compare(gNaroSettings.hideTaskbar, was)
             compare(gOrvaneInfoEvent.events().length, 0)
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelRecorderUtilsUI
+import "Clicks.js" as Clicks
 
 // The rating window: choosing a face, the comment limit, when "Submit" is enabled, and the form
 // that reaches a local HTTPS server.
@@ -19,6 +20,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "UserRateWindow"
         when: windowShown
 
@@ -29,7 +31,7 @@ Item {
             window.init(true)
             window.showWindowCenter(null)
             window.requestActivate()
-            tryVerify(() => window.visible && window.active)
+            Clicks.waitShown(test, window)
         }
 
         function submitButton() {
@@ -47,33 +49,35 @@ Item {
 
         function test_submit_enabled(data) {
             if (data.rate > 0)
-                mouseClick(findChild(window.contentItem, "rateCell" + data.rate))
+                Clicks.click(test, findChild(window.contentItem, "rateCell" + data.rate))
             compare(window.rate, data.rate)
             if (data.comment !== "") {
-                mouseClick(findChild(window.contentItem, "commentArea"))
-                keySequence(data.comment)
+                Clicks.click(test, findChild(window.contentItem, "commentArea"))
+                for (const letter of data.comment)
+                    keyClick(letter)
             }
             compare(window.comment, data.comment)
             compare(submitButton().enabled, data.enabled)
         }
 
         function test_faces_show_the_choice() {
-            mouseClick(findChild(window.contentItem, "rateCell3"))
-            mouseClick(findChild(window.contentItem, "rateCell3"))
+            Clicks.click(test, findChild(window.contentItem, "rateCell3"))
+            Clicks.click(test, findChild(window.contentItem, "rateCell3"))
             compare(window.rate, 3)
             for (let step = 1; step <= 5; ++step) {
                 const image = findChild(findChild(window.contentItem, "rateCell" + step), "rateImage")
                 compare(image.source.toString(), "qrc:/VelRecorderUtilsUI/images/UserRate/"
                         + (step === 3 ? "3" : step + "-" + step) + ".png")
-                compare(image.status, Image.Ready)
+                tryCompare(image, "status", Image.Ready)
             }
         }
 
         function test_comment_cut_at_500() {
             const area = findChild(window.contentItem, "commentArea")
-            mouseClick(area)
+            Clicks.click(test, area)
             area.insert(0, "x".repeat(498))
-            keySequence("abcd")
+            for (const letter of "abcd")
+                keyClick(letter)
             compare(area.length, 500)
             compare(area.text, "x".repeat(498) + "ab")
             compare(area.cursorPosition, 500)
@@ -87,13 +91,12 @@ Item {
             const query = "a=statistics&p_type=m_halvex_user_rate&pid=vrxwin"
             testSupport.setSetting("Rating/endpoint", testSupport.httpsUrl("/product/index.php/?" + query))
             const submitted = createTemporaryObject(spyComponent, root, {target: window, signalName: "submitted"})
-            mouseClick(findChild(window.contentItem, "rateCell5"))
-            mouseClick(findChild(window.contentItem, "commentArea"))
+            Clicks.click(test, findChild(window.contentItem, "rateCell5"))
+            Clicks.click(test, findChild(window.contentItem, "commentArea"))
             const comment = "Très bien & fast = good"
             findChild(window.contentItem, "commentArea").insert(0, comment)
-            mouseClick(findChild(window.contentItem, "mailField"))
-            keySequence("a@b.c")
-            mouseClick(submitButton())
+            findChild(window.contentItem, "mailField").insert(0, "a@b.c")
+            Clicks.click(test, submitButton())
             compare(submitted.count, 1)
             verify(!window.visible)
             tryVerify(() => testSupport.httpsRequests().some(r => r.method === "POST"), 30000)
@@ -113,7 +116,7 @@ Item {
         }
 
         function test_screenshots() {
-            mouseClick(findChild(window.contentItem, "rateCell4"))
+            Clicks.click(test, findChild(window.contentItem, "rateCell4"))
             findChild(window.contentItem, "commentArea").insert(0, "Clear and quick to use.")
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
