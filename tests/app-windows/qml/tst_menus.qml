@@ -72,10 +72,22 @@ Item {
             return area
         }
 
+        // As a click on the settings button would: from the focused host window.
         function showMenu() {
+            host.requestActivate()
+            tryVerify(() => QmlHelper.focusWindow === host)
             menu.showMenu(host.button)
             tryVerify(() => menu.visible && QmlHelper.focusWindow === menu
                       && menu.contentItem.width === menu.width && menu.contentItem.height === menu.height)
+        }
+
+        // The pointer comes to the language entry from another one, as a user's does.
+        function hoverLanguage() {
+            mouseMove(entry("settingsEntry"))
+            mouseMove(entry("languageEntry"))
+            const submenu = findChild(menu, "languageMenu")
+            tryCompare(submenu, "opened", true)
+            return submenu
         }
 
         function entry(name) {
@@ -120,27 +132,24 @@ Item {
             Clicks.click(test, entry("settingsEntry"))
             const settings = menu.settingsWindow
             tryVerify(() => settings && settings.visible)
-            const tabText = findChild(settings.contentItem, "settingsTabText0")
-            compare(tabText.text, "General Settings")
+            // The tab's text item, found afresh: the tab row is rebuilt with the new names.
+            const tabText = () => findChild(settings.contentItem, "settingsTabText0").text
+            compare(tabText(), "General Settings")
             settings.close()
             compare(host.caption.text, "History project")
             const before = gOrvaneInfoEvent.events().length
 
-            host.requestActivate()
             showMenu()
-            mouseMove(entry("languageEntry"))
-            const submenu = findChild(menu, "languageMenu")
-            tryCompare(submenu, "opened", true)
+            const submenu = hoverLanguage()
             Clicks.click(test, findChild(submenu.contentItem, "language_fr"))
             compare(gNaroSettings.currentLanguageCode, "fr")
             // The host's visible text and the kept windows change at once.
             compare(host.caption.text, "Projets récents")
-            compare(tabText.text, "Paramètres généraux")
+            compare(tabText(), "Paramètres généraux")
             compare(entry("languageEntry").text, "Langue")
             const events = gOrvaneInfoEvent.events().slice(before).map(e => [e.kind, e.window, e.activity, e.attributes])
             compare(events, [["info", "Setting", "Result_Language", {"Language": "fr"}],
                              ["infoEx", "", "Result_Language_vrx", {"e_language_vrx": "fr"}]])
-            host.requestActivate()
             showMenu()
             Clicks.click(test, entry("settingsEntry"))
             tryVerify(() => settings.visible)
@@ -148,10 +157,8 @@ Item {
             settings.close()
 
             // The checked language again: reported, nothing changes.
-            host.requestActivate()
             showMenu()
-            mouseMove(entry("languageEntry"))
-            tryCompare(submenu, "opened", true)
+            hoverLanguage()
             verify(findChild(submenu.contentItem, "language_fr").customChecked)
             verify(!findChild(submenu.contentItem, "language_en").customChecked)
             gOrvaneInfoEvent.clear()
@@ -164,7 +171,7 @@ Item {
 
             gNaroSettings.currentLanguageCode = "en"
             compare(host.caption.text, "History project")
-            compare(tabText.text, "General Settings")
+            compare(tabText(), "General Settings")
         }
 
         function test_each_window_made_once_and_raised_data() {
@@ -190,8 +197,6 @@ Item {
             compare(activated.count, 1)
             compare(gOrvaneInfoEvent.events().map(e => e.activity), data.events)
             first.close()
-            host.requestActivate()
-            tryVerify(() => host.active)
             showMenu()
             Clicks.click(test, entry(data.entry))
             compare(menu[data.slot], first)
