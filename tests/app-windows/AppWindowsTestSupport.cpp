@@ -111,7 +111,8 @@ QString AppWindowsTestSupport::makeProject(const QString &name, const QVariantMa
         {QStringLiteral("version"), 1},
         {QStringLiteral("sessionId"), sessionId},
         {QStringLiteral("projectName"), options.value(QStringLiteral("projectName"), name).toString()},
-        {QStringLiteral("thumbnailPath"), thumbnail},
+        {QStringLiteral("thumbnailPath"),
+         options.value(QStringLiteral("noThumbnail")).toBool() ? QString() : thumbnail},
         {QStringLiteral("layerVideoPaths"), QJsonObject{{QStringLiteral("screen"), QStringLiteral("screen.mp4")}}},
     };
     return writeProjectFile(projectPath, project) ? projectPath : QString();

@@ -30,7 +30,7 @@ public:
 
     Q_INVOKABLE QString root() const { return m_root.path(); }
     // A project folder "<root>/<name>" with "<sessionId>.kwtp", its assets folder, a screen
-    // video and a thumbnail. Options: "missingVideo" (bool), "projectName" (string).
+    // video and a thumbnail. Options: "missingVideo" and "noThumbnail" (bool), "projectName" (string).
     Q_INVOKABLE QString makeProject(const QString &name, const QVariantMap &options = {});
     // A project whose file points outside its folder in the way `kind` names, and a sentinel
     // file out there: {"projectPath", "sentinel", "outsideFolder"}.

@@ -29,6 +29,8 @@ Item {
         when: windowShown
 
         function test_versions_and_notice() {
+            // No "about_link" in the links file: the product's address is shown.
+            testSupport.setSetting("About/productWebAddress", "https://www.example.com/recorder")
             const about = createTemporaryObject(aboutComponent, root)
             about.showWindowCenter(null)
             about.requestActivate()
@@ -36,7 +38,9 @@ Item {
             compare(findChild(about.contentItem, "productName").text, "Tarvoli Recorder")
             compare(findChild(about.contentItem, "versionText").text, "Version: 2.0.0")
             verify(findChild(about.contentItem, "legalNotice").text.includes(String(new Date().getFullYear())))
-            verify(findChild(about.contentItem, "webLink").text.includes(about.webLink))
+            compare(about.webLink, "https://www.example.com/recorder")
+            verify(findChild(about.contentItem, "webLink").text.includes(">https://www.example.com/recorder</a>"))
+            tryCompare(findChild(about.contentItem, "aboutLogo"), "status", Image.Ready)
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
                 verify(testSupport.grab(about, "about" + (theme === 1 ? "-light" : "-dark")))
@@ -143,6 +147,8 @@ Item {
             }
             if (data.state === 3)
                 verify(dialog.errorMessage !== "")
+            // The window takes its new height before the pictures.
+            Clicks.waitShown(test, dialog)
             if (data.state !== 3) {
                 const events = gOrvaneInfoEvent.events()
                 compare(events.length, 1)

@@ -244,6 +244,25 @@ Item {
             Clicks.click(test, button)
         }
 
+        function test_screenshots() {
+            addProjects()
+            const empty = testSupport.makeProject("no-thumbnail-" + Date.now(),
+                                                  {projectName: "A recording with a rather long name that will not fit in the row",
+                                                   noThumbnail: true})
+            verify(history.addHistory(empty))
+            showWindow()
+            // Newest first: row 0 has no thumbnail and shows the empty box.
+            verify(!findChild(entry(0), "thumbnail").visible)
+            verify(findChild(entry(0), "thumbnailBox").visible)
+            for (let row = 1; row < 4; ++row)
+                tryCompare(findChild(entry(row), "thumbnail"), "status", Image.Ready)
+            for (const theme of [1, 0]) {
+                NaroTheme.currentTheme = theme
+                verify(testSupport.grab(window, "history" + (theme === 1 ? "-light" : "-dark")))
+            }
+            NaroTheme.currentTheme = 1
+        }
+
         function findChildPopup(name) {
             const popup = findChild(window, name)
             verify(popup, name)

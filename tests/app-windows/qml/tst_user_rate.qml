@@ -118,6 +118,8 @@ Item {
         function test_screenshots() {
             Clicks.click(test, findChild(window.contentItem, "rateCell4"))
             findChild(window.contentItem, "commentArea").insert(0, "Clear and quick to use.")
+            for (let step = 1; step <= 5; ++step)
+                tryCompare(findChild(findChild(window.contentItem, "rateCell" + step), "rateImage"), "status", Image.Ready)
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
                 verify(testSupport.grab(window, "user-rate" + (theme === 1 ? "-light" : "-dark")))
