@@ -74,7 +74,6 @@ NaroWindow {
             anchors.right: parent.right
             anchors.rightMargin: 6
             y: 6
-            iconBackgourndSize: 28
             visible: Qt.platform.os !== "osx"
             onClicked: window.close()
         }

@@ -63,27 +63,21 @@ Rectangle {
             elide: Text.ElideMiddle
         }
 
-        IconTipButton {
+        GlyphButton {
             objectName: "editButton"
             fontText: "\ue62f"
-            fontSize: 20
-            iconBackgourndSize: 28
             toolTipText: qsTranslate("QObject", "Edit Project")
             onClicked: item.clicked()
         }
-        IconTipButton {
+        GlyphButton {
             objectName: "locationButton"
             fontText: "\ue62d"
-            fontSize: 20
-            iconBackgourndSize: 28
             toolTipText: qsTranslate("QObject", "Open File Location")
             onClicked: QmlHelper.locationFile(item.filePath)
         }
-        IconTipButton {
+        GlyphButton {
             objectName: "deleteButton"
             fontText: "\ue62e"
-            fontSize: 20
-            iconBackgourndSize: 28
             toolTipText: qsTranslate("QObject", "Delete")
             onClicked: item.deleteRequested()
         }

@@ -29,12 +29,12 @@ NaroWindow {
     function openProject(filePath) {
         if (typeof checkProjectResourcesExist === "function" && !checkProjectResourcesExist(filePath)) {
             UsageEvents.report("Error_OpenFile", "Info_FailedOpen", {}, "Info_FailedOpen_vrx", {})
-            projectErrorPopup.open()
+            __message("projectErrorPopup").open()
             return
         }
         // The window stays when no editor started: the user sees why nothing opened.
         if (!QmlHelper.launchEditor(filePath)) {
-            launchErrorPopup.open()
+            __message("launchErrorPopup").open()
             return
         }
         close()
@@ -42,13 +42,13 @@ NaroWindow {
 
     function requestDelete(row, name, filePath) {
         if (QmlHelper.isProjectEditing(filePath)) {
-            editingPopup.open()
+            __message("editingPopup").open()
             return
         }
         projectIndex = row
         projectName = name
         projectFilePath = filePath
-        deleteConfirm.open()
+        __message("deleteConfirm").open()
     }
 
     // By path, not row: the list may be reloaded while the confirmation is open.
@@ -80,6 +80,8 @@ NaroWindow {
             anchors.bottomMargin: 20
             spacing: 10
             highlight: null
+            // Entries scrolled out are reused for those scrolled in, not made anew.
+            reuseItems: true
             model: window.historyListModel
             delegate: HistoryProjectItem {
                 required property int index
@@ -94,40 +96,58 @@ NaroWindow {
         }
     }
 
-    NaroMessageBox {
-        id: deleteConfirm
-        objectName: "deleteConfirm"
-        transientParent: window
-        messageText: qsTranslate("QObject", "Confirm deletion? No recovery is possible after deletion.")
-        onAccepted: window.deleteConfirmed()
+    // The message boxes are made on first use: most openings of the window need none.
+    property var __messages: ({})
+    function __message(name) {
+        if (!__messages[name]) {
+            const made = messageComponents[name].createObject(window)
+            made.objectName = name
+            __messages[name] = made
+        }
+        return __messages[name]
     }
+    readonly property var messageComponents: ({
+        deleteConfirm: deleteConfirmComponent,
+        projectErrorPopup: projectErrorComponent,
+        editingPopup: editingComponent,
+        launchErrorPopup: launchErrorComponent
+    })
 
-    NaroMessageBoxPopup {
-        id: projectErrorPopup
-        objectName: "projectErrorPopup"
-        messageText: qsTranslate("QObject", "Project Error")
-        subMessageText: qsTranslate("QObject", "Project resources are missing or corrupted. Please check if the files have been moved or deleted.")
-        acceptText: qsTranslate("QObject", "OK")
-        cancelButtonVisible: false
+    Component {
+        id: deleteConfirmComponent
+        NaroMessageBox {
+            transientParent: window
+            messageText: qsTranslate("QObject", "Confirm deletion? No recovery is possible after deletion.")
+            onAccepted: window.deleteConfirmed()
+        }
     }
-
-    NaroMessageBoxPopup {
-        id: editingPopup
-        objectName: "editingPopup"
-        iconSource: "qrc:/VelRecorderUtilsUI/images/error.png"
-        messageText: qsTranslate("QObject", "Unable to Delete")
-        subMessageText: qsTranslate("QObject", "This project is currently being edited and cannot be deleted.")
-        acceptText: qsTranslate("QObject", "OK")
-        cancelButtonVisible: false
+    Component {
+        id: projectErrorComponent
+        NaroMessageBoxPopup {
+            messageText: qsTranslate("QObject", "Project Error")
+            subMessageText: qsTranslate("QObject", "Project resources are missing or corrupted. Please check if the files have been moved or deleted.")
+            acceptText: qsTranslate("QObject", "OK")
+            cancelButtonVisible: false
+        }
     }
-
-    NaroMessageBoxPopup {
-        id: launchErrorPopup
-        objectName: "launchErrorPopup"
-        iconSource: "qrc:/VelRecorderUtilsUI/images/error.png"
-        messageText: qsTranslate("QObject", "Unable to Open")
-        subMessageText: qsTranslate("QObject", "The editor could not be started. Please try again.")
-        acceptText: qsTranslate("QObject", "OK")
-        cancelButtonVisible: false
+    Component {
+        id: editingComponent
+        NaroMessageBoxPopup {
+            iconSource: "qrc:/VelRecorderUtilsUI/images/error.png"
+            messageText: qsTranslate("QObject", "Unable to Delete")
+            subMessageText: qsTranslate("QObject", "This project is currently being edited and cannot be deleted.")
+            acceptText: qsTranslate("QObject", "OK")
+            cancelButtonVisible: false
+        }
+    }
+    Component {
+        id: launchErrorComponent
+        NaroMessageBoxPopup {
+            iconSource: "qrc:/VelRecorderUtilsUI/images/error.png"
+            messageText: qsTranslate("QObject", "Unable to Open")
+            subMessageText: qsTranslate("QObject", "The editor could not be started. Please try again.")
+            acceptText: qsTranslate("QObject", "OK")
+            cancelButtonVisible: false
+        }
     }
 }

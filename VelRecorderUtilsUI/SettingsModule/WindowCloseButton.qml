@@ -2,13 +2,11 @@ import QtQuick
 import VelRecorderUtilsUI
 
 // The close button of the shared windows' title bars: a cross that turns red under the pointer.
-IconTipButton {
-    id: root
+GlyphButton {
     objectName: "closeButton"
 
     fontText: "\ue617"
-    fontSize: 20
     toolTipText: qsTranslate("QObject", "Close")
-    backgroundColor: button.down || button.hovered ? NaroTheme.redColorHigh : "transparent"
-    color: button.down || button.hovered ? "#FFFFFF" : NaroTheme.contrastAltCenterColor
+    backgroundColor: pressed || hovered ? NaroTheme.redColorHigh : "transparent"
+    color: pressed || hovered ? "#FFFFFF" : NaroTheme.contrastAltCenterColor
 }

@@ -16,12 +16,14 @@ SystemMoveMouseArea {
 
     height: 60
 
-    MacSystemBtns {
+    Loader {
         anchors.left: parent.left
         anchors.leftMargin: bar.titleLeftMargin
         anchors.verticalCenter: parent.verticalCenter
-        visible: bar.isMacOS
-        onCloseClicked: bar.closeClicked()
+        active: bar.isMacOS
+        sourceComponent: MacSystemBtns {
+            onCloseClicked: bar.closeClicked()
+        }
     }
 
     NaroText {

@@ -129,34 +129,46 @@ Run measure(QQmlEngine &engine, const QByteArray &qml)
     auto first = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, [&loop] { loop.exit(1); });
     window->show();
-    if (loop.exec() != 0)
+    if (loop.exec() != 0) {
+        std::fprintf(stderr, "no first frame\n");
         return run;
+    }
     run.firstFrameMs = timer.nsecsElapsed() / 1e6;
     QObject::disconnect(first);
 
-    auto *list = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("historyList"));
-    if (!list)
+    auto *list = window->findChild<QQuickItem *>(QStringLiteral("historyList"));
+    if (!list) {
+        std::fprintf(stderr, "no list in the window\n");
         return run;
+    }
     std::vector<double> frames;
     QElapsedTimer frameTimer;
     frameTimer.start();
-    auto scroll = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+    // A loop of its own: a quit of the first frame's, still queued, must not end this one.
+    QEventLoop scrolling;
+    QTimer::singleShot(120000, &scrolling, [&scrolling] { scrolling.exit(1); });
+    auto scroll = QObject::connect(window, &QQuickWindow::frameSwapped, &scrolling, [&] {
         frames.push_back(frameTimer.nsecsElapsed() / 1e6);
         frameTimer.restart();
         const double contentY = list->property("contentY").toDouble();
         const double end = list->property("contentHeight").toDouble() - list->property("height").toDouble();
-        if (contentY >= end || frames.size() > 3000) {
-            loop.quit();
+        // The list takes its size with the window's first resize; until then there is no end.
+        if ((end > 0 && contentY >= end) || frames.size() > 3000) {
+            scrolling.quit();
             return;
         }
         list->setProperty("contentY", std::min(end, contentY + 40));
     });
     list->setProperty("contentY", 1.0);
     window->requestUpdate();
-    loop.exec();
+    scrolling.exec();
     QObject::disconnect(scroll);
+    if (frames.size() < 10) {
+        std::fprintf(stderr, "the list did not scroll\n");
+        return run;
+    }
     frames.erase(frames.begin());
-    run.scrollP95Ms = frames.empty() ? -1 : percentile95(frames);
+    run.scrollP95Ms = percentile95(frames);
     window->close();
     return run;
 }
