@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
 
@@ -287,6 +288,11 @@ QVariantMap AppWindowsTestSupport::runAboutChild(const QString &keys)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
+    // The dump writer beside this program is a copy: it finds its libraries through the path.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(VELREC_BIN_DIR));
+    environment.insert(QStringLiteral("VELREC_STUB_REPORT_LOG"), reportProgramLogPath());
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--about-child"), keys});
     const bool finished = child.waitForFinished(60000);
     return {{QStringLiteral("finished"), finished},
@@ -299,6 +305,29 @@ void AppWindowsTestSupport::typeKeys(QQuickWindow *window, const QVariantList &k
 {
     for (const QVariant &key : keys)
         QTest::keyClick(window, Qt::Key(key.toInt()));
+}
+
+QString AppWindowsTestSupport::reportProgramLogPath() const
+{
+    return m_root.filePath(QStringLiteral("report-program.log"));
+}
+
+QStringList AppWindowsTestSupport::reportProgramStarts() const
+{
+    QFile log(reportProgramLogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList AppWindowsTestSupport::crashReports() const
+{
+    const QDir logs(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                    + QStringLiteral("/Tarvoli/Recorder/OrvaneLogs"));
+    QStringList reports;
+    for (const QString &name : logs.entryList({QStringLiteral("crash_*.txt")}, QDir::Files))
+        reports.append(logs.filePath(name));
+    return reports;
 }
 
 bool AppWindowsTestSupport::grab(QQuickWindow *window, const QString &name) const

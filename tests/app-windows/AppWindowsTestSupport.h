@@ -60,6 +60,11 @@ public:
     // or "X" for another key) into it: {"crashed": bool, "exitCode": int, "output": string}.
     Q_INVOKABLE QVariantMap runAboutChild(const QString &keys);
 
+    // How the stub crash-report program was started, one line per start, and the dump writer's
+    // stack reports in the log folder.
+    Q_INVOKABLE QStringList reportProgramStarts() const;
+    Q_INVOKABLE QStringList crashReports() const;
+
     // Presses and releases each key in the window, as typed with the window focused.
     Q_INVOKABLE void typeKeys(QQuickWindow *window, const QVariantList &keys) const;
 
@@ -68,6 +73,7 @@ public:
 
 private:
     QString editorLogPath() const;
+    QString reportProgramLogPath() const;
 
     QTemporaryDir m_root;
     QLocalServer m_editorLock;

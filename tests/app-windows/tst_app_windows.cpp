@@ -3,6 +3,7 @@
 // program and the fonts registered as the programs register them. With "--about-child KEYS"
 // it is instead the child process that shows the About window and types KEYS into it.
 #include "AppWindowsTestSupport.h"
+#include "CrashHandler.h"
 #include "NaroSettings.h"
 #include "UsageEventRecorder.h"
 
@@ -39,6 +40,8 @@ void registerFonts()
 // does not count). The process quits on the event loop's next passes unless it crashed first.
 int runAboutChild(int argc, char **argv)
 {
+    // As the programs do: a crash goes to the dump writer and the report program beside us.
+    CrashHandler::install("Record");
     QGuiApplication app(argc, argv);
     setApplicationNames();
     QQmlEngine engine;

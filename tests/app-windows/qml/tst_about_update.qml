@@ -84,8 +84,15 @@ Item {
         }
 
         function test_crash_goes_through_the_crash_handler() {
-            skip("the crash handler (dump writer and crash report programs) is not built yet; "
-                 + "test_crash_keys_end_the_program shows the keys end the process")
+            const reportsBefore = testSupport.crashReports().length
+            const startsBefore = testSupport.reportProgramStarts().length
+            const run = testSupport.runAboutChild("UUDDLRLRBA")
+            verify(run.crashed, run.output)
+            compare(testSupport.crashReports().length, reportsBefore + 1, run.output)
+            // The report program is started, not waited for.
+            tryVerify(() => testSupport.reportProgramStarts().length === startsBefore + 1, 30000)
+            verify(/^--duration \d+ --source Record$/.test(testSupport.reportProgramStarts()[startsBefore]),
+                   testSupport.reportProgramStarts()[startsBefore])
         }
     }
 
