@@ -48,7 +48,8 @@ Item {
 
         Image {
             objectName: "headerLogo"
-            visible: !header.isMac
+            // The logo comes from the image pack; without it the title moves up to the edge.
+            visible: !header.isMac && status === Image.Ready
             source: "qrc:/images/logo.png"
             sourceSize: Qt.size(96, 96)
             Layout.preferredWidth: 24

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Toou2D 1.0
 import VelRecorderUtilsUI 1.0
-import velrecorder_core 1.0
+// The editor's singletons come first: the core module also names a type OrvaneEditor.
 import OrvaneEditor 1.0
+import velrecorder_core 1.0
 import "InfoEvent/InfoEdit.js" as InfoEdit
 
 // The editor's one window: header, preview column, right panel, centre tool bar and timeline.
@@ -195,6 +196,12 @@ ApplicationWindow {
         cancelButtonVisible: false
         onAccepted: Qt.quit()
         onRejected: Qt.quit()
+
+        // The one button is the default answer.
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            onActivated: openProjectErrorDialog.accept()
+        }
     }
 
     // Saves once per change of the undo index, after the event that changed it.
@@ -275,7 +282,11 @@ ApplicationWindow {
         showMaximized()
         if (!projectOpenSuccess) {
             InfoEdit.infoFailedOpen()
-            openProjectErrorDialog.open()
+            // After the main window is on screen, so the dialog is shown above it.
+            Qt.callLater(function() {
+                openProjectErrorDialog.showWindowCenter(mainWindow)
+                openProjectErrorDialog.open()
+            })
             return
         }
         editMetadata.init(OrvaneEditor)
