@@ -2,6 +2,7 @@
 
 #include "rep_RecordService_replica.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingCallWatcher>
@@ -79,8 +80,8 @@ void RecordServiceClient::disconnectFromServer()
         m_replica->unregisterClient(m_clientHandle);
         setClientHandle(-1);
         // The call has no answer and would die in the socket with the node; the answer of a call
-        // sent after it proves it went out.
-        if (m_connected)
+        // sent after it proves it went out. The wait needs a running application object.
+        if (m_connected && QCoreApplication::instance())
             m_replica->getConfig(QString()).waitForFinished(kUnregisterFlushMs);
     }
     m_replica.reset();

@@ -120,6 +120,8 @@ int main(int argc, char *argv[])
         engine.load(rootUrl);
         exitCode = QApplication::exec();
     }
+    // Leaves the recorder's service while the application object can still carry the call.
+    delete recordClient;
     qDebug() << "RecorderEditUI exited with code:" << exitCode;
     return exitCode;
 }

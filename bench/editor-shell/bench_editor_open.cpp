@@ -102,13 +102,17 @@ double openInMpv(const QString &video, const QString &script)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                          + QStringLiteral("/velrecorder/bench_editor_open");
+    // The project is generated once into the folder given as the first argument (default: the
+    // user's cache), since making ten minutes of video takes minutes.
+    const QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                   : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                                         + QStringLiteral("/velrecorder/bench_editor_open");
     VelRecTest::ProjectFixtureOptions options;
     options.sessionId = QStringLiteral("bench_10min");
     options.durationMs = 10 * 60 * 1000;
     options.screenSize = QSize(1920, 1080);
     options.fps = 30;
+    options.ffmpegTimeoutMs = 30 * 60 * 1000;
     const QString folder = cache + QStringLiteral("/project");
     const QString projectFile = folder + QStringLiteral("/bench_10min.kwtp");
     VelRecTest::GeneratedProject project;

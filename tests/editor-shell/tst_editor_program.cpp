@@ -2,6 +2,7 @@
 // however its path is spelled, the open-error dialog and its usage event, and a generated
 // project opening to its first composed frame.
 #include "EditorProcess.h"
+#include "RecordServiceProcess.h"
 #include "ProjectFixture.h"
 
 #include <QDir>
@@ -47,6 +48,7 @@ private slots:
     void secondEditorUnderAnotherSpellingRaisesTheFirst();
     void brokenProjectShowsErrorAndReportsIt();
     void generatedProjectOpensToFirstFrame();
+    void registersWithTheRecorderAndLeavesOnExit();
 
 private:
     QTemporaryDir m_dir;
@@ -180,6 +182,26 @@ void TestEditorProgram::generatedProjectOpensToFirstFrame()
 
     editor.process().terminate();
     QCOMPARE(editor.finish(), 143);
+}
+
+void TestEditorProgram::registersWithTheRecorderAndLeavesOnExit()
+{
+    const QString address = QStringLiteral("local:edshell_program_%1").arg(QCoreApplication::applicationPid());
+    EditorProcess editor;
+    editor.start({ "--project", m_broken, "--server", address });
+    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(editor.pid()).size() >= 2; }, 60000));
+
+    // The recorder comes up after the editor: the editor registers then.
+    RecordServiceProcess service;
+    QVERIFY(service.start(address));
+    QVERIFY(service.waitFor(QStringLiteral("registered 1 "), 30000));
+    QVERIFY(service.hasLine(QStringLiteral("registered 1 ")) && service.lines.join('\n').contains(m_broken));
+
+    editor.process().terminate();
+    QCOMPARE(editor.finish(), 143);
+    QVERIFY(service.waitFor(QStringLiteral("unregistered 1")));
+    QCOMPARE(service.lines.last(), QStringLiteral("count 0"));
+    QVERIFY(editor.newLog().contains("[RecordServiceClient] Destroyed"));
 }
 
 QTEST_MAIN(TestEditorProgram)
