@@ -29,12 +29,12 @@ LoadingSplash::~LoadingSplash()
     m_timer->stop();
 }
 
-void LoadingSplash::startTimer()
+void LoadingSplash::startTurning()
 {
     m_timer->start(kTimerIntervalMs);
 }
 
-void LoadingSplash::stopTimer()
+void LoadingSplash::stopTurning()
 {
     m_timer->stop();
 }

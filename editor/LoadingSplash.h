@@ -18,8 +18,8 @@ public:
     LoadingSplash();
     ~LoadingSplash() override;
 
-    void startTimer();
-    void stopTimer();
+    void startTurning();
+    void stopTurning();
     int angle() const { return m_angle; }
 
     void paintFrame();

@@ -38,12 +38,12 @@ bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
 {
     LoadingSplash splash;
     splash.show();
-    splash.startTimer();
+    splash.startTurning();
     QCoreApplication::processEvents();
     if (editor.isProjectOpen())
         editor.closeProject();
     const bool opened = editor.openProject(projectPath);
-    splash.stopTimer();
+    splash.stopTurning();
     splash.close();
     return opened;
 }
