@@ -1,4 +1,5 @@
 #include "COrvaneApplication.h"
+#include "CrashHandler.h"
 #include "EditorCommandLine.h"
 #include "EditorQmlContext.h"
 #include "LoadingSplash.h"
@@ -20,6 +21,17 @@
 #include <QUuid>
 
 namespace {
+// Crashes during start-up are covered too: the handler is in place before main runs.
+const bool g_crashHandlerInstalled = [] {
+    CrashHandler::install("Edit");
+    return CrashHandler::isInstalled();
+}();
+
+bool reportEveryCrash(void *)
+{
+    return true;
+}
+
 enum ExitCode {
     kAnotherEditorForProject = 1,
     kNoProjectGiven = 2,
@@ -52,7 +64,7 @@ bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
 int main(int argc, char *argv[])
 {
     qputenv("QML_DISABLE_DISK_CACHE", "1");
-    // Crash handler hook: the dump filter of this program goes here once the handler exists.
+    CrashHandler::setVetoCallback(reportEveryCrash, nullptr);
     qInstallMessageHandler(logMessageHandler);
     ProgramSetup::prepareGraphics();
     // The application object makes the program folder current; a relative project path means
@@ -60,6 +72,7 @@ int main(int argc, char *argv[])
     const QString launchFolder = QDir::currentPath();
 
     COrvaneApplication app(argc, argv);
+    CrashHandler::setRunTimerStart(app.runTimer().msecsSinceReference());
     // The same names as the recorder: both programs share settings, history and lock folders.
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
     QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
