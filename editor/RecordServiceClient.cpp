@@ -76,6 +76,13 @@ bool RecordServiceClient::connectToServer(const QString &url)
 
 void RecordServiceClient::disconnectFromServer()
 {
+    // A registration still on its way would stay at the service without a handle to remove it.
+    if (m_pendingRegistration && m_connected && QCoreApplication::instance()) {
+        m_pendingRegistration->QRemoteObjectPendingCall::waitForFinished(kUnregisterFlushMs);
+        if (m_pendingRegistration->isFinished() && m_pendingRegistration->error() == QRemoteObjectPendingCall::NoError)
+            m_clientHandle = m_pendingRegistration->returnValue().toInt();
+    }
+    delete m_pendingRegistration;
     if (m_clientHandle >= 0 && m_replica) {
         m_replica->unregisterClient(m_clientHandle);
         setClientHandle(-1);
@@ -111,6 +118,7 @@ void RecordServiceClient::registerAsClient(const QString &clientId, const QStrin
         return;
     }
     auto *watcher = new QRemoteObjectPendingCallWatcher(m_replica->registerClient(clientId, projectPath), this);
+    m_pendingRegistration = watcher;
     connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this, [this, watcher] {
         if (watcher->error() != QRemoteObjectPendingCall::NoError) {
             qWarning() << "[RecordServiceClient] Registration failed";

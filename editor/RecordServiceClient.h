@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QRemoteObjectReplica>
 #include <QString>
 
 #include <memory>
 
 class QRemoteObjectNode;
+class QRemoteObjectPendingCallWatcher;
 class RecordServiceReplica;
 
 // The editor's side of the recorder's service: registers this editor with its project path,
@@ -75,6 +77,7 @@ private:
     void sendRecordingCommand(Send send, const char *name);
 
     QRemoteObjectNode *m_node = nullptr;
+    QPointer<QRemoteObjectPendingCallWatcher> m_pendingRegistration;
     std::shared_ptr<RecordServiceReplica> m_replica;
     bool m_connected = false;
     int m_clientHandle = -1;

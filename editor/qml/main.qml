@@ -261,6 +261,19 @@ ApplicationWindow {
         }
     }
 
+    Connections {
+        id: errorDialogOpener
+        target: mainWindow
+        enabled: false
+        function onFrameSwapped() {
+            enabled = false
+            Qt.callLater(function() {
+                openProjectErrorDialog.showWindowCenter(mainWindow)
+                openProjectErrorDialog.open()
+            })
+        }
+    }
+
     Shortcut {
         sequences: [StandardKey.Undo]
         onActivated: UndoManager.undo()
@@ -282,11 +295,8 @@ ApplicationWindow {
         showMaximized()
         if (!projectOpenSuccess) {
             InfoEdit.infoFailedOpen()
-            // After the main window is on screen, so the dialog is shown above it.
-            Qt.callLater(function() {
-                openProjectErrorDialog.showWindowCenter(mainWindow)
-                openProjectErrorDialog.open()
-            })
+            // Once the main window has been drawn, so the dialog is shown above it.
+            errorDialogOpener.enabled = true
             return
         }
         editMetadata.init(OrvaneEditor)

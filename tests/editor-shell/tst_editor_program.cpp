@@ -173,12 +173,16 @@ void TestEditorProgram::generatedProjectOpensToFirstFrame()
     }
     QVERIFY(editor.newLog().contains("[RecordServiceClient] Not connected yet, will register when initialized"));
 
+    // The window is shown maximised (the window manager may apply that after the first frame):
+    // then it covers the screen and the header's background is at the top left.
     const QString output = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR") + QStringLiteral("/editor-shell");
     QDir().mkpath(output);
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QImage shot;
+    QVERIFY(QTest::qWaitFor([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return shot.pixelColor(5, 5) == QColor("#FFFFFF") && shot.pixelColor(5, shot.height() - 5) == QColor("#FFFFFF");
+    }, 30000));
     shot.save(output + QStringLiteral("/editor_main_program_light.png"));
-    // Maximised: the window covers the screen, so the header's background is at the top left.
-    QCOMPARE(shot.pixelColor(5, 5), QColor("#FFFFFF"));
 
     editor.process().terminate();
     QCOMPARE(editor.finish(), 143);
