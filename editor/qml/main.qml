@@ -67,10 +67,25 @@ ApplicationWindow {
 
     EditMetadata { id: editMetadata }
 
+    // The settings button's menu, made on first use: a window of its own.
+    property var appSettingsMenu: null
+    Component {
+        id: appSettingsMenuComponent
+        AppSettingsMenu {
+            parentWindow: mainWindow
+            onSubWindowActivated: mainWindow.pauseVideoForDialog()
+        }
+    }
+
     EditMainHeader {
         id: mainHeader
         objectName: "mainHeader"
         targetWindow: mainWindow
+        onSettingsMenuRequested: anchor => {
+            if (!mainWindow.appSettingsMenu)
+                mainWindow.appSettingsMenu = appSettingsMenuComponent.createObject(mainWindow)
+            mainWindow.appSettingsMenu.showMenu(anchor)
+        }
         x: 0
         y: 0
         width: parent.width

@@ -16,10 +16,14 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace VelRecTest;
 
@@ -62,6 +66,7 @@ private slots:
     void showsFirstFrameInBothPalettes();
     void savesAfterEachUndoIndexChange();
     void spaceTogglesPlayback();
+    void settingsButtonOpensTheApplicationMenu();
 
 private:
     void setPalette(int theme);
@@ -194,6 +199,30 @@ void TestEditorWindow::spaceTogglesPlayback()
     QTRY_VERIFY(!m_editor->pause());
     QTest::keyClick(m_window, Qt::Key_Space);
     QTRY_VERIFY(m_editor->pause());
+}
+
+void TestEditorWindow::settingsButtonOpensTheApplicationMenu()
+{
+    std::function<QQuickItem *(QQuickItem *)> find = [&find](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("settingsButton"))
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *button = find(m_window->contentItem());
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    const QPoint centre = button->mapToScene(button->boundingRect().center()).toPoint();
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    QQuickWindow *menu = nullptr;
+    QTRY_VERIFY((menu = qvariant_cast<QQuickWindow *>(m_window->property("appSettingsMenu"))) != nullptr);
+    QTRY_VERIFY(menu->isVisible());
+    // Below the button, on the screen.
+    QTRY_VERIFY(menu->y() >= button->mapToGlobal(QPointF(0, button->height())).y() - 1);
+    QVERIFY(m_window->screen()->geometry().contains(menu->geometry()));
 }
 
 int main(int argc, char *argv[])
