@@ -6,7 +6,8 @@
 #include <QMetaType>
 
 // One block of captured PCM. `timestamp` is wall-clock milliseconds since the epoch at which the
-// block was taken (for inserted silence: at which the gap began).
+// block's last sample was captured, as near as the source tells (for inserted silence: at which
+// the gap began).
 struct VELRECORDER_CORE_EXPORT AudioData
 {
     QByteArray data;
