@@ -531,8 +531,8 @@ void PulseAudioCapture::captureLoop()
         const qint64 frames = (toUs - fromUs) * format.sampleRate / 1000000;
         if (frames <= 0)
             return;
-        emit audioCaptured(AudioData::silence(format, int(frames), stampOf(fromUs)));
         coveredUntilUs = fromUs + usOf(frames);
+        emit audioCaptured(AudioData::silence(format, int(frames), stampOf(coveredUntilUs)));
     };
 
     while (!m_stopRequested.load()) {
