@@ -7,8 +7,9 @@
 //   scripts/test-env.sh build/bench/bench_record [seconds] [--pin2] [--load]
 //
 // --pin2 runs both recorders on two cores (ours by sched_setaffinity, FFmpeg through taskset).
-// --load runs both under busy threads at normal priority, twice as many as there are cores; the
-// last line is then the ratio of frames kept, FFmpeg's over ours (at most 1: we keep as many).
+// --load runs both beside a process of busy threads at normal priority, twice as many as there
+// are cores; the last line is then the ratio of frames kept, FFmpeg's over ours (at most 1: we
+// keep as many).
 #include "audio/AudioManager.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "frames/FrameData.h"
@@ -37,7 +38,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <sched.h>
 #include <unistd.h>
 
@@ -90,6 +90,12 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--animate") == 0)
         return animate(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--spin") == 0) {
+        // The load lives in a process of its own, so that no recorder's CPU time counts it.
+        BusyLoad load(BusyLoad::twicePerCore());
+        for (;;)
+            pause();
+    }
 
     QGuiApplication app(argc, argv);
     int seconds = 30;
@@ -160,7 +166,14 @@ int main(int argc, char **argv)
     }
     runFor(app, 500);
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
-    std::unique_ptr<BusyLoad> load(loaded ? new BusyLoad(BusyLoad::twicePerCore()) : nullptr);
+    QProcess load;
+    if (loaded) {
+        load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin")});
+        if (!load.waitForStarted(5000)) {
+            std::fprintf(stderr, "cannot start the load\n");
+            return 1;
+        }
+    }
 
     const double ourCpu0 = ProcessCpu::own();
     const double ourServer0 = ProcessCpu::ofProcess(server);
@@ -221,8 +234,17 @@ int main(int argc, char **argv)
     static const QRegularExpression dropField(QStringLiteral("drop=\\s*(\\d+)"));
     for (auto it = dropField.globalMatch(log); it.hasNext();)
         ffDropped = it.next().captured(1).toInt();
+    // FFmpeg repeats a frame to keep its constant rate when a grab came late; a repeat keeps no
+    // picture of its own.
+    int ffDuplicated = 0;
+    static const QRegularExpression dupField(QStringLiteral("dup=\\s*(\\d+)"));
+    for (auto it = dupField.globalMatch(log); it.hasNext();)
+        ffDuplicated = it.next().captured(1).toInt();
     const int ffFrames = countedVideoPackets(folder.filePath(QStringLiteral("ffmpeg.mp4")));
-    load.reset();
+    if (loaded) {
+        load.kill();
+        load.waitForFinished(3000);
+    }
 
     tone.kill();
     tone.waitForFinished(3000);
@@ -235,14 +257,15 @@ int main(int argc, char **argv)
                 ourFrames, qlonglong(ourDropped), ourWall, ourCpu, ourServer);
     std::printf("ours: %d of %d frames kept (%.1f %%), %d through the GUI thread; audio ends %+.3f s from the video\n",
                 ourFrames, 30 * seconds, 100.0 * ourFrames / (30 * seconds), guiFrames, ourAudioEnd - ourVideoEnd);
-    std::printf("ffmpeg x11grab + pulse: %d frames written, %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
-                ffFrames, ffDropped, ffWall, ffCpu, ffServer);
+    std::printf("ffmpeg x11grab + pulse: %d frames written (%d of them repeats), %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
+                ffFrames, ffDuplicated, ffDropped, ffWall, ffCpu, ffServer);
     const double ours = ourCpu + ourServer;
     const double theirs = ffCpu + ffServer;
+    const int ffKept = ffFrames - ffDuplicated;
+    std::printf("ffmpeg: %d of %d frames kept (%.1f %%)\n", ffKept, 30 * seconds, 100.0 * ffKept / (30 * seconds));
     if (loaded) {
-        std::printf("ffmpeg: %d of %d frames kept (%.1f %%)\n", ffFrames, 30 * seconds, 100.0 * ffFrames / (30 * seconds));
         std::printf("ratio %.3f (frames kept FFmpeg/ours under load; CPU ours/FFmpeg %.3f)\n",
-                    ourFrames > 0 ? double(ffFrames) / ourFrames : 0.0, theirs > 0 ? ours / theirs : 0.0);
+                    ourFrames > 0 ? double(ffKept) / ourFrames : 0.0, theirs > 0 ? ours / theirs : 0.0);
         return 0;
     }
     std::printf("ratio %.3f (CPU seconds ours/FFmpeg, recording 1920x1080 at 30 fps with system audio for %d s)\n",
