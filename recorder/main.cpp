@@ -1,15 +1,13 @@
 #include "COrvaneApplication.h"
+#include "CrashHandler.h"
 #include "LogFiles.h"
-#include "NaroSettings.h"
 #include "NativeEventFilter.h"
 #include "ProgramSetup.h"
 #include "RecorderCommandLine.h"
+#include "RecorderProgram.h"
 #include "platform/DisplaySession.h"
 
 #include <QDebug>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -17,6 +15,17 @@ namespace {
 // Recording is impossible outside an X11 session; refuse with a reason instead of failing later.
 constexpr int kUnsupportedSessionExitCode = 4;
 constexpr int kAnotherInstanceExitCode = 1;
+
+// Crashes during start-up are covered too: the handler is in place before main runs.
+const bool g_crashHandlerInstalled = [] {
+    CrashHandler::install("Record");
+    return CrashHandler::isInstalled();
+}();
+
+bool reportEveryCrash(void *)
+{
+    return true;
+}
 
 void setApplicationNames()
 {
@@ -41,6 +50,7 @@ int refuseSession(int argc, char *argv[], DisplaySession::Type session)
 int main(int argc, char *argv[])
 {
     qputenv("QML_DISABLE_DISK_CACHE", "1");
+    CrashHandler::setVetoCallback(reportEveryCrash, nullptr);
     qInstallMessageHandler(logMessageHandler);
 
     const DisplaySession::Type session = DisplaySession::detect();
@@ -49,6 +59,7 @@ int main(int argc, char *argv[])
 
     ProgramSetup::prepareGraphics();
     COrvaneApplication app(argc, argv);
+    CrashHandler::setRunTimerStart(app.runTimer().msecsSinceReference());
     setApplicationNames();
     // Closing the home window only hides it; the tray's "Exit" ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -59,46 +70,12 @@ int main(int argc, char *argv[])
     const RecorderCommandLine commandLine = RecorderCommandLine::parse(app);
     if (commandLine.debug)
         qDebug() << "ZON_DEBUG mode enabled";
-    NaroSettings *settings = NaroSettings::instance();
-    settings->setZonDebug(commandLine.debug);
 
     app.checkSingleInstance(COrvaneApplication::kDefaultLockKey);
     if (app.anotherInstanceRunning())
         return kAnotherInstanceExitCode;
 
-    int exitCode = 0;
-    {
-        QQmlApplicationEngine engine;
-        loadIconFonts();
-        ProgramSetup::addQmlImportPaths(engine);
-        const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
-
-        QQmlContext *context = engine.rootContext();
-        context->setContextProperty(QStringLiteral("gNaroSettings"), settings);
-        ProgramSetup::startUsageEvents(*settings, engine);
-        QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
-        context->setContextProperty(QStringLiteral("ApplicationDirPath"), QCoreApplication::applicationDirPath());
-        context->setContextProperty(QStringLiteral("debugMode"), false);
-        context->setContextProperty(QStringLiteral("ZON_DEBUG"), commandLine.debug);
-
-        ProgramSetup::exitWhenRootFails(engine, rootUrl);
-        engine.load(rootUrl);
-        // A second start brings the home window forward.
-        QObject::connect(&app, &COrvaneApplication::showActionDeskSignal, &engine, [&engine] {
-            for (QObject *root : engine.rootObjects()) {
-                if (auto *window = qobject_cast<QWindow *>(root)) {
-                    window->show();
-                    window->raise();
-                    window->requestActivate();
-                }
-            }
-        });
-        exitCode = QApplication::exec();
-
-        app.clearAnotherInstanceRunning();
-        app.releaseSingleInstance();
-        qDebug() << "exit Naro:" << exitCode;
-        qDebug() << "=============================================================";
-    }
-    return exitCode;
+    RecorderProgram program(app, commandLine.debug);
+    program.start();
+    return program.finish(QApplication::exec());
 }

@@ -5,12 +5,13 @@
 # With VELREC_MONITORS="name:geometry ..." (xrandr's W/mmWxH/mmH+X+Y form) the screen is first
 # split into RandR monitors; the first one takes the server's output.
 # With VELREC_WINDOW_MANAGER=1 an openbox manages the windows, as on the shared server.
+# VELREC_SCREEN_SIZE (WxH, default 1920x1080) sizes the server's screen for wider monitor sets.
 #   private_display.sh COMMAND [ARGS...]      exit code: COMMAND's
 set -uo pipefail
 
 dir="$(mktemp -d "${TMPDIR:-/tmp}/velrec-x.XXXXXX")"
 exec {display_fd}>"$dir/display"
-Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp -noreset \
+Xvfb -displayfd "$display_fd" -screen 0 "${VELREC_SCREEN_SIZE:-1920x1080}x24" -nolisten tcp -noreset \
     +extension Composite +extension MIT-SHM +extension DAMAGE +extension RANDR +extension XTEST \
     >"$dir/xvfb.log" 2>&1 &
 xvfb_pid=$!

@@ -24,11 +24,17 @@ void addQmlImportPaths(QQmlApplicationEngine &engine)
     engine.addImportPath(programDir + QStringLiteral("/qml"));
 }
 
-InfoEvent *startUsageEvents(NaroSettings &settings, QQmlApplicationEngine &engine)
+InfoEvent *initializeUsageEvents(NaroSettings &settings)
 {
     InfoEvent *events = InfoEvent::instance();
     events->initialize(NaroSettings::readOemValue(), settings.buildNumber(),
                        QCoreApplication::applicationDirPath() + QStringLiteral("/AliyunConfig.ini"));
+    return events;
+}
+
+InfoEvent *startUsageEvents(NaroSettings &settings, QQmlApplicationEngine &engine)
+{
+    InfoEvent *events = initializeUsageEvents(settings);
     engine.rootContext()->setContextProperty(QStringLiteral("gOrvaneInfoEvent"), events);
     return events;
 }

@@ -19,6 +19,10 @@ void prepareGraphics();
 void addQmlImportPaths(QQmlApplicationEngine &engine);
 
 // Initialises the process's usage events with the OEM value, the build number and
+// "<program folder>/AliyunConfig.ini".
+InfoEvent *initializeUsageEvents(NaroSettings &settings);
+
+// Initialises the process's usage events with the OEM value, the build number and
 // "<program folder>/AliyunConfig.ini", and hands them to QML as "gOrvaneInfoEvent".
 InfoEvent *startUsageEvents(NaroSettings &settings, QQmlApplicationEngine &engine);
 

@@ -41,6 +41,14 @@ public:
         quint64 window = 0;   // the top-level client under it, 0 for none
     };
 
+    // The topmost window at a point, as the region picker shows it.
+    struct WindowAt
+    {
+        quint64 window = 0;       // 0: no window there
+        QRect rect;               // outer rectangle (frame included), physical pixels
+        bool desktopShell = false; // a desktop or dock window, which spans more than a window
+    };
+
     virtual ~WindowSystem();
 
     // The windows that may be recorded, topmost first.
@@ -51,4 +59,8 @@ public:
     virtual Pointer pointer() = 0;
     // Physical rectangles of the application's screens, in the order of its screen list.
     virtual QList<QRect> screenRects() = 0;
+    // The topmost mapped top-level window that contains a point (physical pixels, right and
+    // bottom edges exclusive), skipping the windows of one process and windows owned by
+    // another (WM_TRANSIENT_FOR). None by default: a desktop without windows.
+    virtual WindowAt windowAt(const QPoint &point, qint64 skipProcessId);
 };

@@ -468,3 +468,77 @@ QList<QRect> X11WindowSystem::screenRects()
         rects << X11ScreenGeometry::physicalRect(m_connection->get(), m_connection->root(), screen);
     return rects;
 }
+
+WindowSystem::WindowAt X11WindowSystem::windowAt(const QPoint &point, qint64 skipProcessId)
+{
+    xcb_connection_t *c = m_connection->get();
+    const QList<xcb_window_t> windows = stackingTopFirst();
+    // Every question goes out before the first answer is read; the walk stops at the first hit
+    // and throws the remaining answers away unread.
+    struct Pending
+    {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t extents, pid, type, transientFor;
+    };
+    QList<Pending> pending;
+    pending.reserve(windows.size());
+    for (xcb_window_t w : windows) {
+        pending.append({xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
+                        xcb_translate_coordinates(c, w, m_connection->root(), 0, 0),
+                        ask(c, w, m_ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 4),
+                        ask(c, w, m_ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 1),
+                        ask(c, w, m_ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32),
+                        ask(c, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1)});
+    }
+    WindowAt found;
+    int i = 0;
+    for (; i < windows.size(); ++i) {
+        const Pending &p = pending.at(i);
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
+        auto extents = take(c, p.extents);
+        auto pid = take(c, p.pid);
+        auto type = take(c, p.type);
+        auto transientFor = take(c, p.transientFor);
+        if (!attributes || !geometry || !origin || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        uint32_t owner = 0;
+        if (firstItem(transientFor.get(), &owner) && owner != XCB_NONE)
+            continue;
+        QRect rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::size_t count = 0;
+        const uint32_t *frame = items32(extents.get(), &count);
+        if (count >= 4) // left, right, top, bottom
+            rect.adjust(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
+        // QRect::contains counts the last pixel row and column in; both end exclusive here.
+        if (point.x() < rect.x() || point.y() < rect.y() || point.x() >= rect.x() + rect.width()
+            || point.y() >= rect.y() + rect.height())
+            continue;
+        if (skipProcessId != 0) {
+            uint32_t processId = 0;
+            const qint64 owning = firstItem(pid.get(), &processId) ? qint64(processId) : processIdOf(windows.at(i));
+            if (owning == skipProcessId)
+                continue;
+        }
+        found.window = windows.at(i);
+        found.rect = rect;
+        found.desktopShell = containsAtom(type.get(), m_ewmh._NET_WM_WINDOW_TYPE_DESKTOP)
+            || containsAtom(type.get(), m_ewmh._NET_WM_WINDOW_TYPE_DOCK);
+        ++i;
+        break;
+    }
+    for (; i < windows.size(); ++i) {
+        const Pending &p = pending.at(i);
+        xcb_discard_reply(c, p.attributes.sequence);
+        xcb_discard_reply(c, p.geometry.sequence);
+        xcb_discard_reply(c, p.origin.sequence);
+        xcb_discard_reply(c, p.extents.sequence);
+        xcb_discard_reply(c, p.pid.sequence);
+        xcb_discard_reply(c, p.type.sequence);
+        xcb_discard_reply(c, p.transientFor.sequence);
+    }
+    return found;
+}

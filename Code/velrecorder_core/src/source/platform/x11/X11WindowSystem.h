@@ -25,6 +25,7 @@ public:
     Description describe(quint64 window) override;
     Pointer pointer() override;
     QList<QRect> screenRects() override;
+    WindowAt windowAt(const QPoint &point, qint64 skipProcessId) override;
 
     // The largest picture of a _NET_WM_ICON value (32-bit items: width, height, then ARGB
     // pixels, repeated), scaled to 256 x 256 keeping its aspect. Entries whose size does not fit

@@ -1,0 +1,315 @@
+// Window picking while xdotool moves the pointer over forty windows of another program, 200
+// positions in 10 s, each in another window than the one before: CPU seconds of our picking
+// screen (dimming, window under the pointer, magnifier) and the share of positions whose
+// highlight matched the window under the pointer by the next frame; then the same for slop
+// (without OpenGL, so that its highlight is the shape of its window and can be read back).
+// Run on an X server with a window manager:   scripts/test-env.sh build/bench/bench_picking
+#include "PickingTypes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+constexpr int kWindows = 40;
+constexpr int kPositions = 200;
+constexpr int kPeriodMs = 50; // 200 positions in 10 s
+constexpr int kFrameMs = 17;  // one frame at 60 Hz
+
+QRect windowRect(int i)
+{
+    return QRect(20 + (i % 8) * 235, 40 + (i / 8) * 205, 220, 190);
+}
+
+// Position n lies in window (7n mod 40): never the window of the position before.
+int windowOf(int n)
+{
+    return (n * 7) % kWindows;
+}
+
+QPoint positionOf(int n)
+{
+    const QRect r = windowRect(windowOf(n));
+    return r.topLeft() + QPoint(20 + (n * 37) % (r.width() - 40), 20 + (n * 53) % (r.height() - 40));
+}
+
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+void xdotoolMove(const QPoint &p)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
+// Forty undecorated windows of another process, exactly where asked.
+struct Windows
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_ewmh_connection_t ewmh {};
+
+    explicit Windows(qint64 ownerPid)
+    {
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(c, &ewmh), nullptr);
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_intern_atom_reply_t *motif = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 15, "_MOTIF_WM_HINTS"), nullptr);
+        xcb_window_t last = XCB_NONE;
+        for (int i = 0; i < kWindows; ++i) {
+            const QRect rect = windowRect(i);
+            const xcb_window_t w = xcb_generate_id(c);
+            const uint32_t background[] = {uint32_t(0x203040 + i * 0x050301)};
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(rect.x()), int16_t(rect.y()),
+                              uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screen->root_visual, XCB_CW_BACK_PIXEL, background);
+            xcb_ewmh_set_wm_pid(&ewmh, w, uint32_t(ownerPid));
+            uint32_t hints[18] = {1 | 2 | 4 | 8, uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()),
+                                  uint32_t(rect.height())};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                                18, hints);
+            const uint32_t noDecorations[5] = {2, 0, 0, 0, 0};
+            if (motif)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, motif->atom, motif->atom, 32, 5, noDecorations);
+            xcb_map_window(c, w);
+            last = w;
+        }
+        std::free(motif);
+        xcb_flush(c);
+        // Every window mapped before the pointer starts.
+        for (int tries = 0; tries < 500; ++tries) {
+            auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, last), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (viewable)
+                break;
+            QThread::msleep(10);
+        }
+        QThread::msleep(300);
+    }
+    ~Windows()
+    {
+        xcb_ewmh_connection_wipe(&ewmh);
+        xcb_disconnect(c);
+    }
+};
+
+// The picking screen in a process of its own, so that its CPU time is its own. It reads the
+// expected rectangle of each position from stdin and judges its highlight by the next frame.
+int runScreen(int argc, char **argv)
+{
+    // As the recorder sets up its graphics.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral(VELREC_QML_DIR));
+    registerPickingTypes(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import "qrc:/qml/PickingHolder"
+        ScreenHolderWindow {
+            autoPickingArea: true
+            Component.onCompleted: {
+                curScreen = Qt.application.screens[0]
+                const s = curScreen
+                setHolderGemotry(Qt.rect(s.virtualX, s.virtualY, s.width, s.height))
+                show()
+                setPixelRect(Qt.rect(0, 0, 0, 0))
+                enterPicking()
+            }
+        })", QUrl(QStringLiteral("qrc:/bench/Picking.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(component.create());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    int hits = 0;
+    int judged = 0;
+    QRectF pending;
+    bool waiting = false;
+    auto matches = [&] { return window->property("region").toRectF() == pending; };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (!waiting)
+            return;
+        waiting = false;
+        ++judged;
+        hits += matches() ? 1 : 0;
+    }, Qt::QueuedConnection);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            std::printf("hits %d of %d\n", hits, judged + (waiting ? 1 : 0));
+            std::fflush(stdout);
+            app.quit();
+            return;
+        }
+        if (waiting) // the position before got no frame at all: late
+            ++judged;
+        const QStringList v = QString::fromStdString(line).split(QLatin1Char(' '));
+        pending = QRectF(v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toDouble());
+        waiting = true;
+        // Already shown before this line arrived: the frame with it has been swapped.
+        if (matches()) {
+            waiting = false;
+            ++judged;
+            ++hits;
+        }
+    });
+    QTimer::singleShot(1500, &app, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+xcb_window_t findSlopWindow(xcb_connection_t *c)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    xcb_window_t found = XCB_NONE;
+    if (!tree)
+        return found;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; ++i) {
+        auto *p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        if (p && QByteArray(static_cast<const char *>(xcb_get_property_value(p)), xcb_get_property_value_length(p))
+                     .startsWith("slop"))
+            found = children[i];
+        std::free(p);
+    }
+    std::free(tree);
+    return found;
+}
+
+QRect shapeExtents(xcb_connection_t *c, xcb_window_t w)
+{
+    auto *e = xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, w), nullptr);
+    QRect r;
+    if (e)
+        r = QRect(e->bounding_shape_extents_x, e->bounding_shape_extents_y, e->bounding_shape_extents_width,
+                  e->bounding_shape_extents_height);
+    std::free(e);
+    return r;
+}
+
+struct Result
+{
+    double cpu = 0;
+    int hits = 0;
+};
+
+Result runOurs(const QString &self)
+{
+    QProcess screen;
+    screen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    screen.start(self, {QStringLiteral("--screen")});
+    screen.waitForReadyRead(30000);
+    screen.readAll();
+    Result result;
+    const double before = cpuSeconds(screen.processId());
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; n < kPositions; ++n) {
+        xdotoolMove(positionOf(n));
+        const QRect r = windowRect(windowOf(n));
+        screen.write(QStringLiteral("%1 %2 %3 %4\n").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toUtf8());
+        screen.waitForBytesWritten();
+        const qint64 wait = (n + 1) * kPeriodMs - clock.elapsed();
+        if (wait > 0)
+            QThread::msleep(wait);
+    }
+    result.cpu = cpuSeconds(screen.processId()) - before;
+    screen.closeWriteChannel();
+    screen.waitForFinished(10000);
+    const QByteArray out = screen.readAll();
+    const int at = out.indexOf("hits ");
+    result.hits = at >= 0 ? out.mid(at + 5).split(' ').value(0).toInt() : 0;
+    return result;
+}
+
+Result runSlop(xcb_connection_t *c)
+{
+    QProcess slop;
+    slop.start(QStringLiteral("slop"), {"-o", "-l", "-q", "-k", "-c", "0.3,0.4,0.6,0.4"});
+    Result result;
+    if (!slop.waitForStarted(5000))
+        return result;
+    xcb_window_t w = XCB_NONE;
+    for (int tries = 0; tries < 500 && w == XCB_NONE; ++tries) {
+        QThread::msleep(10);
+        w = findSlopWindow(c);
+    }
+    QThread::msleep(1000);
+    const double before = cpuSeconds(slop.processId());
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; n < kPositions; ++n) {
+        xdotoolMove(positionOf(n));
+        QThread::msleep(kFrameMs);
+        // Its highlight: the window's rectangle grown by its one-pixel border.
+        if (shapeExtents(c, w) == windowRect(windowOf(n)).adjusted(-1, -1, 1, 1))
+            ++result.hits;
+        const qint64 wait = (n + 1) * kPeriodMs - clock.elapsed();
+        if (wait > 0)
+            QThread::msleep(wait);
+    }
+    result.cpu = cpuSeconds(slop.processId()) - before;
+    slop.terminate();
+    if (!slop.waitForFinished(5000))
+        slop.kill();
+    return result;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--screen")
+        return runScreen(argc, argv);
+    QCoreApplication app(argc, argv);
+    QProcess owner;
+    owner.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+    owner.waitForStarted();
+    Windows windows(owner.processId());
+    xdotoolMove(QPoint(5, 5));
+
+    const Result ours = runOurs(QCoreApplication::applicationFilePath());
+    xdotoolMove(QPoint(5, 5));
+    const Result slop = runSlop(windows.c);
+    owner.kill();
+    owner.waitForFinished();
+
+    std::printf("ours: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", ours.cpu,
+                ours.hits, kPositions, 100.0 * ours.hits / kPositions);
+    std::printf("slop: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", slop.cpu,
+                slop.hits, kPositions, 100.0 * slop.hits / kPositions);
+    std::printf("ratio %.2f (ours/slop CPU seconds)\n", slop.cpu > 0 ? ours.cpu / slop.cpu : 0.0);
+    return 0;
+}

@@ -1,0 +1,142 @@
+// Cold start of the recorder to its first frame on screen, against a minimal Qt Quick program
+// showing one window, both started the same way in the same run. The first frame is the first
+// XDamage report on a window whose _NET_WM_PID is the started process.
+//   bench_recorder_start [RUNS]        (run on an X server of its own, e.g. through
+//                                       tests/private_display.sh inside scripts/test-env.sh)
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+uint32_t windowPid(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t pidAtom)
+{
+    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) != 4)
+        return 0;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+}
+
+// Milliseconds from the start of program to the first damage of one of its windows; -1 on failure.
+double firstFrameMs(const QString &program, const QStringList &arguments)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection))
+        return -1;
+    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(connection, &xcb_damage_id);
+    if (!damage || !damage->present)
+        return -1;
+    std::free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr));
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    xcb_flush(connection);
+
+    // Folders of its own for every start: no lock, settings or log of an earlier run.
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR"}) {
+        const QString folder = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    const uint32_t pid = uint32_t(process.processId());
+
+    double result = -1;
+    while (result < 0 && timer.elapsed() < 60000) {
+        std::unique_ptr<xcb_generic_event_t, FreeDeleter> event(xcb_poll_for_event(connection));
+        if (!event) {
+            if (xcb_connection_has_error(connection))
+                break;
+            QCoreApplication::processEvents();
+            continue;
+        }
+        const uint8_t type = event->response_type & ~0x80;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event.get());
+            const xcb_damage_damage_t id = xcb_generate_id(connection);
+            xcb_damage_create(connection, id, created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_flush(connection);
+        } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY) {
+            const auto *damaged = reinterpret_cast<xcb_damage_notify_event_t *>(event.get());
+            if (windowPid(connection, damaged->drawable, pidAtom) == pid)
+                result = double(timer.nsecsElapsed()) / 1e6;
+        }
+    }
+    process.terminate();
+    if (!process.waitForFinished(30000))
+        process.kill();
+    xcb_disconnect(connection);
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const QString recorder = QStringLiteral(VELREC_RECORDER_PROGRAM);
+    const QString peer = QStringLiteral(VELREC_PEER_PROGRAM);
+
+    std::vector<double> ours, theirs;
+    // Interleaved, so both see the same load of the machine.
+    for (int run = 0; run < runs; ++run) {
+        const double recorderMs = firstFrameMs(recorder, {});
+        const double peerMs = firstFrameMs(peer, {});
+        if (recorderMs < 0 || peerMs < 0) {
+            std::fprintf(stderr, "run %d: no first frame (recorder %.1f, peer %.1f)\n", run + 1, recorderMs, peerMs);
+            return 1;
+        }
+        std::printf("run %2d  recorder %7.1f ms  minimal Qt Quick window %7.1f ms\n", run + 1, recorderMs, peerMs);
+        ours.push_back(recorderMs);
+        theirs.push_back(peerMs);
+    }
+    const double oursMedian = median(ours);
+    const double theirsMedian = median(theirs);
+    std::printf("median  recorder %7.1f ms  minimal Qt Quick window %7.1f ms\n", oursMedian, theirsMedian);
+    std::printf("ratio %.2f (ours/peer median time to first frame)\n", oursMedian / theirsMedian);
+    return 0;
+}

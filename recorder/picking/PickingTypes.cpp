@@ -1,0 +1,19 @@
+#include "PickingTypes.h"
+
+#include "CCursorWindowRect.h"
+#include "CHolderWindow.h"
+#include "CPixmapDisplayItem.h"
+#include "CPixmapItem.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+void registerPickingTypes(QQmlEngine &engine)
+{
+    qmlRegisterType<CHolderWindow>("Orvane.Window", 1, 0, "HolderWindow");
+    qmlRegisterType<CPixmapDisplayItem>("Orvane.Control", 1, 0, "PixmapDisplay");
+    qRegisterMetaType<CPixmapItem *>();
+    // Lives as long as the engine that shows the screens.
+    auto *cursorWindowRect = new CCursorWindowRect(&engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("gCursorWindowRect"), cursorWindowRect);
+}

@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Window
+import Orvane.Control 1.0
+import VelRecorderUtilsUI
+
+// The automatic picking layer of a picking window: follows the other program's window under
+// the pointer, or the rectangle being drawn, and magnifies the pixels around the pointer.
+Item {
+    id: area
+
+    property bool underMouse: false
+    property color pointedColor: "transparent"
+    property real pointedX: 0
+    property real pointedY: 0
+    property var curScreen: null
+    property var holderWindow: null
+
+    readonly property real ratio: NaroUtilsFunc.devicePixelRatio(area.curScreen)
+
+    signal needRestore()
+    signal rectChanged(rect rect)
+    signal startPicking()
+
+    function clear() {
+        magnifier.setPixmap(null)
+    }
+
+    function screenShot() {
+        if (!area.curScreen)
+            return
+        magnifier.setPixmap(gCursorWindowRect.captureScreen(area.curScreen.virtualX, area.curScreen.virtualY))
+    }
+
+    function follow(x, y) {
+        area.pointedX = Math.round(x * area.ratio)
+        area.pointedY = Math.round(y * area.ratio)
+        area.pointedColor = magnifier.setClipRect(Qt.rect(x - 5, y - 5, 10, 10))
+    }
+
+    MouseArea {
+        id: pickMouse
+        objectName: "pickMouse"
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        property point pressPoint: Qt.point(0, 0)
+
+        onEntered: area.underMouse = true
+        onExited: {
+            area.underMouse = false
+            if (area.visible)
+                area.rectChanged(Qt.rect(0, 0, 0, 0))
+        }
+        onPressed: function (mouse) {
+            pressPoint = Qt.point(mouse.x, mouse.y)
+            area.startPicking()
+        }
+        onReleased: area.needRestore()
+        onPositionChanged: function (mouse) {
+            if (pressed) {
+                const r = NaroUtilsFunc.normalizedRect({ x: pressPoint.x, y: pressPoint.y,
+                                                         width: mouse.x - pressPoint.x,
+                                                         height: mouse.y - pressPoint.y })
+                area.rectChanged(Qt.rect(r.x, r.y, r.width, r.height))
+            } else {
+                area.rectChanged(gCursorWindowRect.pickRect(Qt.point(mouse.x, mouse.y), area))
+            }
+            area.follow(mouse.x, mouse.y)
+        }
+    }
+
+    Rectangle {
+        id: magnifierBox
+        objectName: "magnifierBox"
+        visible: area.underMouse
+        width: 80
+        height: 120
+        radius: 6
+        color: "#242222"
+        border.color: "#2f2f2f"
+        border.width: 1
+        x: pickMouse.mouseX > area.width - 150 ? pickMouse.mouseX - 130 : pickMouse.mouseX + 50
+        y: pickMouse.mouseY > area.height - 150 ? pickMouse.mouseY - 150 : pickMouse.mouseY
+
+        PixmapDisplay {
+            id: magnifier
+            objectName: "magnifier"
+            width: 80
+            height: 80
+            Rectangle { x: 40; width: 1; height: 80; color: "#9361FF" }
+            Rectangle { y: 40; width: 80; height: 1; color: "#9361FF" }
+        }
+        Text {
+            y: 80
+            width: 80
+            height: 20
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: "#FFFFFF"
+            font.pixelSize: 11
+            text: "%1, %2".arg(area.pointedX).arg(area.pointedY)
+        }
+        Text {
+            y: 100
+            width: 80
+            height: 20
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: "#FFFFFF"
+            font.pixelSize: 11
+            text: area.pointedColor.toString()
+        }
+    }
+
+    // The cross hair centred on the pointer.
+    Item {
+        visible: area.underMouse
+        width: 80
+        height: 80
+        x: pickMouse.mouseX - 40
+        y: pickMouse.mouseY - 40
+        Rectangle {
+            anchors.centerIn: parent
+            width: 40
+            height: 40
+            radius: 20
+            color: "transparent"
+            border.color: "#9361FF"
+            border.width: 1
+        }
+        Rectangle { x: 40; width: 1; height: 80; color: "#9361FF" }
+        Rectangle { y: 40; width: 80; height: 1; color: "#9361FF" }
+    }
+}

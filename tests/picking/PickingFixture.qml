@@ -1,0 +1,19 @@
+import QtQuick
+import VelRecorderUtilsUI
+import "qrc:/qml/PickingHolder"
+
+// The picking manager as main.qml holds it, and the theme switch for screenshots.
+Item {
+    property alias manager: manager
+
+    function setTheme(index) { NaroTheme.currentTheme = index }
+    function createFrame() { return frameComponent.createObject(null) }
+    // As the recording bar places the record frame: on a screen, then the region.
+    function placeFrame(frame, index, rect) {
+        frame.setScreen(Qt.application.screens[index])
+        frame.setGeometry(rect)
+    }
+
+    PickingHolderManager { id: manager; objectName: "pickingHolderManager" }
+    Component { id: frameComponent; BorderFullWindow {} }
+}
