@@ -520,6 +520,7 @@ void PulseAudioCapture::captureLoop()
     // has delivered nothing for kStallMs. `coveredUntilUs` (capture clock) is where the sound
     // handed on so far ends.
     qint64 coveredUntilUs = 0;
+    bool dated = false;  // some sound was handed on, so coveredUntilUs is where the stream stands
     qint64 lastDataMs = 0;
     bool filledByClock = false;
     AudioFormat format = audioFormat();
@@ -554,6 +555,7 @@ void PulseAudioCapture::captureLoop()
             clock.restart();
             m_startTime = QDateTime::currentMSecsSinceEpoch();
             coveredUntilUs = 0;
+            dated = false;
             lastDataMs = 0;
             filledByClock = false;
             continue;
@@ -589,6 +591,12 @@ void PulseAudioCapture::captureLoop()
         // Where the first sample read now was captured; without timing from the server, the
         // data read now is taken to end now.
         qint64 startUs = timing.known ? readUs - timing.firstSampleAgeUs : readUs - usOf(totalFrames);
+        // The stream is contiguous, its read index the clock: after the first read the sound goes
+        // on where the sound before ended, and the dating, which jitters read by read, is
+        // followed only after silence stood in for a stall.
+        if (dated && !filledByClock)
+            startUs = coveredUntilUs;
+        dated = true;
         // The silence for a suspended stream reaches to where the server dates its new sound.
         if (filledByClock && fillsGaps && startUs - coveredUntilUs >= 1000) {
             emitSilence(coveredUntilUs, startUs);
