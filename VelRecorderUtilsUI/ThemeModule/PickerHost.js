@@ -39,16 +39,22 @@ function fitToDialog(host, useNative) {
     const popup = __popupItemOf(host)
     if (!popup)
         return
-    host.width = Qt.binding(() => Math.max(1, popup.width))
-    host.height = Qt.binding(() => Math.max(1, popup.height))
+    // The host follows what the dialog asks for, not the popup's present size: a popup is kept
+    // inside its window, so a host sized by it would stay as small as it happened to be when
+    // the dialog opened (a reopened picker came up a few rows high).
+    const s = host.screen
+    const wanted = () => Qt.size(Math.max(1, Math.min(popup.implicitWidth, s.width)),
+                                 Math.max(1, Math.min(popup.implicitHeight, s.height)))
+    host.width = Qt.binding(() => wanted().width)
+    host.height = Qt.binding(() => wanted().height)
     const over = host.transientParent
     const area = over ? Qt.rect(over.x, over.y, over.width, over.height)
-                      : Qt.rect(host.screen.virtualX, host.screen.virtualY, host.screen.width, host.screen.height)
-    const s = host.screen
-    host.x = Math.max(s.virtualX, Math.min(Math.round(area.x + (area.width - popup.width) / 2),
-                                           s.virtualX + s.width - popup.width))
-    host.y = Math.max(s.virtualY, Math.min(Math.round(area.y + (area.height - popup.height) / 2),
-                                           s.virtualY + s.height - popup.height))
+                      : Qt.rect(s.virtualX, s.virtualY, s.width, s.height)
+    const size = wanted()
+    host.x = Math.max(s.virtualX, Math.min(Math.round(area.x + (area.width - size.width) / 2),
+                                           s.virtualX + s.width - size.width))
+    host.y = Math.max(s.virtualY, Math.min(Math.round(area.y + (area.height - size.height) / 2),
+                                           s.virtualY + s.height - size.height))
     popup.x = 0
     popup.y = 0
     // The keyboard goes to the dialog (Escape cancels, arrows move in the list).

@@ -2,11 +2,13 @@
 
 // What the picking screen tests share: the fixture with the picking manager loaded the way the
 // recorder loads its screens, finding items, clicking them, and screenshots over a desktop.
+#include "InfoEvent.h"
 #include "PickingTypes.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QQmlContext>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -95,6 +97,8 @@ inline QObject *loadFixture(QQmlApplicationEngine &engine)
         QFontDatabase::addApplicationFont(QStringLiteral(":/VelRecorderUtilsUI/fonts/Inter-%1.ttf").arg(QLatin1String(face)));
     engine.addImportPath(QStringLiteral(VELREC_QML_DIR));
     registerPickingTypes(engine);
+    // The screens report the user's actions as the program's do.
+    engine.rootContext()->setContextProperty(QStringLiteral("gOrvaneInfoEvent"), InfoEvent::instance());
     engine.load(QUrl::fromLocalFile(QStringLiteral(VELREC_PICKING_FIXTURE)));
     return engine.rootObjects().value(0);
 }

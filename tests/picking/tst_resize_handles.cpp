@@ -27,6 +27,7 @@ void TestResizeHandles::initTestCase()
 {
     m_engine.addImportPath(QStringLiteral(VELREC_QML_DIR));
     registerPickingTypes(m_engine);
+    m_engine.rootContext()->setContextProperty(QStringLiteral("gOrvaneInfoEvent"), InfoEvent::instance());
     m_engine.load(QUrl::fromLocalFile(QStringLiteral(VELREC_ADJUST_FIXTURE)));
     m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().value(0));
     QVERIFY(m_window);

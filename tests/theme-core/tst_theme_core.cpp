@@ -42,8 +42,11 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral(VELREC_QML_DIR));
+        // A run of the same screens under other conditions (a scaled screen) keeps its pictures
+        // apart from the plain run's.
         const QString outputDir = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR", QDir::tempPath())
-            + QStringLiteral("/" VELREC_TEST_OUTPUT_SUBDIR);
+            + QLatin1Char('/')
+            + qEnvironmentVariable("VELREC_TEST_OUTPUT_VARIANT", QStringLiteral(VELREC_TEST_OUTPUT_SUBDIR));
         QDir().mkpath(outputDir);
         engine->rootContext()->setContextProperty(QStringLiteral("testOutputDir"), outputDir);
         engine->rootContext()->setContextProperty(QStringLiteral("fixtureDir"), m_fixtures.path());

@@ -24,6 +24,7 @@ private slots:
     void moveByTitleBar_data();
     void moveByTitleBar();
     void messageBoxBlocksTheProgram();
+    void windowMenuHidesOnAClickElsewhere();
     void shadowsFollowTheCompositingManager();
 
 private:
@@ -203,6 +204,51 @@ void TestWindowInput::messageBoxBlocksTheProgram()
 
     clickProgram();
     QTRY_COMPARE(window->property("clicks").toInt(), 2);
+}
+
+// A window menu goes when the user clicks somewhere else in the program, with the real pointer
+// through the window manager, and its button opens it again once the reopen guard has passed.
+void TestWindowInput::windowMenuHidesOnAClickElsewhere()
+{
+    delete m_engine;
+    m_engine = new QQmlApplicationEngine(this);
+    m_engine->addImportPath(QStringLiteral(VELREC_QML_DIR));
+    m_engine->load(QUrl::fromLocalFile(QStringLiteral(VELREC_MENU_FIXTURE_QML)));
+    QVERIFY(!m_engine->rootObjects().isEmpty());
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE(window->position(), QPoint(100, 100));
+    auto *menu = qobject_cast<QQuickWindow *>(window->property("menu").value<QObject *>());
+    auto *opener = qobject_cast<QQuickItem *>(window->property("opener").value<QObject *>());
+    QVERIFY(menu && opener);
+
+    const auto click = [this](const QPoint &at) {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+    const auto count = [window](const char *name) { return window->property(name).toInt(); };
+    const QPoint openerCentre = opener->mapToGlobal(opener->boundingRect().center()).toPoint();
+    const QPoint elsewhere = window->position() + QPoint(600, 400);
+
+    click(openerCentre);
+    QTRY_COMPARE(count("menuShows"), 1);
+    QTRY_VERIFY(menu->isActive());
+    QTRY_VERIFY(menu->geometry().top() >= opener->mapToGlobal(QPointF(0, opener->height())).y());
+    QVERIFY(!menu->geometry().contains(elsewhere));
+
+    // A click on the program window, away from the menu.
+    click(elsewhere);
+    QTRY_COMPARE(count("menuHides"), 1);
+    QTRY_COMPARE(count("clicks"), 1);
+
+    // Once the reopen guard has passed, the button opens it again.
+    QTRY_VERIFY(menu->property("isEnableShow").toBool());
+    click(openerCentre);
+    QTRY_COMPARE(count("menuShows"), 2);
+    QTRY_VERIFY(menu->isActive());
+    click(elsewhere);
+    QTRY_COMPARE(count("menuHides"), 2);
+    QTRY_COMPARE(count("clicks"), 2);
 }
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection: the theme turns the window

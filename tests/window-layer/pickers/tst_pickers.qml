@@ -99,15 +99,23 @@ Item {
         }
 
         function delegateFor(list, name) {
-            // The folder is read on a thread; its rows settle once it has been read.
-            tryVerify(() => list.model.status === FolderListModel.Ready && list.count > 0, 5000)
-            for (let i = 0; i < list.count; ++i) {
-                list.positionViewAtIndex(i, ListView.Contain)
-                const row = list.itemAtIndex(i)
-                if (row && row.fileName === name)
-                    return row
-            }
-            fail("no row for " + name)
+            // The folder is read on a thread and its rows can be made again while it is sorted:
+            // look until the row stands.
+            let row = null
+            tryVerify(() => {
+                if (list.model.status !== FolderListModel.Ready)
+                    return false
+                for (let i = 0; i < list.count; ++i) {
+                    list.positionViewAtIndex(i, ListView.Contain)
+                    const candidate = list.itemAtIndex(i)
+                    if (candidate && candidate.fileName === name) {
+                        row = candidate
+                        return true
+                    }
+                }
+                return false
+            }, 5000, "row for " + name)
+            return row
         }
 
         function test_chosen_file_data() {
@@ -124,6 +132,9 @@ Item {
             verify(picker.visible)
             compare(picker.modality, Qt.ApplicationModal)
             const list = dialogPart(picker, "fileDialogListView")
+            // The whole dialog shows, however small the host was left by the last opening.
+            verify(picker.height >= 300, "picker height " + picker.height)
+            verify(list.height > 100, "list height " + list.height)
             // The folder's rows can be made again while it is read and sorted; a row clicked just
             // before that is clicked again, as a user would.
             const chosen = () => list.currentItem !== null && list.currentItem.fileName === data.name
@@ -155,12 +166,47 @@ Item {
             compare(filesSpy.count, 0)
         }
 
+        // A typed name without a suffix gets the picker's default one; a name with its own
+        // suffix keeps it.
+        function test_saved_name_data() {
+            return [
+                { tag: "suffix added", typed: "clip one", expected: "clip one.mp4" },
+                { tag: "own suffix kept", typed: "clip.mkv", expected: "clip.mkv" },
+            ]
+        }
+
+        function test_saved_name(data) {
+            picker.fileMode = FileDialog.SaveFile
+            picker.defaultSuffix = "mp4"
+            picker.showDialog(fixtureDir)
+            const field = dialogPart(picker, "fileNameTextField")
+            // Keys reach the field once the window manager has made the picker active.
+            tryVerify(() => QmlHelper.focusWindow === picker, 5000)
+            mouseClick(whenStill(field))
+            tryVerify(() => field.activeFocus)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            for (const c of data.typed)
+                keyClick(c)
+            tryCompare(field, "text", data.typed)
+            // Qt's dialog takes a typed name when its field is committed.
+            keyClick(Qt.Key_Return)
+            const accept = buttonWithText(picker.contentItem, "Save")
+                           || buttonWithText(picker.contentItem, "Open")
+            verify(accept)
+            tryVerify(() => accept.enabled, 5000, "accept button enabled")
+            mouseClick(whenStill(accept))
+            tryCompare(filesSpy, "count", 1)
+            compare(filesSpy.signalArguments[0][0], [fixtureDir + "/" + data.expected])
+            verify(!picker.visible)
+        }
+
         function test_folder() {
             folderPicker.showDialog(fixtureDir)
             dialogPart(folderPicker, "folderDialogListView")
             const accept = buttonWithText(folderPicker.contentItem, "Select Folder")
                            || buttonWithText(folderPicker.contentItem, "Open")
             verify(accept)
+            tryVerify(() => accept.enabled, 5000, "accept button enabled")
             mouseClick(whenStill(accept))
             tryCompare(folderSpy, "count", 1)
             // The dialog starts on the folder's one sub-folder, whose name needs escapes in a URL.

@@ -202,7 +202,8 @@ Rectangle {
             const message = shootPalette("light")
             // The corner of the window is the transparent shadow room; its middle is the panel.
             verify(message.pixel(0, 0).a < 0.3)
-            compare(message.pixel(message.width / 2, 12), Qt.color(NaroTheme.aideAltColor))
+            compare(message.pixel(message.width / 2, Math.round(12 * Screen.devicePixelRatio)),
+                    Qt.color(NaroTheme.aideAltColor))
             NaroTheme.currentTheme = 0
             shootPalette("dark")
             NaroTheme.currentTheme = 1
