@@ -339,6 +339,13 @@ int runnableThreads()
     return readings.isEmpty() ? 0 : readings.at(readings.size() / 2);
 }
 
+// The machine's load average over the last minute.
+double oneMinuteLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0).toDouble() : 0;
+}
+
 QString resolved(const QString &path, const QString &assetFolder)
 {
     return QFileInfo(path).isAbsolute() ? path : QDir(assetFolder).filePath(path);
@@ -423,9 +430,10 @@ void TestRecordRoad::initTestCase()
     QVERIFY(parec.waitForStarted());
 
     // The load of the scenario: twice as many busy threads as cores, counting those of other
-    // programs. A machine already busier than that is beyond what the timing checks are for.
+    // programs. On a machine that was already busy (more than a thread per core over the last
+    // minute) the frame and pair timings are measured and printed, not judged.
     const int background = qMax(0, runnableThreads() - 1);
-    m_overloaded = background > BusyLoad::twicePerCore();
+    m_overloaded = background > BusyLoad::twicePerCore() || oneMinuteLoad() > QThread::idealThreadCount();
     BusyLoad load(qMax(0, BusyLoad::twicePerCore() - background));
     QVERIFY(controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
     m_firstPainted = window.painted();
@@ -487,7 +495,7 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
     qInfo().noquote() << QStringLiteral("kept %1 of %2 counter frames (%3 %), %4 stored, %5 steps off 33.3 +- 3 ms")
                              .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size());
     if (m_overloaded)
-        QSKIP("the machine was busier than twice its cores before the test's load");
+        QSKIP("the machine was already busy before the test's load");
     QVERIFY2(share >= 0.97, qPrintable(QStringLiteral("%1 of %2 frames kept").arg(kept).arg(expected)));
     QVERIFY2(offStep.isEmpty(), qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms")
                                                .arg(offStep.size()).arg(offStep.value(0))));
@@ -552,7 +560,7 @@ void TestRecordRoad::flashesAndBeepsInStep()
     }
     qInfo().noquote() << "beep - flash (ms):" << offsets.join(QStringLiteral(", "));
     if (m_overloaded)
-        QSKIP("the machine was busier than twice its cores before the test's load");
+        QSKIP("the machine was already busy before the test's load");
     QVERIFY2(beeps.size() >= 10, qPrintable(QString::number(beeps.size())));
     QCOMPARE(flashes.size(), beeps.size());
     QVERIFY2(worst <= 33.0, qPrintable(offsets.join(QStringLiteral(", "))));

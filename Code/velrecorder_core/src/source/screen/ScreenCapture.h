@@ -11,10 +11,10 @@ class FrameData;
 
 // The interface of every object that captures a screen or a window into frames: the X11
 // back-ends and the front that runs one of them. Frames are CpuFrameData (BGRA8) whose pixels
-// are pooled, immutable buffers; the receiver of frameCaptured owns the frame object. Frames
-// are taken on a capture thread; they are emitted on this object's thread unless delivery on
-// the capture thread is asked for, which receivers that must not wait for this object's thread
-// (a recording) do, connecting with Qt::DirectConnection.
+// are pooled, immutable buffers; the receiver of frameCaptured owns the frame object. Ticks come
+// from a capture thread; frames are taken and emitted on this object's thread unless delivery
+// on the capture thread is asked for, which receivers that must not wait for this object's
+// thread (a recording) do, connecting with Qt::DirectConnection.
 class VELRECORDER_CORE_EXPORT ScreenCapture : public QObject
 {
     Q_OBJECT

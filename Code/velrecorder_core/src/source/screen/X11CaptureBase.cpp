@@ -94,7 +94,33 @@ void X11CaptureBase::beginTimer()
 {
     m_capturing = true;
     m_failureReported = false;
-    m_ticks.start(1000000000LL / captureFps(), [this](qint64 tickNs) { onTick(tickNs); }, "velrec-capture");
+    m_tickPending = false;
+    m_tickNs = 0;
+    const qint64 periodNs = 1000000000LL / captureFps();
+    m_ticks.start(
+        periodNs,
+        [this, periodNs](qint64 tickNs) {
+            if (deliversOnCaptureThread()) {
+                onTick(tickNs);
+                return;
+            }
+            // Frames for this object's thread are taken there too, so that they show the
+            // screen as it is when they arrive; a tick still waiting there takes this one's place.
+            if (m_tickPending.exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, periodNs] {
+                    m_tickPending = false;
+                    // A tick that waited here does not crowd the one after it.
+                    const qint64 now = TickThread::nowNs();
+                    if (m_tickNs > 0 && now - m_tickNs < periodNs - 1000000)
+                        return;
+                    onTick(now);
+                },
+                Qt::QueuedConnection);
+        },
+        "velrec-capture");
 }
 
 void X11CaptureBase::stop()
@@ -329,20 +355,7 @@ void X11CaptureBase::emitFrame(std::shared_ptr<const FrameBuffer> buffer, const 
     frame->setSourceType(FrameData::SourceType_Screen);
     frame->setLayerId(layerId());
     frame->setTextureFormat(FrameData::TextureFormat_BGRA8);
-    if (deliversOnCaptureThread()) {
-        emit frameCaptured(frame);
-        return;
-    }
-    frame->moveToThread(thread());
-    // Freed with the call if this object goes before it runs; a stopped capture sends nothing.
-    auto owned = std::make_shared<std::unique_ptr<FrameData>>(frame);
-    QMetaObject::invokeMethod(
-        this,
-        [this, owned] {
-            if (m_capturing)
-                emit frameCaptured(owned->release());
-        },
-        Qt::QueuedConnection);
+    emit frameCaptured(frame);
 }
 
 void X11CaptureBase::reportRuntimeFailure(const QString &reason)

@@ -22,10 +22,10 @@ class X11ExclusionScene;
 
 // What the X11 back-ends share: their own X connection, the capture ticks (1000 / fps ms on a
 // capture thread of their own), the buffer pool frames are made from, the screen's physical
-// rectangle, leaving our excluded windows out of the frames and handing frames on. Between
-// beginTimer and closeCapture, captureOnce runs on the capture thread, each frame stamped with
-// the monotonic time of its tick; the object itself, its start and stop, and the screen it
-// watches stay on the owner's thread.
+// rectangle, leaving our excluded windows out of the frames and handing frames on. Ticks come
+// from a capture thread; with delivery on the capture thread captureOnce runs there, otherwise
+// on the owner's thread. Each frame is stamped with the monotonic time it was read; the object
+// itself, its start and stop, and the screen it watches stay on the owner's thread.
 class VELRECORDER_CORE_EXPORT X11CaptureBase : public ScreenCapture
 {
     Q_OBJECT
@@ -143,6 +143,7 @@ private:
     QMetaObject::Connection m_screenWatch;
     std::atomic<bool> m_capturing{false};
     std::atomic<bool> m_failureReported{false};
+    std::atomic<bool> m_tickPending{false};
     std::atomic<int> m_dropped{0};
     qint64 m_tickWallMs = 0;
     qint64 m_tickNs = 0;
