@@ -42,12 +42,13 @@ packages=(
     xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox slop xcompmgr
     pulseaudio pulseaudio-utils ffmpeg espeak-ng sox time mpv
     fonts-inter fonts-material-design-icons-iconfont glslang-tools
-    fonts-noto-core
+    fonts-noto-core fonts-wqy-microhei
     procps psmisc curl
     libarchive-dev
     libdw-dev
     openssl
     dbus-daemon
+    clang libclang-rt-dev
 )
 
 missing=()
