@@ -4,9 +4,12 @@
 // monitor, and compares frames written and dropped and the CPU time of both (the recording
 // process plus the X server's share, since both make the server copy the screen).
 //
-//   scripts/test-env.sh build/bench/bench_record [seconds] [--pin2]
+//   scripts/test-env.sh build/bench/bench_record [seconds] [--pin2] [--load]
 //
 // --pin2 runs both recorders on two cores (ours by sched_setaffinity, FFmpeg through taskset).
+// --load runs both beside a process of busy threads at normal priority, twice as many as there
+// are cores; the last line is then the ratio of frames kept, FFmpeg's over ours (at most 1: we
+// keep as many).
 #include "audio/AudioManager.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "frames/FrameData.h"
@@ -20,6 +23,8 @@
 
 #include "../common/AnimatedWindow.h"
 #include "../common/ProcessCpu.h"
+
+#include "BusyLoad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,12 +60,22 @@ int countedVideoPackets(const QString &path)
     return probe.readAllStandardOutput().trimmed().toInt();
 }
 
-double percentile(QList<double> values, double p)
+// End in seconds of the first stream of `type` ("v" or "a"): its latest packet end.
+double streamEnd(const QString &path, const QString &type)
 {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(qMin(values.size() - 1, int(p * values.size())));
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), type + QStringLiteral(":0"),
+                 QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), path});
+    probe.waitForFinished(60000);
+    double end = 0;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 2)
+            end = qMax(end, fields.at(0).toDouble() + fields.at(1).toDouble());
+    }
+    return end;
 }
 
 void runFor(QCoreApplication &app, int ms)
@@ -75,13 +90,22 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--animate") == 0)
         return animate(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--spin") == 0) {
+        // The load lives in a process of its own, so that no recorder's CPU time counts it.
+        BusyLoad load(BusyLoad::twicePerCore());
+        for (;;)
+            pause();
+    }
 
     QGuiApplication app(argc, argv);
     int seconds = 30;
     bool pin = false;
+    bool loaded = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--pin2") == 0)
             pin = true;
+        else if (qstrcmp(argv[i], "--load") == 0)
+            loaded = true;
         else
             seconds = qMax(1, atoi(argv[i]));
     }
@@ -128,12 +152,12 @@ int main(int argc, char **argv)
     controller.setLayerManager(&layers);
     controller.setAudioManager(&audio);
     controller.setZoomEventTracker(&tracker);
-    QList<double> guiMs;
-    QElapsedTimer frameClock;
+    // Frames go from the capture thread to the encoder; only a layer's first one, which sizes
+    // its encoder, comes this way.
+    int guiFrames = 0;
     QObject::connect(&layers, &LayerManager::frameReceived, &controller, [&](QString layerId, FrameData *frame) {
-        frameClock.start();
+        ++guiFrames;
         controller.onFrameReceived(layerId, frame);
-        guiMs << frameClock.nsecsElapsed() / 1e6;
     });
     QObject::connect(&audio, &AudioManager::audioCaptured, &controller, &RecordController::onAudioCaptured);
     if (!layers.addScreenLayer(0, QString(), QJSValue(), QJSValue())) {
@@ -142,6 +166,14 @@ int main(int argc, char **argv)
     }
     runFor(app, 500);
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
+    QProcess load;
+    if (loaded) {
+        load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin")});
+        if (!load.waitForStarted(5000)) {
+            std::fprintf(stderr, "cannot start the load\n");
+            return 1;
+        }
+    }
 
     const double ourCpu0 = ProcessCpu::own();
     const double ourServer0 = ProcessCpu::ofProcess(server);
@@ -151,9 +183,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the recording did not start\n");
         return 1;
     }
-    guiMs.clear();
+    guiFrames = 0;
     RecordSession *session = controller.recordSession();
     const QString ourVideo = session->metadata()->layerVideoPaths.value(layerId);
+    const QString ourAudio = session->metadata()->audioPath;
     runFor(app, seconds * 1000);
     VideoEncoder *encoder = session->layerEncoder(layerId);
     const qint64 ourDropped = encoder ? encoder->framesDropped() : -1;
@@ -163,6 +196,8 @@ int main(int argc, char **argv)
     const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
     layers.clearAllLayers();
     const int ourFrames = countedVideoPackets(ourVideo);
+    const double ourVideoEnd = streamEnd(ourVideo, QStringLiteral("v"));
+    const double ourAudioEnd = ourAudio.isEmpty() ? 0 : streamEnd(ourAudio, QStringLiteral("a"));
 
     // FFmpeg: x11grab and the default sink's monitor into one MP4.
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
@@ -199,22 +234,40 @@ int main(int argc, char **argv)
     static const QRegularExpression dropField(QStringLiteral("drop=\\s*(\\d+)"));
     for (auto it = dropField.globalMatch(log); it.hasNext();)
         ffDropped = it.next().captured(1).toInt();
+    // FFmpeg repeats a frame to keep its constant rate when a grab came late; a repeat keeps no
+    // picture of its own.
+    int ffDuplicated = 0;
+    static const QRegularExpression dupField(QStringLiteral("dup=\\s*(\\d+)"));
+    for (auto it = dupField.globalMatch(log); it.hasNext();)
+        ffDuplicated = it.next().captured(1).toInt();
     const int ffFrames = countedVideoPackets(folder.filePath(QStringLiteral("ffmpeg.mp4")));
+    if (loaded) {
+        load.kill();
+        load.waitForFinished(3000);
+    }
 
     tone.kill();
     tone.waitForFinished(3000);
     animator.terminate();
     animator.waitForFinished(3000);
 
-    std::printf("cores: %s\n", pin ? "pinned to 2" : "all");
+    std::printf("cores: %s%s\n", pin ? "pinned to 2" : "all",
+                loaded ? QStringLiteral(", under %1 busy threads").arg(BusyLoad::twicePerCore()).toUtf8().constData() : "");
     std::printf("ours: %d frames written, %lld dropped by the encoder, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
                 ourFrames, qlonglong(ourDropped), ourWall, ourCpu, ourServer);
-    std::printf("ours: GUI-thread time per frame p50 %.3f ms, p99 %.3f ms (%lld frames)\n", percentile(guiMs, 0.5),
-                percentile(guiMs, 0.99), qlonglong(guiMs.size()));
-    std::printf("ffmpeg x11grab + pulse: %d frames written, %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
-                ffFrames, ffDropped, ffWall, ffCpu, ffServer);
+    std::printf("ours: %d of %d frames kept (%.1f %%), %d through the GUI thread; audio ends %+.3f s from the video\n",
+                ourFrames, 30 * seconds, 100.0 * ourFrames / (30 * seconds), guiFrames, ourAudioEnd - ourVideoEnd);
+    std::printf("ffmpeg x11grab + pulse: %d frames written (%d of them repeats), %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
+                ffFrames, ffDuplicated, ffDropped, ffWall, ffCpu, ffServer);
     const double ours = ourCpu + ourServer;
     const double theirs = ffCpu + ffServer;
+    const int ffKept = ffFrames - ffDuplicated;
+    std::printf("ffmpeg: %d of %d frames kept (%.1f %%)\n", ffKept, 30 * seconds, 100.0 * ffKept / (30 * seconds));
+    if (loaded) {
+        std::printf("ratio %.3f (frames kept FFmpeg/ours under load; CPU ours/FFmpeg %.3f)\n",
+                    ourFrames > 0 ? double(ffKept) / ourFrames : 0.0, theirs > 0 ? ours / theirs : 0.0);
+        return 0;
+    }
     std::printf("ratio %.3f (CPU seconds ours/FFmpeg, recording 1920x1080 at 30 fps with system audio for %d s)\n",
                 theirs > 0 ? ours / theirs : 0.0, seconds);
     return 0;

@@ -91,18 +91,19 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
         QCOMPARE(block.data.size(), qsizetype(block.frameCount) * 4);
         QVERIFY2(block.timestamp >= previous, "time stamps go back");
         previous = block.timestamp;
-        // A block is stamped when it was taken (silence: when its gap began); its end lies
-        // within 20 ms of the moment it was handed on, unless the machine stalled the thread
-        // in between, which a loaded machine does now and then.
-        const qint64 end = block.timestamp + qint64(block.frameCount) * 1000 / 48000;
-        QVERIFY2(block.timestamp <= emitted[i] + 1 && end >= emitted[i] - 200,
-                 qPrintable(QStringLiteral("block %1 stamped %2..%3, emitted %4").arg(i).arg(block.timestamp).arg(end).arg(emitted[i])));
+        // A block is stamped with the moment its last sound was captured, as the server dates
+        // it: a monitor's sound may still be on its way out of the sink when it is read, so a
+        // little after the moment it was handed on; otherwise within 20 ms before it, unless the
+        // machine stalled the thread in between, which a loaded machine does now and then.
+        const qint64 end = block.timestamp;
+        QVERIFY2(end <= emitted[i] + 50 && end >= emitted[i] - 200,
+                 qPrintable(QStringLiteral("block %1 ends at %2, emitted %3").arg(i).arg(end).arg(emitted[i])));
         late += end < emitted[i] - 20 ? 1 : 0;
     }
     QVERIFY2(late * 20 <= blocks.size(), qPrintable(QStringLiteral("%1 of %2 blocks late").arg(late).arg(blocks.size())));
-    // The stream keeps the pace of the clock: never more than 20 ms ahead of it (late data is
-    // not added on top of silence sent in its place), and behind only by the server's latency
-    // (which a loaded machine stretches).
+    // The stream keeps the pace of the clock: never more than 20 ms ahead of it (silence is
+    // only put where the server had no sound), and behind only by the server's latency (which a
+    // loaded machine stretches).
     const qint64 elapsedFrames = (emitted.last() - startedAt) * 48;
     const qint64 frames = collector.frames();
     QVERIFY2(frames <= elapsedFrames + 20 * 48 && frames >= elapsedFrames - 400 * 48,
@@ -110,8 +111,8 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
     const std::vector<double> left = leftChannel(blocks);
     const std::vector<double> playing = window(left, double(left.size()) / 48000.0 - 1.2, 1.0);
     const double amplitude = medianToneAmplitude(playing, frequency);
-    // Played at 0.5; on a loaded machine the server delivers late and seams (filled gaps, cut
-    // overlaps) take their share, so only a clear presence is asked for.
+    // Played at 0.5; on a loaded machine the player may fall behind and the sink play silence,
+    // so only a clear presence is asked for.
     QVERIFY2(amplitude > 0.2, qPrintable(QStringLiteral("%1 Hz amplitude %2").arg(frequency).arg(amplitude)));
     if (!defaultSink)  // the default sink is shared with other tests; ours carries only our tone
         QVERIFY(medianToneAmplitude(playing, 2500.0) < 0.01);

@@ -1,8 +1,10 @@
 // RecordSession with real encoders: folder and naming, rate limit, lazy and resized layer
-// encoders, paths of failed encoders, pause accounting and the completion signal.
+// encoders, paths of failed encoders, pause accounting, frames stored at their capture times and
+// the completion signal.
 #include "RecordTestSupport.h"
 
 #include "layers/LayerListModel.h"
+#include "platform/linux/TickThread.h"
 #include "project/RecordMetadata.h"
 #include "recording/AudioEncoder.h"
 #include "recording/FrameRateLimiter.h"
@@ -18,8 +20,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace RecordTest;
 
@@ -346,6 +350,68 @@ private slots:
         RecordMetadata saved;
         QVERIFY(saved.load(projectPath));
         QCOMPARE(saved.duration, secondPause);
+    }
+
+    // Frames handed over from another thread, late and in a burst, are stored at the times
+    // they were captured; those captured before the start or inside a pause are left out.
+    void capturedFramesKeepTheirCaptureTimes()
+    {
+        addLayer(QStringLiteral("layer_1"), LayerInfo::LayerType_Screen, QSize(320, 240));
+        auto session = newSession();
+        const qint64 beforeStart = TickThread::nowNs();
+        QVERIFY(session->start());
+        const qint64 afterStart = TickThread::nowNs();
+        const QString path = session->metadata()->layerVideoPaths.value(QStringLiteral("layer_1"));
+        constexpr qint64 kPeriod = 1000000000LL / 30;
+
+        std::atomic<int> index{0};
+        std::atomic<int> refused{0};
+        const auto deliver = [&](const QList<qint64> &captureTimes) {
+            std::thread capture([&] {
+                for (const qint64 at : captureTimes) {
+                    std::unique_ptr<CpuFrameData> frame(makeFrame(*m_pool, QSize(320, 240), index++));
+                    frame->setCaptureTimeNs(at);
+                    if (!session->takeCapturedFrame(QStringLiteral("layer_1"), frame.get()))
+                        ++refused;
+                }
+            });
+            capture.join();
+        };
+        // Ten frames of the first third of a second, delivered together once it has passed.
+        QList<qint64> first{beforeStart - 5 * kPeriod};
+        for (int k = 1; k <= 10; ++k)
+            first << afterStart + k * kPeriod;
+        QVERIFY(waitForClock([&] { return session->currentTimestamp(); }, 400));
+        deliver(first);
+
+        session->pause();
+        const qint64 pausedAt = TickThread::nowNs();
+        deliver({pausedAt + 1000000});
+        QThread::msleep(100);
+        session->resume();
+        const qint64 resumedAt = TickThread::nowNs();
+        // One captured inside the pause but delivered after it, then two after the resume.
+        deliver({pausedAt + 2000000, resumedAt + kPeriod, resumedAt + 2 * kPeriod});
+        // No encoder for a layer that was never added: the frame goes on to pushFrame.
+        std::unique_ptr<CpuFrameData> stray(makeFrame(*m_pool, QSize(320, 240), 0));
+        QVERIFY(!session->takeCapturedFrame(QStringLiteral("layer_9"), stray.get()));
+        session->stop();
+        QVERIFY(session->takeCapturedFrame(QStringLiteral("layer_1"), stray.get()));
+        QCOMPARE(refused.load(), 0);
+
+        const QList<double> times = videoPacketTimes(path);
+        QCOMPARE(times.size(), 12);
+        const qint64 slack = (afterStart - beforeStart) / 1000000 + 1;
+        for (int k = 0; k < 10; ++k) {
+            const double expected = (k + 1) * kPeriod / 1e9;
+            QVERIFY2(times.at(k) >= expected - 0.0015 && times.at(k) <= expected + slack / 1000.0 + 0.0015,
+                     qPrintable(QStringLiteral("frame %1 at %2 s, captured at %3 s").arg(k).arg(times.at(k)).arg(expected)));
+        }
+        // After the resume the pause is left out: the step over it is the time recorded between.
+        const double beforePause = (pausedAt - afterStart) / 1e9;
+        QVERIFY2(std::fabs(times.at(10) - (beforePause + kPeriod / 1e9)) <= slack / 1000.0 + 0.005,
+                 qPrintable(QStringLiteral("%1 s after the resume, paused at %2 s").arg(times.at(10)).arg(beforePause)));
+        QVERIFY(std::fabs(times.at(11) - times.at(10) - kPeriod / 1e9) <= 0.0015);
     }
 
     void sessionFinishedOnce_data()

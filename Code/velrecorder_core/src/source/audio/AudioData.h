@@ -6,7 +6,7 @@
 #include <QMetaType>
 
 // One block of captured PCM. `timestamp` is wall-clock milliseconds since the epoch at which the
-// block was taken (for inserted silence: at which the gap began).
+// block's sound ends: when its last sample was captured, as near as the source tells.
 struct VELRECORDER_CORE_EXPORT AudioData
 {
     QByteArray data;

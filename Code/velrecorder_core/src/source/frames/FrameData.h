@@ -53,6 +53,9 @@ public:
     void setGeometry(const QRect &geometry);
     qlonglong timestampMs() const { return m_timestampMs; }
     void setTimestampMs(qlonglong timestampMs);
+    // When the pixels were read, on CLOCK_MONOTONIC in nanoseconds; 0 when the source does not say.
+    qint64 captureTimeNs() const { return m_captureTimeNs; }
+    void setCaptureTimeNs(qint64 ns) { m_captureTimeNs = ns; }
     SourceType sourceType() const { return m_sourceType; }
     void setSourceType(SourceType sourceType);
     QString layerId() const { return m_layerId; }
@@ -78,6 +81,7 @@ private:
     QSize m_size;
     QRect m_geometry;
     qlonglong m_timestampMs = 0;
+    qint64 m_captureTimeNs = 0;
     SourceType m_sourceType = SourceType_Screen;
     QString m_layerId;
     TextureFormat m_textureFormat = TextureFormat_BGRA8;

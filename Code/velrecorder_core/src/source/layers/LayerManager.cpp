@@ -72,6 +72,11 @@ void LayerManager::setScreenCaptureFactory(ScreenCaptureFactory factory)
     m_screenCaptureFactory = std::move(factory);
 }
 
+void LayerManager::setDirectFrameReceiver(DirectFrameReceiver receiver)
+{
+    m_directFrameReceiver = std::move(receiver);
+}
+
 QString LayerManager::generateLayerId()
 {
     return QStringLiteral("layer_%1").arg(++m_layerCounter);
@@ -115,8 +120,24 @@ bool LayerManager::startScreenCapture(LayerInfo *layer, int screenIndex, const S
         capture->setParent(this);
     m_layerListModel->addLayer(layer);
 
-    connect(capture, &ScreenCapture::frameCaptured, this,
-            [this, layerId](FrameData *frameData) { onFrameCaptured(layerId, frameData); });
+    // Runs on the capture's thread, so that a recording's frames never wait for this one.
+    const DirectFrameReceiver direct = m_directFrameReceiver;
+    connect(
+        capture, &ScreenCapture::frameCaptured, this,
+        [this, layerId, direct](FrameData *frameData) {
+            if (!frameData)
+                return;
+            if (direct && direct(layerId, frameData)) {
+                delete frameData;
+                return;
+            }
+            if (frameData->thread() != thread())
+                frameData->moveToThread(thread());
+            // Owned by the call: freed with it if this manager is gone before it runs.
+            auto owned = std::make_shared<std::unique_ptr<FrameData>>(frameData);
+            QMetaObject::invokeMethod(this, [this, layerId, owned] { onFrameCaptured(layerId, owned->release()); });
+        },
+        Qt::DirectConnection);
 
     // Failures reported while starting may come from a capture thread; only the first reason
     // is kept, and it is read after startScreen has returned.
@@ -132,6 +153,7 @@ bool LayerManager::startScreenCapture(LayerInfo *layer, int screenIndex, const S
         Qt::DirectConnection);
 
     capture->setCaptureFps(qBound(1, m_recordFps, 120));
+    capture->setDeliveryOnCaptureThread(bool(direct));
     const bool started = capture->startScreen(screenIndex, QRect(), layerId);
     disconnect(failedConnection);
 

@@ -21,7 +21,8 @@ class ScreenCapture;
 // The layers of the next recording and the captures that feed them. A screen or camera layer
 // owns a running capture from the moment it is added until it is removed; every captured frame
 // leaves through frameReceived (camera frames first through cameraFrameReady for the preview),
-// tagged with its layer id. At most one screen source (whole screen or region), one camera and
+// tagged with its layer id. A screen frame is first offered, on its capture thread, to the
+// direct receiver if one is set; only a frame it does not take goes on to the GUI thread. At most one screen source (whole screen or region), one camera and
 // one image (background) layer.
 //
 // Layer ids are always generated ("layer_N"); a name given by the caller (a camera's product
@@ -34,6 +35,9 @@ class VELRECORDER_CORE_EXPORT LayerManager : public QObject
 public:
     // Makes the screen-capture front of a new screen layer; tests put a scripted back-end in.
     using ScreenCaptureFactory = std::function<ScreenCapture *(QObject *parent)>;
+    // Called on the thread that captured the frame; true when it took the frame (the caller
+    // then frees it), false to send it on through frameReceived.
+    using DirectFrameReceiver = std::function<bool(const QString &layerId, FrameData *frame)>;
 
     explicit LayerManager(QObject *parent = nullptr);
     ~LayerManager() override;
@@ -63,6 +67,8 @@ public:
     int recordFps() const { return m_recordFps; }
     void setBackgroundListModel(BackgroundListModel *model) { m_backgroundListModel = model; }
     void setScreenCaptureFactory(ScreenCaptureFactory factory);
+    // For the screen layers added after this call.
+    void setDirectFrameReceiver(DirectFrameReceiver receiver);
 
 signals:
     void layerListModelChanged();
@@ -97,5 +103,6 @@ private:
     int m_recordFps = 60;
     BackgroundListModel *m_backgroundListModel = nullptr;
     ScreenCaptureFactory m_screenCaptureFactory;
+    DirectFrameReceiver m_directFrameReceiver;
     bool m_destroying = false;
 };

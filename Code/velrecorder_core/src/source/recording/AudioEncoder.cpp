@@ -271,9 +271,7 @@ void AudioEncoder::pushAudio(const AudioData &audioData, qint64 timestamp)
 
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
-        // PulseAudio hands over packets of one or two milliseconds; joined up to 10 ms, the
-        // 100 queued blocks still hold about a second, enough for a GUI thread or encoder that
-        // falls behind for a moment under load.
+        // PulseAudio hands over packets of one to ten milliseconds, joined up to 10 ms here.
         AudioFrameData *last = m_queue.isEmpty() ? nullptr : &m_queue.last();
         if (last && last->format == block.format
             && last->sampleCount + block.sampleCount <= block.format.sampleRate / kJoinedBlocksPerSecond) {

@@ -21,7 +21,7 @@ struct AVPacket;
 struct SwrContext;
 
 // Encodes one captured audio stream (system audio or microphone) into an AAC M4A file during a
-// recording. Blocks are queued (at most 100) and resampled on the encoder's thread into a FIFO
+// recording. Blocks are queued (at most half a minute of them) and resampled on the encoder's thread into a FIFO
 // of output samples, from which exact codec frames are cut; time stamps count the samples
 // actually encoded, so pauses leave no gap. The file is fragmented while recording and finalised
 // by stop().
@@ -29,7 +29,10 @@ class VELRECORDER_CORE_EXPORT AudioEncoder : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxQueuedBlocks = 100;
+    // Half a minute of sound at 10 ms per block (about 6 MB of 48 kHz stereo): an encoder thread
+    // starved on a loaded machine falls behind by seconds, and what it has not taken yet is
+    // still part of the recording.
+    static constexpr int kMaxQueuedBlocks = 3000;
     // Short blocks are joined in the queue up to 1/100 s each.
     static constexpr int kJoinedBlocksPerSecond = 100;
     static constexpr int kStopWaitMs = 5000;

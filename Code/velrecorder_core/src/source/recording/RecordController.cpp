@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformLoader.h"
 #include "project/RecordMetadata.h"
+#include "recording/CapturedFrameRoute.h"
 #include "recording/AudioEncoder.h"
 #include "recording/RecordSession.h"
 #include "recording/SystemController.h"
@@ -92,6 +93,7 @@ RecordController::RecordController(QObject *parent)
     , m_durationTimer(new QTimer(this))
     , m_freeSpaceSource(&RecordController::systemFreeBytes)
     , m_captureCheck(&RecordController::systemCaptureCheck)
+    , m_frameRoute(std::make_shared<CapturedFrameRoute>())
 {
     m_durationTimer->setInterval(kDurationIntervalMs);
     connect(m_durationTimer, &QTimer::timeout, this, &RecordController::onDurationTimerTimeout);
@@ -276,8 +278,20 @@ bool RecordController::failStart(const QString &warning, const QString &message,
     return false;
 }
 
+void RecordController::setLayerManager(LayerManager *manager)
+{
+    m_layerManager = manager;
+    if (!manager)
+        return;
+    std::shared_ptr<CapturedFrameRoute> route = m_frameRoute;
+    manager->setDirectFrameReceiver(
+        [route](const QString &layerId, FrameData *frame) { return route->deliver(layerId, frame); });
+}
+
 void RecordController::destroySession()
 {
+    // No capture thread reaches the session from here on.
+    m_frameRoute->setSession(nullptr);
     delete m_session;
     m_session = nullptr;
 }
@@ -326,6 +340,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSu
 
     destroySession();
     m_session = new RecordSession(this);
+    m_frameRoute->setSession(m_session);
     m_session->setLayerListModel(model);
     connect(m_session, &RecordSession::layerVideoSizeFound, m_layerManager, &LayerManager::setLayerVideoSize);
     QPointer<LayerManager> layerManager(m_layerManager);
@@ -367,7 +382,6 @@ bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSu
     startMicrophone(elapsed);
 
     qInfo().noquote() << "[Record][DBG] step10: 开始 session->start 耗时" << elapsed.elapsed() << "ms";
-    m_audioAcceptFromMs = QDateTime::currentMSecsSinceEpoch();
     if (!m_session->start()) {
         // Captures started for this attempt would otherwise run on with nothing to record.
         if (m_audioManager) {
@@ -377,6 +391,8 @@ bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSu
         return failStart(QStringLiteral("[Record] 会话启动失败"), QStringLiteral("录制会话启动失败"), onFailure);
     }
     qInfo().noquote() << "[Record][DBG] step11: session->start 完成 耗时" << elapsed.elapsed() << "ms";
+    // Sound is kept from the session clock's own start, the zero of the video's frame times.
+    m_audioAcceptFromMs = QDateTime::currentMSecsSinceEpoch() - m_session->currentTimestamp();
     qInfo().noquote() << "[Record] 录制输出路径:" << m_session->sessionFolder();
 
     QString mouseProblem;

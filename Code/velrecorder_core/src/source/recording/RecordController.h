@@ -11,12 +11,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class AudioEncoder;
 class AudioManager;
 class FrameData;
 class HistoryListModel;
 class LayerInfo;
+class CapturedFrameRoute;
 class LayerManager;
 class QElapsedTimer;
 class QTimer;
@@ -88,7 +90,8 @@ public:
     void setHideTaskbarOnRecord(bool hide);
     void setHideDesktopIconsOnRecord(bool hide);
 
-    void setLayerManager(LayerManager *manager) { m_layerManager = manager; }
+    // Also gives the manager's screen captures the direct way of their frames into the session.
+    void setLayerManager(LayerManager *manager);
     void setAudioManager(AudioManager *manager) { m_audioManager = manager; }
     void setZoomEventTracker(ZoomEventTracker *tracker) { m_zoomEventTracker = tracker; }
     void setSystemController(SystemController *controller) { m_systemController = controller; }
@@ -168,6 +171,7 @@ private:
     qint64 m_pauseStart = 0;
     qint64 m_audioAcceptFromMs = 0;  // wall clock of the latest start or resume
     LayerManager *m_layerManager = nullptr;
+    std::shared_ptr<CapturedFrameRoute> m_frameRoute;
     AudioManager *m_audioManager = nullptr;
     ZoomEventTracker *m_zoomEventTracker = nullptr;
     SystemController *m_systemController = nullptr;

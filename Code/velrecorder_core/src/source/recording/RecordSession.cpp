@@ -1,6 +1,7 @@
 #include "RecordSession.h"
 
 #include "frames/FrameData.h"
+#include "platform/linux/TickThread.h"
 #include "layers/LayerListModel.h"
 #include "project/RecordMetadata.h"
 #include "recording/AudioEncoder.h"
@@ -15,7 +16,6 @@
 #include <QScreen>
 #include <QUuid>
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -76,6 +76,7 @@ RecordSession::~RecordSession()
     m_microphoneEncoder = nullptr;
     delete m_audioEncoder;
     m_audioEncoder = nullptr;
+    QMutexLocker lock(&m_frameMutex);
     qDeleteAll(m_layerEncoders);
     m_layerEncoders.clear();
 }
@@ -102,8 +103,27 @@ qint64 RecordSession::currentTimestamp() const
 {
     if (!m_recording)
         return 0;
-    const qint64 now = m_paused ? m_pauseStart : m_clock.elapsed();
-    return now - m_pausedTotal;
+    QMutexLocker lock(&m_frameMutex);
+    const qint64 now = m_paused ? m_pauseStartNs : TickThread::nowNs();
+    return (now - m_recordStartNs - m_pausedTotalNs) / 1000000;
+}
+
+qint64 RecordSession::recordingTimeAt(qint64 monotonicNs) const
+{
+    QMutexLocker lock(&m_frameMutex);
+    return recordingTimeLocked(monotonicNs);
+}
+
+qint64 RecordSession::recordingTimeLocked(qint64 monotonicNs) const
+{
+    if (!m_recording || monotonicNs < m_recordStartNs)
+        return -1;
+    if (m_paused && monotonicNs >= m_pauseStartNs)
+        return -1;
+    // Only the latest pause's bounds are kept: a moment before it maps to no recorded time.
+    if (m_lastResumeNs > 0 && monotonicNs < m_lastResumeNs)
+        return -1;
+    return (monotonicNs - m_recordStartNs - m_pausedTotalNs) / 1000000;
 }
 
 VideoEncoder *RecordSession::layerEncoder(const QString &layerId) const
@@ -169,12 +189,13 @@ bool RecordSession::start()
     qDebug().noquote() << "[Session::start] [3/10] 开始时间已记录:" << m_startTime.toString(Qt::ISODate);
     m_metadata->startTime = m_startTime;
 
-    m_clock.start();
-    m_pausedTotal = 0;
-    m_pauseStart = 0;
-    m_recordStartNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_pausedTotalNs = 0;
+        m_pauseStartNs = 0;
+        m_lastResumeNs = 0;
+        m_recordStartNs = TickThread::nowNs();
+    }
     qDebug().noquote() << "[Session::start] [4/10] 高精度时间戳已记录";
 
     m_metadata->projectName = projectName();
@@ -222,8 +243,12 @@ bool RecordSession::start()
     }
     qDebug().noquote() << "[Session::start] [9/10] 音频/麦克风编码器启动完毕";
 
-    m_recording = true;
-    m_paused = false;
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_recording = true;
+        m_paused = false;
+        m_takingFrames = true;
+    }
     m_finishedCount = 0;
     m_finishedEncoders.clear();
     m_systemAudioFinished = false;
@@ -438,10 +463,18 @@ bool RecordSession::addLayerEncoder(const QString &layerId, int width, int heigh
     config.useHardware = true;
     config.source = layerName;
 
-    m_layerEncoders.insert(layerId, info);
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_layerEncoders.insert(layerId, info);
+    }
     if (!info->encoder->initialize(config) || !QFileInfo::exists(info->outputPath)) {
         qWarning().noquote() << "[Session] 编码器初始化失败:" << layerId;
-        delete m_layerEncoders.take(layerId);
+        LayerEncoderInfo *failed = nullptr;
+        {
+            QMutexLocker lock(&m_frameMutex);
+            failed = m_layerEncoders.take(layerId);
+        }
+        delete failed;
         return false;
     }
     // Recorded only now that the file exists: the project never names a video that was not made.
@@ -474,7 +507,27 @@ void RecordSession::pushFrame(const QString &layerId, FrameData *frame)
         info->encoder->start();
         qInfo().noquote() << "[Session] 延迟创建并启动编码器:" << layerId << width << "x" << height;
     }
+    QMutexLocker lock(&m_frameMutex);
+    pushLocked(layerId, info, frame);
+}
 
+bool RecordSession::takeCapturedFrame(const QString &layerId, FrameData *frame)
+{
+    if (!frame)
+        return true;
+    QMutexLocker lock(&m_frameMutex);
+    LayerEncoderInfo *info = m_layerEncoders.value(layerId);
+    if (m_takingFrames && (!info || !info->encoder))
+        return false;
+    if (info && info->encoder)
+        pushLocked(layerId, info, frame);
+    return true;
+}
+
+void RecordSession::pushLocked(const QString &layerId, LayerEncoderInfo *info, FrameData *frame)
+{
+    if (!m_takingFrames)
+        return;
     const QSize size = frame->size();
     if (size.isValid()) {
         const VideoEncoderConfig &config = info->encoder->config();
@@ -488,13 +541,20 @@ void RecordSession::pushFrame(const QString &layerId, FrameData *frame)
         }
     }
 
-    // The limit runs on the capture's own clock where the frame has one: delivery to this
-    // thread jitters by milliseconds, the capture tick hardly at all.
-    qint64 t = currentTimestamp();
-    const qint64 frameTime = frame->timestampMs() > 0 ? frame->timestampMs() : t;
-    if (!info->rateLimiter.accept(frameTime))
+    // A frame is stored at the moment it was captured, not when it got here: delivery jitters
+    // and, on a busy machine, lags by tens of milliseconds.
+    qint64 t = 0;
+    if (frame->captureTimeNs() > 0) {
+        t = recordingTimeLocked(frame->captureTimeNs());
+        if (t < 0)
+            return;
+    } else {
+        const qint64 now = m_paused ? m_pauseStartNs : TickThread::nowNs();
+        t = (now - m_recordStartNs - m_pausedTotalNs) / 1000000;
+    }
+    if (!info->rateLimiter.accept(t))
         return;
-    // Two frames delivered in one millisecond still get distinct, increasing times.
+    // Two frames in one millisecond still get distinct, increasing times.
     if (info->lastTimestamp >= 0 && t <= info->lastTimestamp)
         t = info->lastTimestamp + 1;
     info->lastTimestamp = t;
@@ -685,8 +745,12 @@ void RecordSession::pause()
 {
     if (!m_recording || m_paused)
         return;
-    m_paused = true;
-    m_pauseStart = m_clock.elapsed();
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_paused = true;
+        m_takingFrames = false;
+        m_pauseStartNs = TickThread::nowNs();
+    }
     for (auto it = m_layerEncoders.cbegin(); it != m_layerEncoders.cend(); ++it) {
         if (it.value()->encoder) {
             it.value()->encoder->pause();
@@ -705,8 +769,13 @@ void RecordSession::resume()
 {
     if (!m_recording || !m_paused)
         return;
-    m_pausedTotal += m_clock.elapsed() - m_pauseStart;
-    m_paused = false;
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_lastResumeNs = TickThread::nowNs();
+        m_pausedTotalNs += m_lastResumeNs - m_pauseStartNs;
+        m_paused = false;
+        m_takingFrames = true;
+    }
     for (auto it = m_layerEncoders.cbegin(); it != m_layerEncoders.cend(); ++it) {
         if (it.value()->encoder) {
             it.value()->encoder->resume();
@@ -727,6 +796,11 @@ void RecordSession::stop()
         return;
     m_metadata->endTime = QDateTime::currentDateTime();
     m_metadata->duration = currentTimestamp();
+    {
+        // No capture thread hands an encoder anything once it is stopping.
+        QMutexLocker lock(&m_frameMutex);
+        m_takingFrames = false;
+    }
 
     for (auto it = m_layerEncoders.cbegin(); it != m_layerEncoders.cend(); ++it) {
         if (it.value()->encoder)
@@ -741,11 +815,14 @@ void RecordSession::stop()
 
     m_metadata->save();
 
-    m_recording = false;
-    m_paused = false;
-
-    qDeleteAll(m_layerEncoders);
-    m_layerEncoders.clear();
+    QMap<QString, LayerEncoderInfo *> layerEncoders;
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_recording = false;
+        m_paused = false;
+        layerEncoders.swap(m_layerEncoders);
+    }
+    qDeleteAll(layerEncoders);
     AudioEncoder *audio = m_audioEncoder;
     AudioEncoder *microphone = m_microphoneEncoder;
     m_audioEncoder = nullptr;

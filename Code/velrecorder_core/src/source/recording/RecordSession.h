@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QSize>
@@ -37,7 +38,8 @@ struct LayerEncoderInfo
 
 // One recording: the session folder "assets/<session id>" under the output folder, one video
 // encoder per video layer, the system-audio and microphone encoders, the recording clock (pauses
-// excluded) and the project file, written at stop. Everything runs on the GUI thread.
+// excluded) and the project file, written at stop. Everything runs on the GUI thread except
+// takeCapturedFrame, which capture threads call.
 class VELRECORDER_CORE_EXPORT RecordSession : public QObject
 {
     Q_OBJECT
@@ -63,7 +65,12 @@ public:
     void stop();
 
     // The frame stays the caller's: the encoder keeps a reference to its pixels, not the object.
+    // A layer without an encoder yet gets one sized by this frame.
     void pushFrame(const QString &layerId, FrameData *frame);
+    // Any thread: hands a frame to its layer's encoder, stamped with its capture time on the
+    // recording clock. False when the layer has no encoder yet (pushFrame on the GUI thread makes
+    // it); true when the frame was taken or belongs to no recorded moment.
+    bool takeCapturedFrame(const QString &layerId, FrameData *frame);
     bool addLayerEncoder(const QString &layerId, int width, int height, const QString &layerName, void *device);
     bool initializeLayerEncoders();
     void recordInitialLayers();
@@ -82,6 +89,9 @@ public:
     int qp() const { return m_qp; }
     // Milliseconds of recording: frozen while paused, pauses excluded, 0 when not recording.
     qint64 currentTimestamp() const;
+    // The recording time of a moment on CLOCK_MONOTONIC (ns), or -1 for a moment before the
+    // start or inside a pause.
+    qint64 recordingTimeAt(qint64 monotonicNs) const;
     AudioEncoder *audioEncoder() const { return m_audioEncoder; }
     AudioEncoder *microphoneEncoder() const { return m_microphoneEncoder; }
     // The encoder of a layer, or null.
@@ -121,6 +131,8 @@ private:
     void checkAllFinished();
     QString projectName() const;
     QSize layerEncodeSize(const LayerInfo *layer, bool *waitForFirstFrame) const;
+    void pushLocked(const QString &layerId, LayerEncoderInfo *info, FrameData *frame);
+    qint64 recordingTimeLocked(qint64 monotonicNs) const;
 
     QString m_sessionId;
     QString m_sessionFolder;
@@ -133,10 +145,15 @@ private:
     bool m_paused = false;
     bool m_initialized = false;
     QDateTime m_startTime;
-    QElapsedTimer m_clock;
-    qint64 m_pausedTotal = 0;
-    qint64 m_pauseStart = 0;
+    // The recording clock is CLOCK_MONOTONIC, the clock of capture times. Changed on the GUI
+    // thread under m_frameMutex, with m_takingFrames and m_layerEncoders, read by capture threads
+    // under it.
+    mutable QMutex m_frameMutex;
+    bool m_takingFrames = false;
     qint64 m_recordStartNs = 0;
+    qint64 m_pausedTotalNs = 0;
+    qint64 m_pauseStartNs = 0;
+    qint64 m_lastResumeNs = 0;
     QMap<QString, LayerEncoderInfo *> m_layerEncoders;
     RecordMetadata *m_metadata = nullptr;
     LayerListModel *m_layerListModel = nullptr;

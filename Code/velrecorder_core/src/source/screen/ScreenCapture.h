@@ -11,7 +11,10 @@ class FrameData;
 
 // The interface of every object that captures a screen or a window into frames: the X11
 // back-ends and the front that runs one of them. Frames are CpuFrameData (BGRA8) whose pixels
-// are pooled, immutable buffers; the receiver of frameCaptured owns the frame object.
+// are pooled, immutable buffers; the receiver of frameCaptured owns the frame object. Ticks come
+// from a capture thread; frames are taken and emitted on this object's thread unless delivery
+// on the capture thread is asked for, which receivers that must not wait for this object's
+// thread (a recording) do, connecting with Qt::DirectConnection.
 class VELRECORDER_CORE_EXPORT ScreenCapture : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,9 @@ public:
     int captureFps() const { return m_captureFps; }
     void setCaptureFps(int fps);
     int screenIndex() const { return m_screenIndex; }
+    // Set before a start; applies to that capture.
+    void setDeliveryOnCaptureThread(bool on) { m_deliveryOnCaptureThread = on; }
+    bool deliversOnCaptureThread() const { return m_deliveryOnCaptureThread; }
 
     // Frame pixels live in CPU memory; there is no device to share. Kept for callers that hand
     // a device on (they get null).
@@ -53,4 +59,5 @@ private:
     int m_screenIndex = -1;
     QString m_layerId;
     int m_captureFps = 30;
+    bool m_deliveryOnCaptureThread = false;
 };

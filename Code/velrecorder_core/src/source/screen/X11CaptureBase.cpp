@@ -21,19 +21,18 @@
 X11CaptureBase::X11CaptureBase(QObject *parent)
     : ScreenCapture(parent)
     , m_pool(FrameBufferPool::create(kPoolCapacity))
-    , m_ticker(this)
 {
-    // Each tick schedules the next one at an absolute time: a repeating timer catches up after
-    // a late tick and would beat the frame rate.
-    connect(&m_ticker, &MonotonicTicker::tick, this, &X11CaptureBase::onTimer);
-    auto markStale = [this] { m_screenStale = true; };
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::screenAdded, this, markStale);
-        connect(app, &QGuiApplication::screenRemoved, this, markStale);
+        connect(app, &QGuiApplication::screenAdded, this, &X11CaptureBase::refreshScreen);
+        connect(app, &QGuiApplication::screenRemoved, this, &X11CaptureBase::refreshScreen);
     }
 }
 
-X11CaptureBase::~X11CaptureBase() = default;
+X11CaptureBase::~X11CaptureBase()
+{
+    // A back-end's own destructor stops it; this is for one that did not, before its parts go.
+    m_ticks.stop();
+}
 
 bool X11CaptureBase::openConnection(const QString &logPrefix)
 {
@@ -61,32 +60,67 @@ bool X11CaptureBase::openForScreen(int screenIndex, const QRect &region, const Q
         emit captureFailed(QStringLiteral("无法找到目标屏幕"));
         return false;
     }
-    m_screenStale = true;
+    refreshScreen();
     return true;
+}
+
+void X11CaptureBase::refreshScreen()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const int index = screenIndex();
+    QScreen *screen = index >= 0 && index < screens.size() ? screens.at(index) : nullptr;
+    if (m_watchedScreen != screen) {
+        // A mode change or a move of the screen changes what the next frame reads.
+        QObject::disconnect(m_screenWatch);
+        if (screen)
+            m_screenWatch = connect(screen, &QScreen::geometryChanged, this, &X11CaptureBase::refreshScreen);
+        m_watchedScreen = screen;
+    }
+    ScreenCopy copy;
+    if (screen) {
+        copy.present = true;
+        copy.name = screen->name();
+        copy.geometry = screen->geometry();
+        copy.ratio = screen->devicePixelRatio();
+    }
+    {
+        QMutexLocker lock(&m_screenMutex);
+        m_screen = copy;
+    }
+    m_screenStale = true;
 }
 
 void X11CaptureBase::beginTimer()
 {
     m_capturing = true;
     m_failureReported = false;
-    m_periodNs = 1000000000LL / captureFps();
-    m_gridNs = MonotonicTicker::nowNs();
-    scheduleNextTick();
-}
-
-void X11CaptureBase::scheduleNextTick()
-{
-    // Ticks keep to a grid of exact periods from the start, so that a 16.7 ms period is
-    // neither 16 nor 17 ms on average. No tick fires before its grid time, nor less than a
-    // period minus a millisecond after the tick before: after a late tick the next ones catch
-    // up a millisecond each, and grid times already past by a whole period are given up
-    // rather than caught up.
-    constexpr qint64 kMs = 1000000;
-    const qint64 now = MonotonicTicker::nowNs();
-    m_gridNs += m_periodNs;
-    if (m_gridNs <= now)
-        m_gridNs += ((now - m_gridNs) / m_periodNs + 1) * m_periodNs;
-    m_ticker.startAt(qMax(m_gridNs, now + m_periodNs - kMs));
+    m_tickPending = false;
+    m_tickNs = 0;
+    const qint64 periodNs = 1000000000LL / captureFps();
+    m_ticks.start(
+        periodNs,
+        [this, periodNs](qint64 tickNs) {
+            if (deliversOnCaptureThread()) {
+                onTick(tickNs);
+                return;
+            }
+            // Frames for this object's thread are taken there too, so that they show the
+            // screen as it is when they arrive; a tick still waiting there takes this one's place.
+            if (m_tickPending.exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, periodNs] {
+                    m_tickPending = false;
+                    // A tick that waited here does not crowd the one after it.
+                    const qint64 now = TickThread::nowNs();
+                    if (m_tickNs > 0 && now - m_tickNs < periodNs - 1000000)
+                        return;
+                    onTick(now);
+                },
+                Qt::QueuedConnection);
+        },
+        "velrec-capture");
 }
 
 void X11CaptureBase::stop()
@@ -100,7 +134,8 @@ void X11CaptureBase::stop()
 void X11CaptureBase::closeCapture()
 {
     m_capturing = false;
-    m_ticker.stop();
+    // Nothing below may be released while a tick still reads into it.
+    m_ticks.stop();
     releaseCapture();
     if (m_scratch && m_connection)
         xcb_free_pixmap(m_connection->get(), m_scratch);
@@ -112,12 +147,12 @@ void X11CaptureBase::closeCapture()
     m_connection.reset();
 }
 
-void X11CaptureBase::onTimer()
+void X11CaptureBase::onTick(qint64 tickNs)
 {
     if (!m_capturing)
         return;
-    scheduleNextTick();
-    m_tickTime = QDateTime::currentMSecsSinceEpoch();
+    m_tickNs = tickNs;
+    m_tickWallMs = QDateTime::currentMSecsSinceEpoch();
     if (!hasFrameReceivers())
         return;
     if (m_connection && m_connection->hasError()) {
@@ -129,21 +164,18 @@ void X11CaptureBase::onTimer()
 
 bool X11CaptureBase::currentSource(QRect *source, QRect *geometry)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const int index = screenIndex();
-    if (index < 0 || index >= screens.size())
-        return false;
-    QScreen *screen = screens.at(index);
-    if (m_screenStale || !m_screenPhysical.isValid() || m_watchedScreen != screen) {
-        m_screenPhysical = X11ScreenGeometry::physicalRect(m_connection->get(), m_connection->root(), screen);
-        m_screenStale = false;
-        // A mode change or a move of the screen changes what the next frame reads.
-        QObject::disconnect(m_screenWatch);
-        m_screenWatch = connect(screen, &QScreen::geometryChanged, this, [this] { m_screenStale = true; });
-        m_watchedScreen = screen;
+    ScreenCopy screen;
+    {
+        QMutexLocker lock(&m_screenMutex);
+        screen = m_screen;
     }
+    if (!screen.present)
+        return false;
+    if (m_screenStale.exchange(false) || !m_screenPhysical.isValid())
+        m_screenPhysical = X11ScreenGeometry::physicalRect(m_connection->get(), m_connection->root(), screen.name,
+                                                           screen.geometry, screen.ratio);
     *source = X11ScreenGeometry::sourceRect(m_screenPhysical, m_region);
-    *geometry = m_region.isEmpty() ? screen->geometry() : m_region;
+    *geometry = m_region.isEmpty() ? screen.geometry : m_region;
     return source->isValid();
 }
 
@@ -318,7 +350,8 @@ void X11CaptureBase::emitFrame(std::shared_ptr<const FrameBuffer> buffer, const 
     auto *frame = new CpuFrameData(std::move(buffer));
     frame->setGeometry(geometry);
     // The moment the pixels were asked for: ticks are at least one interval apart, so frames are too.
-    frame->setTimestampMs(m_tickTime);
+    frame->setTimestampMs(m_tickWallMs);
+    frame->setCaptureTimeNs(m_tickNs);
     frame->setSourceType(FrameData::SourceType_Screen);
     frame->setLayerId(layerId());
     frame->setTextureFormat(FrameData::TextureFormat_BGRA8);
@@ -328,8 +361,7 @@ void X11CaptureBase::emitFrame(std::shared_ptr<const FrameBuffer> buffer, const 
 void X11CaptureBase::reportRuntimeFailure(const QString &reason)
 {
     // One report per start: the owner replaces this back-end at the first one.
-    if (m_failureReported)
+    if (m_failureReported.exchange(true))
         return;
-    m_failureReported = true;
     QMetaObject::invokeMethod(this, [this, reason] { emit captureFailed(reason); }, Qt::QueuedConnection);
 }

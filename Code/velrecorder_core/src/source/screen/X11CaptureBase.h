@@ -5,10 +5,12 @@
 #include "frames/FrameBuffer.h"
 #include "frames/FrameBufferPool.h"
 
-#include "platform/linux/MonotonicTicker.h"
+#include "platform/linux/TickThread.h"
 
+#include <QMutex>
 #include <QRegion>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -18,9 +20,12 @@ class QScreen;
 class X11Connection;
 class X11ExclusionScene;
 
-// What the X11 back-ends share: their own X connection, the capture timer (1000 / fps ms,
-// precise, on the owner's thread), the buffer pool frames are made from, the screen's physical
-// rectangle, leaving our excluded windows out of the frames and handing frames on.
+// What the X11 back-ends share: their own X connection, the capture ticks (1000 / fps ms on a
+// capture thread of their own), the buffer pool frames are made from, the screen's physical
+// rectangle, leaving our excluded windows out of the frames and handing frames on. Ticks come
+// from a capture thread; with delivery on the capture thread captureOnce runs there, otherwise
+// on the owner's thread. Each frame is stamped with the monotonic time it was read; the object
+// itself, its start and stop, and the screen it watches stay on the owner's thread.
 class VELRECORDER_CORE_EXPORT X11CaptureBase : public ScreenCapture
 {
     Q_OBJECT
@@ -38,7 +43,7 @@ public:
     // The pool of the running (or last) capture.
     std::shared_ptr<FrameBufferPool> bufferPool() const { return m_pool; }
     // Frames dropped because every pooled buffer was held.
-    int droppedFrames() const { return m_dropped; }
+    int droppedFrames() const { return m_dropped.load(); }
 
 protected:
     // The shared part of a screen start: session and connection, screen index and region.
@@ -48,13 +53,13 @@ protected:
     void beginTimer();
     void closeCapture();
 
-    // One timer tick; only called while capturing and somebody receives frames.
+    // One tick, on the capture thread; only called while capturing and somebody receives frames.
     virtual void captureOnce() = 0;
     // Drops resources that belong to one running capture (segments, damage, pixmaps).
     virtual void releaseCapture() {}
 
     // The screen's rectangle in the root window and the rectangle read from it; false when
-    // the screen is gone (the tick then delivers nothing).
+    // the screen is gone (the tick then delivers nothing). Capture thread.
     bool currentSource(QRect *source, QRect *geometry);
     // Copies 32-bit BGRX rows into a pooled buffer, making every pixel opaque; null when the
     // pool is empty (the frame is dropped).
@@ -108,8 +113,18 @@ protected:
     QRect region() const { return m_region; }
 
 private:
-    void onTimer();
-    void scheduleNextTick();
+    // What the capture thread needs of the QScreen, copied on the owner's thread.
+    struct ScreenCopy
+    {
+        bool present = false;
+        QString name;
+        QRect geometry;
+        qreal ratio = 1.0;
+    };
+
+    void onTick(qint64 tickNs);
+    // Owner's thread: copies the screen's description and watches it for changes.
+    void refreshScreen();
 
     std::unique_ptr<X11Connection> m_connection;
     std::unique_ptr<X11ExclusionScene> m_scene;
@@ -118,16 +133,18 @@ private:
     std::shared_ptr<const FrameBuffer> m_previousFrame;
     bool m_keepPrevious = false;
     std::shared_ptr<FrameBufferPool> m_pool;
-    MonotonicTicker m_ticker;
+    TickThread m_ticks;
     QRect m_region;
-    QRect m_screenPhysical;
-    bool m_screenStale = true;
-    QScreen *m_watchedScreen = nullptr;
+    QRect m_screenPhysical;             // capture thread
+    std::atomic<bool> m_screenStale{true};
+    mutable QMutex m_screenMutex;
+    ScreenCopy m_screen;                // guarded by m_screenMutex
+    QScreen *m_watchedScreen = nullptr; // owner's thread
     QMetaObject::Connection m_screenWatch;
-    bool m_capturing = false;
-    bool m_failureReported = false;
-    int m_dropped = 0;
-    qint64 m_periodNs = 33333333;
-    qint64 m_gridNs = 0;
-    qint64 m_tickTime = 0;
+    std::atomic<bool> m_capturing{false};
+    std::atomic<bool> m_failureReported{false};
+    std::atomic<bool> m_tickPending{false};
+    std::atomic<int> m_dropped{0};
+    qint64 m_tickWallMs = 0;
+    qint64 m_tickNs = 0;
 };

@@ -123,7 +123,9 @@ ScreenCapture *X11ScreenCapture::prepare(CaptureBackend backend)
         capture->setParent(this);
     slot(backend) = capture;
     capture->setCaptureFps(captureFps());
-    connect(capture, &ScreenCapture::frameCaptured, this, &X11ScreenCapture::onFrameCaptured);
+    capture->setDeliveryOnCaptureThread(deliversOnCaptureThread());
+    // Frames leave on the thread the back-end emits them on.
+    connect(capture, &ScreenCapture::frameCaptured, this, &X11ScreenCapture::onFrameCaptured, Qt::DirectConnection);
     connect(capture, &ScreenCapture::captureFailed, this, &X11ScreenCapture::onCaptureFailed);
     connect(capture, &ScreenCapture::captureStopped, this, &X11ScreenCapture::onCaptureStopped);
     return capture;

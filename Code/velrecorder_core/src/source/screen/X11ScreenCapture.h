@@ -7,7 +7,8 @@
 // The screen-capture front: every screen layer gets its frames from one of these. It runs one
 // back-end at a time, tried in order when it starts (screens: X11ShmCapture, then
 // X11ImageCapture; windows: X11CompositeCapture), replaces a back-end that fails while running
-// by the next one without ending the capture, and passes each frame on unchanged.
+// by the next one without ending the capture, and passes each frame on unchanged, on the thread
+// the back-end emitted it on.
 class VELRECORDER_CORE_EXPORT X11ScreenCapture : public ScreenCapture
 {
     Q_OBJECT

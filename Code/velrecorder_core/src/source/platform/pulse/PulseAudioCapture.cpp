@@ -29,6 +29,9 @@ struct PulseAudioCapture::Packet
 namespace {
 constexpr int kFragmentMs = 10;
 constexpr qint64 kGapMs = 20;
+// A stream that delivers nothing for this long without saying it is suspended is treated like a
+// suspended one: a server that stops feeding a monitor while nothing plays leaves no gap then.
+constexpr qint64 kStallMs = 1000;
 
 QString hex8(int code)
 {
@@ -202,7 +205,9 @@ pa_stream *PulseAudioCapture::openStream(const QString &source, const AudioForma
     attr.maxlength = uint32_t(-1);
     attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
-    const int flags = PA_STREAM_ADJUST_LATENCY | (monitor ? PA_STREAM_DONT_MOVE : 0);
+    // Timing updates give the age of the data read (pa_stream_get_latency), which dates it.
+    const int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+        | (monitor ? PA_STREAM_DONT_MOVE : 0);
     const QByteArray device = source.toUtf8();
     if (pa_stream_connect_record(stream, device.constData(), &attr, pa_stream_flags_t(flags)) < 0) {
         releaseStream(stream);
@@ -437,7 +442,7 @@ void PulseAudioCapture::stop()
     emit captureStopped();
 }
 
-bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error)
+bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTiming *timing)
 {
     const AudioFormat format = audioFormat();
     const size_t frameBytes = size_t(qMax(1, format.bytesPerFrame()));
@@ -470,6 +475,12 @@ bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error)
             *error = QStringLiteral("获取数据包大小失败: 0x%1").arg(hex8(m_connection->errorCode()));
             return false;
         }
+        // Asked before reading: the latency is the age of the first sample not yet read.
+        pa_usec_t age = 0;
+        int negative = 0;
+        timing->known = pa_stream_get_latency(m_stream, &age, &negative) == 0;
+        timing->firstSampleAgeUs = negative ? -qint64(age) : qint64(age);
+        timing->suspended = pa_stream_is_suspended(m_stream) == 1;
         read(m_stream, [&packets](Packet &&packet) { packets.append(std::move(packet)); });
         return true;
     }
@@ -503,22 +514,26 @@ void PulseAudioCapture::captureLoop()
     clock.start();
     // Stamps are this start plus the capture clock, so they stay wall-clock times.
     m_startTime = QDateTime::currentMSecsSinceEpoch();
-    qint64 mark = 0;
-    // Frames handed on since the clock started. A sink's monitor never loses data, it only
-    // delivers it late when the server is busy; silence inserted for such a delay would
-    // lengthen the stream. So inserted silence never takes the stream past the clock, and
-    // data that arrives after silence was sent in its place is cut by the overlap.
-    qint64 delivered = 0;
+    // Every sample the server delivers is handed on, however late it is read: a sink's monitor
+    // loses nothing, it only delivers late when the server is busy. Silence stands only for
+    // time the server had no data for: holes it reports, a suspended stream, or a stream that
+    // has delivered nothing for kStallMs. `coveredUntilUs` (capture clock) is where the sound
+    // handed on so far ends.
+    qint64 coveredUntilUs = 0;
+    bool dated = false;  // some sound was handed on, so coveredUntilUs is where the stream stands
+    qint64 lastDataMs = 0;
+    bool filledByClock = false;
     AudioFormat format = audioFormat();
     int poll = pollIntervalMs(m_bufferFrames, format.sampleRate);
-    const auto framesAt = [&format](qint64 ms) { return ms * format.sampleRate / 1000; };
+    const auto usOf = [&format](qint64 frames) { return frames * 1000000 / qMax(1, format.sampleRate); };
+    const auto stampOf = [this](qint64 clockUs) { return m_startTime + clockUs / 1000; };
 
-    auto emitSilence = [&](qint64 fromMs, qint64 toMs) {
-        const qint64 frames = qMin(framesAt(toMs - fromMs), framesAt(toMs) - delivered);
+    const auto emitSilence = [&](qint64 fromUs, qint64 toUs) {
+        const qint64 frames = (toUs - fromUs) * format.sampleRate / 1000000;
         if (frames <= 0)
             return;
-        emit audioCaptured(AudioData::silence(format, int(frames), m_startTime + fromMs));
-        delivered += frames;
+        coveredUntilUs = fromUs + usOf(frames);
+        emit audioCaptured(AudioData::silence(format, int(frames), stampOf(coveredUntilUs)));
     };
 
     while (!m_stopRequested.load()) {
@@ -539,8 +554,10 @@ void PulseAudioCapture::captureLoop()
             poll = pollIntervalMs(m_bufferFrames, format.sampleRate);
             clock.restart();
             m_startTime = QDateTime::currentMSecsSinceEpoch();
-            mark = 0;
-            delivered = 0;
+            coveredUntilUs = 0;
+            dated = false;
+            lastDataMs = 0;
+            filledByClock = false;
             continue;
         }
 
@@ -549,7 +566,9 @@ void PulseAudioCapture::captureLoop()
 
         QList<Packet> packets;
         QString error;
-        if (!drain(packets, &error)) {
+        StreamTiming timing;
+        const qint64 readUs = clock.nsecsElapsed() / 1000;
+        if (!drain(packets, &error, &timing)) {
             emit captureError(error);
             break;
         }
@@ -558,42 +577,63 @@ void PulseAudioCapture::captureLoop()
 
         const bool fillsGaps = captureType() == SystemAudio;
         if (packets.isEmpty()) {
-            if (fillsGaps && now - mark >= kGapMs) {
-                emitSilence(mark, now);
-                mark = now;
+            const bool noData = timing.suspended || now - lastDataMs >= kStallMs;
+            if (fillsGaps && noData && readUs - coveredUntilUs >= kGapMs * 1000) {
+                emitSilence(coveredUntilUs, readUs);
+                filledByClock = true;
             }
             continue;
+        }
+        lastDataMs = now;
+        qint64 totalFrames = 0;
+        for (const Packet &packet : std::as_const(packets))
+            totalFrames += packet.frames;
+        // Where the first sample read now was captured; without timing from the server, the
+        // data read now is taken to end now.
+        qint64 startUs = timing.known ? readUs - timing.firstSampleAgeUs : readUs - usOf(totalFrames);
+        // The stream is contiguous, its read index the clock: after the first read the sound goes
+        // on where the sound before ended, and the dating, which jitters read by read, is
+        // followed only after silence stood in for a stall.
+        if (dated && !filledByClock)
+            startUs = coveredUntilUs;
+        dated = true;
+        // The silence for a suspended stream reaches to where the server dates its new sound.
+        if (filledByClock && fillsGaps && startUs - coveredUntilUs >= 1000) {
+            emitSilence(coveredUntilUs, startUs);
+            filledByClock = false;
         }
         for (Packet &packet : packets) {
             if (m_stopRequested.load())
                 break;
-            const qint64 at = clock.elapsed();
-            if (fillsGaps && at - mark > kGapMs) {
-                emitSilence(mark, at - kGapMs);
-                mark = at - kGapMs;
-            }
-            if (fillsGaps) {
-                const qint64 overlap = delivered + packet.frames - framesAt(at + kGapMs);
-                if (overlap >= packet.frames)
+            if (filledByClock && fillsGaps) {
+                // Silence stood in for a stall; sound the server dates inside it replaces none of
+                // it, only what lies past its end is new.
+                const qint64 overlapFrames = (coveredUntilUs - startUs) * format.sampleRate / 1000000;
+                if (overlapFrames >= packet.frames) {
+                    startUs += usOf(packet.frames);
                     continue;
-                if (overlap > 0) {
-                    packet.frames -= int(overlap);
+                }
+                if (overlapFrames > 0) {
+                    packet.frames -= int(overlapFrames);
                     if (!packet.bytes.isEmpty())
                         packet.bytes = packet.bytes.right(qsizetype(packet.frames) * format.bytesPerFrame());
+                    startUs += usOf(overlapFrames);
                 }
+                filledByClock = false;
             }
+            const qint64 endUs = startUs + usOf(packet.frames);
             const bool silent = packet.bytes.isEmpty() || !enabledRecord();
             watch.measurePacket(silent ? nullptr : packet.bytes.constData(), packet.frames, format, silent);
-            AudioData block = silent ? AudioData::silence(format, packet.frames, m_startTime + at) : AudioData();
+            AudioData block = silent ? AudioData::silence(format, packet.frames, stampOf(endUs)) : AudioData();
             if (!silent) {
                 block.data = packet.bytes;
-                block.timestamp = m_startTime + at;
+                block.timestamp = stampOf(endUs);
                 block.frameCount = packet.frames;
                 block.format = format;
             }
             emit audioCaptured(block);
-            delivered += packet.frames;
-            mark = at + qint64(packet.frames) * 1000 / format.sampleRate;
+            startUs = endUs;
+            coveredUntilUs = endUs;
         }
     }
     watch.evaluate(clock.elapsed(), true);

@@ -19,7 +19,7 @@ struct pa_stream;
 // Audio capture on the PulseAudio client API (PipeWire's pulse server speaks it too).
 //  - Microphone: a record stream on a source (the default source for an empty id).
 //  - System audio: a record stream on the monitor of a sink (the default sink for an empty id),
-//    always as 48000 Hz stereo 16-bit; pauses of the sink are filled with silence.
+//    always as 48000 Hz stereo 16-bit; a suspended sink's time is filled with silence.
 //  - One application: one monitor stream per sink input of the process tree, following sink
 //    inputs that come and go, summed into one stream.
 // Each running capture owns a connection with its own libpulse loop thread, and a capture
@@ -53,6 +53,13 @@ public:
 private:
     enum class OpenResult { Ok, InitFailed, StartFailed };
     struct Packet;
+    // What the server says of the endpoint stream at a read.
+    struct StreamTiming
+    {
+        bool known = false;
+        qint64 firstSampleAgeUs = 0;  // negative for a monitor's sound that has yet to play
+        bool suspended = false;
+    };
     struct MonitorStream
     {
         pa_stream *stream = nullptr;
@@ -69,7 +76,7 @@ private:
     void launchThread();
 
     void captureLoop();
-    bool drain(QList<Packet> &packets, QString *error);
+    bool drain(QList<Packet> &packets, QString *error, StreamTiming *timing);
     bool restartMicrophone(MicrophoneWatch &watch);
     void setFormat(const AudioFormat &format);
 

@@ -31,7 +31,12 @@ QRect X11ScreenGeometry::physicalRect(xcb_connection_t *connection, xcb_window_t
 {
     if (!screen)
         return {};
-    const QString name = screen->name();
+    return physicalRect(connection, root, screen->name(), screen->geometry(), screen->devicePixelRatio());
+}
+
+QRect X11ScreenGeometry::physicalRect(xcb_connection_t *connection, xcb_window_t root, const QString &name,
+                                      const QRect &g, qreal ratio)
+{
     QRect rect;
     if (connection && !name.isEmpty()) {
         rect = fromMonitors(connection, root, name);
@@ -40,8 +45,6 @@ QRect X11ScreenGeometry::physicalRect(xcb_connection_t *connection, xcb_window_t
     }
     if (rect.isValid())
         return rect;
-    const QRect g = screen->geometry();
-    const qreal ratio = screen->devicePixelRatio();
     return QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio), qRound(g.height() * ratio));
 }
 

@@ -16,6 +16,10 @@ class VELRECORDER_CORE_EXPORT X11ScreenGeometry
 {
 public:
     static QRect physicalRect(xcb_connection_t *connection, xcb_window_t root, const QScreen *screen);
+    // The same from a copy of a screen's name, geometry and pixel ratio, for threads that may not
+    // touch the QScreen itself.
+    static QRect physicalRect(xcb_connection_t *connection, xcb_window_t root, const QString &name,
+                              const QRect &geometry, qreal ratio);
     // The screen at an index of the application's screen list; an invalid rectangle when the
     // index is outside it.
     static QRect physicalRect(xcb_connection_t *connection, xcb_window_t root, int screenIndex);
