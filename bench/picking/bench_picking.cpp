@@ -2,7 +2,8 @@
 // positions in 10 s, each in another window than the one before: CPU seconds of our picking
 // screen (dimming, window under the pointer, magnifier) and the share of positions whose
 // highlight matched the window under the pointer by the next frame; then the same for slop
-// (without OpenGL, so that its highlight is the shape of its window and can be read back).
+// (without OpenGL, so that its highlight is the shape of its window and can be read back), and
+// the CPU seconds of slop drawing its highlight with OpenGL, as we do (not judged: it draws).
 // Run on an X server with a window manager:   scripts/test-env.sh build/bench/bench_picking
 #include "PickingTypes.h"
 
@@ -255,10 +256,13 @@ Result runOurs(const QString &self)
     return result;
 }
 
-Result runSlop(xcb_connection_t *c)
+Result runSlop(xcb_connection_t *c, bool openGL)
 {
     QProcess slop;
-    slop.start(QStringLiteral("slop"), {"-o", "-l", "-q", "-k", "-c", "0.3,0.4,0.6,0.4"});
+    QStringList arguments {"-l", "-q", "-k", "-c", "0.3,0.4,0.6,0.4"};
+    if (!openGL)
+        arguments.prepend(QStringLiteral("-o"));
+    slop.start(QStringLiteral("slop"), arguments);
     Result result;
     if (!slop.waitForStarted(5000))
         return result;
@@ -275,7 +279,7 @@ Result runSlop(xcb_connection_t *c)
         xdotoolMove(positionOf(n));
         QThread::msleep(kFrameMs);
         // Its highlight: the window's rectangle grown by its one-pixel border.
-        if (shapeExtents(c, w) == windowRect(windowOf(n)).adjusted(-1, -1, 1, 1))
+        if (!openGL && shapeExtents(c, w) == windowRect(windowOf(n)).adjusted(-1, -1, 1, 1))
             ++result.hits;
         const qint64 wait = (n + 1) * kPeriodMs - clock.elapsed();
         if (wait > 0)
@@ -302,7 +306,9 @@ int main(int argc, char **argv)
 
     const Result ours = runOurs(QCoreApplication::applicationFilePath());
     xdotoolMove(QPoint(5, 5));
-    const Result slop = runSlop(windows.c);
+    const Result slop = runSlop(windows.c, false);
+    xdotoolMove(QPoint(5, 5));
+    const Result slopGL = runSlop(windows.c, true);
     owner.kill();
     owner.waitForFinished();
 
@@ -310,6 +316,8 @@ int main(int argc, char **argv)
                 ours.hits, kPositions, 100.0 * ours.hits / kPositions);
     std::printf("slop: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", slop.cpu,
                 slop.hits, kPositions, 100.0 * slop.hits / kPositions);
+    std::printf("slop with OpenGL: %.2f CPU s (highlight drawn, not judged); ours/slop with OpenGL %.2f\n",
+                slopGL.cpu, slopGL.cpu > 0 ? ours.cpu / slopGL.cpu : 0.0);
     std::printf("ratio %.2f (ours/slop CPU seconds)\n", slop.cpu > 0 ? ours.cpu / slop.cpu : 0.0);
     return 0;
 }
