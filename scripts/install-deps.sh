@@ -36,18 +36,19 @@ packages=(
     libsoundtouch-dev libcurl4-openssl-dev zlib1g-dev libpulse-dev
     libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-damage0-dev
     libxcb-xfixes0-dev libxcb-randr0-dev libxcb-ewmh-dev libxcb-image0-dev libxcb-util-dev
-    libxcb-shape0-dev libxcb-xtest0-dev libxcb-xinerama0-dev libxcb-cursor-dev libxcb-xinput-dev libxcb-res0-dev libxkbcommon-dev
+    libxcb-shape0-dev libxcb-xtest0-dev libxcb-xinerama0-dev libxcb-cursor-dev libxcb-xinput-dev libxcb-res0-dev libxcb-render0-dev libxkbcommon-dev
     libva-dev libv4l-dev
     libgl1-mesa-dri libegl1-mesa libegl-dev libgles-dev mesa-utils
-    xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox slop
+    xvfb xauth x11-utils x11-xserver-utils xdotool wmctrl openbox slop xcompmgr
     pulseaudio pulseaudio-utils ffmpeg espeak-ng sox time mpv
     fonts-inter fonts-material-design-icons-iconfont glslang-tools
-    fonts-noto-core
+    fonts-noto-core fonts-wqy-microhei
     procps psmisc curl
     libarchive-dev
     libdw-dev
     openssl
     dbus-daemon
+    clang libclang-rt-dev
 )
 
 missing=()

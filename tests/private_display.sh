@@ -5,6 +5,7 @@
 # With VELREC_MONITORS="name:geometry ..." (xrandr's W/mmWxH/mmH+X+Y form) the screen is first
 # split into RandR monitors; the first one takes the server's output.
 # With VELREC_WINDOW_MANAGER=1 an openbox manages the windows, as on the shared server.
+# With VELREC_COMPOSITOR=1 xcompmgr composites the screen (after openbox, if both are asked).
 # VELREC_SCREEN_SIZE (WxH, default 1920x1080) sizes the server's screen for wider monitor sets.
 #   private_display.sh COMMAND [ARGS...]      exit code: COMMAND's
 set -uo pipefail
@@ -17,7 +18,9 @@ Xvfb -displayfd "$display_fd" -screen 0 "${VELREC_SCREEN_SIZE:-1920x1080}x24" -n
 xvfb_pid=$!
 exec {display_fd}>&-
 wm_pid=""
+cm_pid=""
 cleanup() {
+    [ -n "$cm_pid" ] && { kill "$cm_pid" 2>/dev/null; wait "$cm_pid" 2>/dev/null; }
     [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -56,6 +59,12 @@ if [ "${VELREC_WINDOW_MANAGER:-0}" = 1 ]; then
         cat "$dir/openbox.log" >&2
         exit 1
     fi
+fi
+
+if [ "${VELREC_COMPOSITOR:-0}" = 1 ]; then
+    # A test that needs the compositing to have begun waits for the manager's selection itself.
+    xcompmgr >"$dir/xcompmgr.log" 2>&1 &
+    cm_pid=$!
 fi
 
 "$@"

@@ -5,10 +5,13 @@
 // CPU from before the start to the end (start-up included), frames over the given seconds
 // from the first frame on (as ffmpeg's -t counts them). Rounds alternate between the two;
 // the last line is the median of the rounds' ratios, as other work on the machine moves
-// single rounds.
+// single rounds. Each round also captures with two of our windows excluded from capture
+// (300 x 60 and 208 x 208, over the animated window), whose area then shows what lies beneath
+// them; the last line is that case's ratio.
 //
 //   scripts/test-env.sh build/bench/bench_screen_capture [seconds] [rounds]
 #include "frames/FrameData.h"
+#include "screen/CaptureExclusionRegistry.h"
 #include "screen/X11ShmCapture.h"
 
 #include "../common/AnimatedWindow.h"
@@ -19,11 +22,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -105,6 +110,24 @@ Measure runFfmpeg(pid_t server, int seconds)
     return m;
 }
 
+// Our own window, as the recording bar and the camera preview are, that captures leave out.
+class ExcludedWindow : public QRasterWindow
+{
+public:
+    explicit ExcludedWindow(const QRect &geometry)
+    {
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(QPoint(), size()), QColor(250, 250, 250));
+    }
+};
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -138,31 +161,62 @@ int main(int argc, char **argv)
     QTimer::singleShot(1500, &app, &QCoreApplication::quit);
     app.exec();
 
+    std::vector<ExcludedWindow *> excludedWindows {new ExcludedWindow(QRect(450, 200, 300, 60)),
+                                                   new ExcludedWindow(QRect(650, 450, 208, 208))};
+    auto showExcluded = [&](bool shown) {
+        for (ExcludedWindow *window : excludedWindows) {
+            if (shown) {
+                window->show();
+                CaptureExclusionRegistry::instance().registerWindow(window);
+            } else {
+                CaptureExclusionRegistry::instance().unregisterWindow(window);
+                window->hide();
+            }
+        }
+        QTimer::singleShot(300, &app, &QCoreApplication::quit);
+        app.exec();
+    };
+
     std::vector<double> ratios;
+    std::vector<double> excludedRatios;
     std::vector<double> ourFps;
+    std::vector<double> excludedFps;
     std::vector<double> ffFps;
     for (int round = 1; round <= rounds; ++round) {
         const Measure ours = runOurs(app, server, seconds);
+        showExcluded(true);
+        const Measure excluded = runOurs(app, server, seconds);
         const Measure ff = runFfmpeg(server, seconds);
-        if (ours.fps <= 0 || ff.fps <= 0)
+        showExcluded(false);
+        if (ours.fps <= 0 || excluded.fps <= 0 || ff.fps <= 0)
             return 1;
         const double ratio = (ours.cpu + ours.server) / (ff.cpu + ff.server);
+        const double excludedRatio = (excluded.cpu + excluded.server) / (ff.cpu + ff.server);
         std::printf("round %d: X11ShmCapture %.1f frames/s, CPU %.2f s (process) + %.2f s (X server); "
-                    "ffmpeg -f x11grab %.1f frames/s, CPU %.2f s (process) + %.2f s (X server); ratio %.3f\n",
-                    round, ours.fps, ours.cpu, ours.server, ff.fps, ff.cpu, ff.server, ratio);
+                    "with two excluded windows %.1f frames/s, CPU %.2f s + %.2f s; "
+                    "ffmpeg -f x11grab %.1f frames/s, CPU %.2f s (process) + %.2f s (X server); ratio %.3f, excluded %.3f\n",
+                    round, ours.fps, ours.cpu, ours.server, excluded.fps, excluded.cpu, excluded.server, ff.fps, ff.cpu,
+                    ff.server, ratio, excludedRatio);
         std::fflush(stdout);
         ratios.push_back(ratio);
+        excludedRatios.push_back(excludedRatio);
         ourFps.push_back(ours.fps);
+        excludedFps.push_back(excluded.fps);
         ffFps.push_back(ff.fps);
     }
+    qDeleteAll(excludedWindows);
 
     animator.terminate();
     animator.waitForFinished(3000);
 
     std::printf("X11ShmCapture: %.1f frames/s delivered (median of %d rounds of %d s)\n", median(ourFps), rounds, seconds);
+    std::printf("X11ShmCapture, two excluded windows: %.1f frames/s delivered\n", median(excludedFps));
     std::printf("ffmpeg -f x11grab: %.1f frames/s delivered (median of %d rounds of %d s)\n", median(ffFps), rounds, seconds);
-    std::printf("ratio %.3f (median of %d rounds: CPU seconds, X11ShmCapture + X server / ffmpeg x11grab + X server, "
-                "1920x1080 at 60 fps)\n",
+    std::printf("without excluded windows: ratio %.3f (median of %d rounds: CPU seconds, X11ShmCapture + X server / "
+                "ffmpeg x11grab + X server, 1920x1080 at 60 fps)\n",
                 median(ratios), rounds);
+    std::printf("ratio %.3f (median of %d rounds: CPU seconds, X11ShmCapture with two excluded windows + X server / "
+                "ffmpeg x11grab + X server, 1920x1080 at 60 fps)\n",
+                median(excludedRatios), rounds);
     return 0;
 }

@@ -132,6 +132,7 @@ private slots:
         QTest::newRow("minimum to maximum") << qint64(kMin) << qint64(kMax);
         QTest::newRow("first at the maximum, out of order") << qint64(kMax) << qint64(kMin);
         QTest::newRow("first at the maximum") << qint64(kMax) << qint64(kMax);
+        QTest::newRow("closer than a double tells apart") << (qint64(1) << 62) << (qint64(1) << 62) + 2;
     }
 
     void extremeTimes()
@@ -141,13 +142,25 @@ private slots:
         auto track = makeTrack({point(first, 0, 0), point(second, 1000, -500, MouseTrack::Down, 1)});
         constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
         constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-        for (const int64_t t : { kMin, kMin + 1, int64_t(-1), int64_t(0), int64_t(999), kMax - 1, kMax }) {
-            for (const int window : { 0, 100 }) {
-                const TrackPoint s = CursorOverlay::smoothSampleAt(track.get(), t, window);
-                QVERIFY2(s.x >= 0 && s.x <= 1000 && s.y <= 0 && s.y >= -500,
-                         qPrintable(QStringLiteral("t %1 window %2: %3,%4").arg(t).arg(window).arg(s.x).arg(s.y)));
+        // Also through the overlay, synchronised to the track's first time as the composer does.
+        CursorOverlay overlay;
+        overlay.setTrack(0, std::move(track));
+        LayerProperties screen;
+        screen.screenIndex = 0;
+        overlay.syncToVideo({}, { screen });
+        for (const int64_t t : { kMin, kMin + 1, int64_t(-1), int64_t(0), int64_t(999), kMax - 1, kMax,
+                                 int64_t(first / 2 + second / 2) }) {
+            const int64_t synced = overlay.trackTime(t);
+            for (const int64_t at : { t, synced }) {
+                for (const int window : { 0, 100 }) {
+                    const TrackPoint s = CursorOverlay::smoothSampleAt(overlay.track(0), at, window);
+                    QVERIFY2(s.x >= 0 && s.x <= 1000 && s.y <= 0 && s.y >= -500,
+                             qPrintable(QStringLiteral("t %1 window %2: %3,%4").arg(at).arg(window).arg(s.x).arg(s.y)));
+                }
             }
         }
+        if (first == kMax)
+            QCOMPARE(overlay.trackTime(1), qint64(kMax));
     }
 
     void easedPressCoversItsInterval()

@@ -217,7 +217,7 @@ void TestTrackFiles::damagedBinaryFiles()
         if (bytes.size() > 60)
             QCOMPARE(track->header.pointCount, 10u);
         for (int i = 0; i < points; ++i)
-            QCOMPARE(track->points[i].t, int64_t(i * 8));
+            QCOMPARE(int64_t(track->points[i].t), int64_t(i * 8)); // a copy: the packed member is misaligned
     }
 }
 
@@ -274,9 +274,9 @@ void TestTrackFiles::jsonReading()
     } else if (check == QLatin1String("extreme")) {
         // Clamped to the range, and the span between them saturates.
         QCOMPARE(track->points.size(), 3);
-        QCOMPARE(track->points[0].t, std::numeric_limits<int64_t>::min());
-        QCOMPARE(track->points[1].t, std::numeric_limits<int64_t>::max());
-        QCOMPARE(track->points[2].t, std::numeric_limits<int64_t>::max());
+        QCOMPARE(int64_t(track->points[0].t), std::numeric_limits<int64_t>::min());
+        QCOMPARE(int64_t(track->points[1].t), std::numeric_limits<int64_t>::max());
+        QCOMPARE(int64_t(track->points[2].t), std::numeric_limits<int64_t>::max());
         QCOMPARE(track->header.duration, std::numeric_limits<int64_t>::max());
         QCOMPARE(track->header.startTime, std::numeric_limits<int64_t>::max());
     } else {

@@ -254,6 +254,9 @@ private slots:
         QFile(dir.filePath("Demo.mp4")).open(QIODevice::WriteOnly);
         QFile(dir.filePath("Demo(1).mp4")).open(QIODevice::WriteOnly);
         QCOMPARE(ExportController::uniqueOutputPath(dir.path(), "Demo"), dir.filePath("Demo(2).mp4"));
+        // A broken link is taken too: the export would create the file it points to.
+        QVERIFY(QFile::link(dir.filePath("elsewhere/x.mp4"), dir.filePath("Demo(2).mp4")));
+        QCOMPARE(ExportController::uniqueOutputPath(dir.path(), "Demo"), dir.filePath("Demo(3).mp4"));
     }
 
     void loadRules()

@@ -8,6 +8,9 @@
 #include "preview/PreviewAudioFeed.h"
 #include "project/RecordMetadata.h"
 #include "project/VideoClipListModel.h"
+#include "composition/SubtitleDrawParams.h"
+#include "composition/VideoComposer.h"
+#include "subtitles/SubtitleListModel.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -100,6 +103,8 @@ private slots:
     void peekCacheReusesDecodedFrames();
     void emptyClipListPausesOnce();
     void lostDeviceResumesInPlace();
+    void redrawAskedDuringTheFirstPictureIsServed();
+    void subtitleEditsDuringPlayback();
 
 private:
     QTemporaryDir m_dir;
@@ -131,11 +136,17 @@ void TestPreview::pausedSeeksShowTheExactFrame()
     QVERIFY(preview.isPaused());
     Collector got(&preview);
     const int frameMs = 1000 / 30;
+    int seeks = 0;
     for (qint64 flash : std::as_const(m_project.flashTimesMs)) {
-        for (qint64 t : { flash - frameMs, flash, flash + frameMs + 1 }) {
+        // Backwards and forwards, next to the flash and across key frames.
+        for (qint64 t : { flash - frameMs, flash, flash + frameMs + 1, flash - 500 }) {
+            QElapsedTimer shown;
+            shown.start();
             preview.seekToFrameByMs(t);
             preview.requestPeekFrame(t, true);
             QTRY_VERIFY_WITH_TIMEOUT(!got.latest.isNull() && got.latest.timelineMs == t, 5000);
+            QVERIFY2(shown.elapsed() <= 1000, qPrintable(QStringLiteral("%1 ms: shown after %2 ms").arg(t).arg(shown.elapsed())));
+            ++seeks;
             const QImage image = m_reader.read(*got.latest.texture);
             QCOMPARE(image.size(), QSize(metadata->canvasSize));
             const double white = whiteShare(image);
@@ -145,6 +156,7 @@ void TestPreview::pausedSeeksShowTheExactFrame()
                 QVERIFY2(white < 0.5, qPrintable(QStringLiteral("%1 ms: %2").arg(t).arg(white)));
         }
     }
+    QVERIFY(seeks >= 20);
     // The still of the paused picture is the same frame.
     preview.seekToFrameByMs(m_project.flashTimesMs.first());
     preview.requestPeekFrame(m_project.flashTimesMs.first(), true);
@@ -349,6 +361,88 @@ void TestPreview::lostDeviceResumesInPlace()
     // Playback went on from where it was, not from the start.
     QVERIFY2(got.times.first() >= before - 200, qPrintable(QStringLiteral("%1 after %2").arg(got.times.first()).arg(before)));
     preview.togglePause();
+}
+
+// An edit asked for while the opened project's first picture is still on its way (the peek
+// thread may not even have taken that request yet) is drawn, at the edit's canvas.
+void TestPreview::redrawAskedDuringTheFirstPictureIsServed()
+{
+    for (int round = 0; round < 6; ++round) {
+        auto metadata = load(m_project);
+        Preview preview;
+        QVERIFY(preview.init(metadata));
+        Collector got(&preview);
+        const QSize canvas = round % 2 ? QSize(360, 360) : QSize(480, 360);
+        preview.requestPeekFrame(0, true);
+        if (round >= 3)
+            QThread::yieldCurrentThread();
+        metadata->canvasSize = canvas;
+        preview.updateCanvasSize();
+        QTRY_VERIFY2_WITH_TIMEOUT(!got.frames.isEmpty() && got.frames.last().size == canvas,
+                                  qPrintable(QStringLiteral("round %1: %2 frames").arg(round).arg(got.frames.size())), 5000);
+    }
+}
+
+// The subtitle list is edited and reloaded on this thread while the render thread draws from
+// it; every picture after an edit shows the edited text.
+void TestPreview::subtitleEditsDuringPlayback()
+{
+    QTemporaryDir dir;
+    const auto writeSrt = [&](const QString &name, int entries, const char *text) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        for (int i = 0; i < entries; ++i) {
+            const int start = i * 6000 / entries;
+            const int end = (i + 1) * 6000 / entries;
+            file.write(QStringLiteral("%1\r\n00:00:%2,%3 --> 00:00:%4,%5\r\n%6 %1\r\n\r\n")
+                           .arg(i + 1)
+                           .arg(start / 1000, 2, 10, QLatin1Char('0')).arg(start % 1000, 3, 10, QLatin1Char('0'))
+                           .arg(end / 1000, 2, 10, QLatin1Char('0')).arg(end % 1000, 3, 10, QLatin1Char('0'))
+                           .arg(QLatin1String(text))
+                           .toUtf8());
+        }
+        return file.fileName();
+    };
+    const QString few = writeSrt(QStringLiteral("few.srt"), 3, "few");
+    const QString many = writeSrt(QStringLiteral("many.srt"), 400, "many");
+    QVERIFY(!few.isEmpty() && !many.isEmpty());
+
+    auto metadata = load(m_project);
+    metadata->subtitle.enabled = true;
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    SubtitleListModel list;
+    QVERIFY(list.loadFromFile(few));
+    preview.setSubtitleList(&list);
+    Collector got(&preview);
+    preview.togglePause();
+    QElapsedTimer busy;
+    busy.start();
+    int edits = 0;
+    while (busy.elapsed() < 2000) {
+        QVERIFY(list.loadFromFile(edits % 2 ? few : many));
+        list.setData(list.index(int(edits % list.count())), QStringLiteral("edited %1").arg(edits), SubtitleListModel::Text);
+        ++edits;
+        QCoreApplication::processEvents();
+    }
+    const int64_t composed = preview.composedFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(preview.composedFrames() > composed, 5000);
+    if (!preview.isPaused())
+        preview.togglePause();
+    QVERIFY(edits > 10);
+
+    // The paused picture, redrawn after one more edit, carries the text of the entry shown.
+    QVERIFY(list.loadFromFile(few));
+    preview.seekToFrameByMs(2500);
+    preview.requestPeekFrame(2500, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!got.latest.isNull() && got.latest.timelineMs == 2500, 5000);
+    QVERIFY(list.setData(list.index(1), QStringLiteral("second, edited"), SubtitleListModel::Text));
+    got.clear();
+    preview.refreshLayerProperties();
+    QTRY_VERIFY_WITH_TIMEOUT(!got.frames.isEmpty(), 5000);
+    QCOMPARE(preview.composer()->subtitleRenderer().lastParams().text, QStringLiteral("second, edited"));
+    preview.setSubtitleList(nullptr);
 }
 
 COMPOSITOR_TEST_MAIN(TestPreview)

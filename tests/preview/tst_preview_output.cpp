@@ -349,11 +349,14 @@ void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()
         QVERIFY2(looksLike(shot.pixel(p), QColor(shot.pixel(p + QPoint(400, 0))), 4),
                  qPrintable(describe(shot.pixel(p)) + describe(shot.pixel(p + QPoint(400, 0)))));
     }
-    // Playing, then closing while playing.
+    // Then closing while playing.
+    // Playing shows composed frames without reading them back or uploading them again.
+    const int64_t readBacks = GPUCompositorGL::readBacks();
     editor.togglePause();
     const int64_t before = a->receivedFrames();
     QTRY_VERIFY_WITH_TIMEOUT(a->receivedFrames() > before + 10, 5000);
     QCOMPARE(GLRenderNode::uploads(), uploads);
+    QCOMPARE(GPUCompositorGL::readBacks(), readBacks);
     editor.closeProject();
     shot = grabAfterFrame(*view);
     QVERIFY(!shot.isNull());

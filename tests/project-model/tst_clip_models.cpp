@@ -190,8 +190,9 @@ void TestClipModels::positionAndPosType()
     QCOMPARE(posType.count(), 2);
     QCOMPARE(position.count(), 2);
 
-    // Outside the enumeration: no place to go, nothing changes.
-    clip.setPosType(CameraClip::PosType(42));
+    // Not an enumerator (but a value the type can hold; converting 42 would be undefined):
+    // no place to go, nothing changes.
+    clip.setPosType(CameraClip::PosType(12));
     QCOMPARE(clip.posType(), CameraClip::Center);
     QCOMPARE(posType.count(), 2);
 }

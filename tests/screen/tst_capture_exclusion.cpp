@@ -1,6 +1,7 @@
-// Our own windows carrying ExcludeFromCapture never show in screen frames: a red window shows
-// black in the frames of every screen back-end. Run with "--no-exclude-from-capture", the
-// same window shows red. The switch is read from the process arguments, so this program is
+// Our own windows carrying ExcludeFromCapture never show in screen frames: a red window over
+// the bare root window of this server, which has no picture to read beneath it, shows black in
+// the frames of every screen back-end. Run with "--no-exclude-from-capture", the same window
+// shows red. The switch is read from the process arguments, so this program is
 // run twice, once with it.
 #include "CaptureTestSupport.h"
 

@@ -2,6 +2,8 @@
 
 #include "FfmpegTool.h"
 
+#include <QImage>
+
 #include "mousetrack/MouseTrackTypes.h"
 #include "mousetrack/TrackFile.h"
 #include "project/CameraClip.h"
@@ -144,13 +146,39 @@ bool generateScreenVideo(const QString &path, const ProjectFixtureOptions &o, QS
     const QString flash = QStringLiteral("drawbox=color=white:t=fill:enable='gt(n+%1,0)*not(mod(n+%1,%2))'")
                               .arg(offset)
                               .arg(periodFrames);
+    QString filters = flash;
+    if (o.frameCode) {
+        filters += QStringLiteral(",drawbox=x=0:y=0:w=iw:h=ih/8:color=black:t=fill");
+        for (int bit = 0; bit < 16; ++bit)
+            filters += QStringLiteral(",drawbox=x=%1*iw/16:y=0:w=iw/16:h=ih/8:color=white:t=fill:"
+                                      "enable='mod(floor((n+%2)/%3),2)'")
+                           .arg(bit)
+                           .arg(offset)
+                           .arg(1 << bit);
+    }
     QStringList args { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), src,
-                       QStringLiteral("-vf"), flash };
+                       QStringLiteral("-vf"), filters };
     args += h264Args(o);
     if (offset > 0)
         args << QStringLiteral("-output_ts_offset") << seconds(qint64(offset) * 1000 / o.fps);
     args << path;
     return runFfmpeg(args, error);
+}
+
+int frameCodeAt(const QImage &image)
+{
+    if (image.width() < 16 || image.height() < 16)
+        return -1;
+    int code = 0;
+    const int y = image.height() / 16;
+    for (int bit = 0; bit < 16; ++bit) {
+        const int gray = qGray(image.pixel((2 * bit + 1) * image.width() / 32, y));
+        if (gray > 160)
+            code |= 1 << bit;
+        else if (gray > 96)
+            return -1;
+    }
+    return code;
 }
 
 GeneratedProject generateProject(const QString &folder, const ProjectFixtureOptions &o)

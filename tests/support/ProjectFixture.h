@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QImage;
+
 // Generates a complete project folder for tests and benchmarks: recorded-looking layer videos,
 // audio files, a mouse track and the project file, all from FFmpeg's synthetic sources.
 //
@@ -43,6 +45,9 @@ struct ProjectFixtureOptions
     int audioSampleRate = 48000;
     int microphoneChannels = 1;
     int flashPeriodMs = 1000;
+    // The frame's number on the decode time axis as 16 blocks along the top eighth of the
+    // picture, bit 0 on the left: white is 1 (see frameCodeAt).
+    bool frameCode = false;
     int beepMs = 50;
     bool mouseTrack = true;
     int canvasPadding = 10;
@@ -69,6 +74,10 @@ struct GeneratedProject
     QPoint clickPoint;     // where the pointer clicks at each zoom start, in screen pixels
     QList<qint64> flashTimesMs; // decode times of the white frames and the beeps
 };
+
+// The frame number the code of `frameCode` shows in `image`, whose top eighth is the picture's;
+// -1 when a block is neither clearly black nor clearly white.
+int frameCodeAt(const QImage &image);
 
 // Writes everything into `folder` (created when missing). Layer files are stored relative to
 // the asset folder in the project file, as a recording stores them.

@@ -21,6 +21,15 @@ vec2 sampleUV(vec2 p)
 
 void main()
 {
+#ifdef PLAIN_LAYER
+    // What the general path below computes when nothing is mirrored, zoomed, blurred or rounded:
+    // a software renderer runs every branch of it for every pixel.
+    vec2 plain = toRegion(vTex);
+    fragColor = vec4(yuvToRgb(texture(texY, clampToRegion(plain, textureSize(texY, 0))).r,
+                              sampleUV(clampToRegion(plain, textureSize(texUV, 0)))),
+                     opacity);
+    return;
+#endif
     vec2 center = toRegion(zoomCenter);
     vec2 point;
     if (!zoomedSamplePoint(vTex, point)) {

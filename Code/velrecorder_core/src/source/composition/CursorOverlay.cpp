@@ -13,6 +13,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <limits>
 
 using MouseTrack::Track;
 using MouseTrack::TrackPoint;
@@ -111,8 +112,10 @@ TrackPoint CursorOverlay::sampleAt(const Track *track, int64_t t)
     if (a.t == b.t)
         return a;
     // In doubles: the times may lie anywhere in the 64-bit range, and their differences may
-    // not. The fraction stays within [0, 1], so the position stays between a and b.
-    const double r = std::clamp((double(t) - double(a.t)) / (double(b.t) - double(a.t)), 0.0, 1.0);
+    // not. The fraction stays within [0, 1], so the position stays between a and b; times too
+    // close for a double to tell apart give a span of 0 and the earlier point.
+    const double span = double(b.t) - double(a.t);
+    const double r = span != 0.0 ? std::clamp((double(t) - double(a.t)) / span, 0.0, 1.0) : 0.0;
     TrackPoint s = a;
     s.x = int16_t(a.x + (b.x - a.x) * r);
     s.y = int16_t(a.y + (b.y - a.y) * r);
@@ -218,8 +221,14 @@ void CursorOverlay::syncToVideo(const Sources &sources, const QList<LayerPropert
 
 int64_t CursorOverlay::trackTime(int64_t t) const
 {
-    const int64_t base = videoFirstFrameMs > 0 ? std::max<int64_t>(0, t - videoFirstFrameMs) : t;
-    return base + (trackOffsetMs > 0 ? trackOffsetMs : 0);
+    // The offset is a track's first time as a file gives it: the sum saturates, never wraps.
+    int64_t base = t;
+    if (videoFirstFrameMs > 0 && (__builtin_sub_overflow(t, videoFirstFrameMs, &base) || base < 0))
+        base = 0;
+    int64_t sum = base;
+    if (trackOffsetMs > 0 && __builtin_add_overflow(base, trackOffsetMs, &sum))
+        return std::numeric_limits<int64_t>::max();
+    return sum;
 }
 
 const CursorOverlaySource *CursorOverlay::sourceFor(const Sources &sources, int screen) const

@@ -79,6 +79,8 @@ TransformCB rectTransform(double x, double y, double w, double h)
 
 } // namespace
 
+std::atomic<int64_t> GPUCompositorGL::s_readBacks { 0 };
+
 GPUCompositorGL::GPUCompositorGL() = default;
 
 GPUCompositorGL::~GPUCompositorGL()
@@ -87,6 +89,7 @@ GPUCompositorGL::~GPUCompositorGL()
         m_gl->glFinish();
         m_subtitle.release(m_gl);
         m_lastPresented.reset();
+        m_drawingSlot.reset();
         m_presentation.clear();
         m_canvasFrame.reset();
         m_cursors.release(m_gl);
@@ -282,6 +285,13 @@ void GPUCompositorGL::beginFrame(float r, float g, float b, float a)
 {
     if (!m_initialized || !m_canvasFbo || !makeCurrent())
         return;
+    // The frame is drawn straight into the ring texture it is handed out in: copying a finished
+    // canvas costs a whole pass more, which a software renderer feels at every frame.
+    PresentationSlot &slot = nextPresentationSlot();
+    fitSlotToCanvas(slot);
+    m_drawingSlot = slot.texture;
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
+    m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture->texture, 0);
     setupPipeline(m_canvasFbo, m_canvasSize.width(), m_canvasSize.height());
     m_gl->glClearColor(r, g, b, a);
     m_gl->glClear(GL_COLOR_BUFFER_BIT);
@@ -298,7 +308,9 @@ void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
     if (frame->isNV12 && frame->uvTexture) {
         m_gl->glActiveTexture(GL_TEXTURE1);
         m_gl->glBindTexture(GL_TEXTURE_2D, frame->uvTexture);
-        QOpenGLShaderProgram *program = m_programs.nv12[blurMode];
+        const bool plain = blurMode == 0 && std::abs(cb.zoomFactor - 1.0f) < 0.0001f && cb.mirrorHorizontal <= 0.5f
+            && cb.cornerRadius <= 0.001f && m_programs.nv12Plain;
+        QOpenGLShaderProgram *program = plain ? m_programs.nv12Plain : m_programs.nv12[blurMode];
         program->bind();
         float matrix[9], offset[3], scale[3];
         yuvToRgbCoefficients(frame->yuvMatrix, frame->yuvFullRange, matrix, offset, scale);
@@ -485,26 +497,46 @@ GPUCompositorGL::PresentationSlot &GPUCompositorGL::nextPresentationSlot()
     return slot;
 }
 
+void GPUCompositorGL::fitSlotToCanvas(PresentationSlot &slot)
+{
+    GLPresentedTexture &tex = *slot.texture;
+    if (tex.size == m_canvasSize && tex.texture)
+        return;
+    slot.frame.reset();
+    if (tex.texture)
+        m_gl->glDeleteTextures(1, &tex.texture);
+    tex.texture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, m_canvasSize.width(), m_canvasSize.height());
+    tex.size = m_canvasSize;
+    slot.frame = createFrameFromTexture(tex.texture, tex.size.width(), tex.size.height(), tex.size.width(),
+                                        tex.size.height());
+}
+
 GPUFrame *GPUCompositorGL::endFrame()
 {
     if (!m_initialized || !m_canvasFbo || !makeCurrent())
         return nullptr;
-    PresentationSlot &slot = nextPresentationSlot();
-    GLPresentedTexture &tex = *slot.texture;
-    if (tex.size != m_canvasSize) {
-        slot.frame.reset();
-        if (tex.texture)
-            m_gl->glDeleteTextures(1, &tex.texture);
-        tex.texture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, m_canvasSize.width(), m_canvasSize.height());
-        tex.size = m_canvasSize;
-        slot.frame = createFrameFromTexture(tex.texture, tex.size.width(), tex.size.height(), tex.size.width(),
-                                            tex.size.height());
+    PresentationSlot *drawn = nullptr;
+    for (PresentationSlot &s : m_presentation) {
+        if (m_drawingSlot && s.texture == m_drawingSlot && s.texture->size == m_canvasSize)
+            drawn = &s;
     }
-    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_canvasFbo);
-    m_gl->glBindTexture(GL_TEXTURE_2D, tex.texture);
-    m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_canvasSize.width(), m_canvasSize.height());
-    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
-    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    m_drawingSlot.reset();
+    PresentationSlot &slot = drawn ? *drawn : nextPresentationSlot();
+    GLPresentedTexture &tex = *slot.texture;
+    if (drawn) {
+        // Later draws outside a frame must not reach the picture handed out now.
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
+        m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_canvasTexture, 0);
+        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        // Drawn without beginFrame: the canvas texture holds the picture.
+        fitSlotToCanvas(slot);
+        m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_canvasFbo);
+        m_gl->glBindTexture(GL_TEXTURE_2D, tex.texture);
+        m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_canvasSize.width(), m_canvasSize.height());
+        m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+        m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
     if (tex.fence)
         m_gl->glDeleteSync(tex.fence);
     tex.fence = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -559,6 +591,7 @@ bool GPUCompositorGL::readPixels(GLuint texture, GLenum format, int width, int h
 {
     const int rowBytes = width * bytesPerPixel;
     const int size = rowBytes * height;
+    ++s_readBacks;
     m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     m_gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     m_gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);

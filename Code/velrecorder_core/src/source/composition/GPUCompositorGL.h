@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     // The texture and fence behind the last endFrame result, for a GLFrameData.
     std::shared_ptr<const GLPresentedTexture> presentedTexture() const { return m_lastPresented; }
 
+    // Pictures read back to memory by any compositor of the process (stills, export frames).
+    static int64_t readBacks() { return s_readBacks.load(); }
+
     bool makeCurrent() override;
     QOpenGLContext *context() const { return m_device.context(); }
     bool isSoftwareRenderer() const { return m_softwareRenderer; }
@@ -84,6 +88,8 @@ private:
     bool readPixels(GLuint texture, GLenum format, int width, int height, int bytesPerPixel, uint8_t *dst,
                     int dstStride);
     PresentationSlot &nextPresentationSlot();
+    // Gives the slot a texture of the canvas size.
+    void fitSlotToCanvas(PresentationSlot &slot);
 
     GLOffscreenContext m_device;
     QOpenGLExtraFunctions *m_gl = nullptr;
@@ -105,6 +111,8 @@ private:
     std::vector<PresentationSlot> m_presentation;
     size_t m_nextSlot = 0;
     std::shared_ptr<const GLPresentedTexture> m_lastPresented;
+    // The ring texture the frame begun last is drawn into, until endFrame.
+    std::shared_ptr<GLPresentedTexture> m_drawingSlot;
 
     float m_cursorScale = 1.5f;
     GLCursorImages m_cursors;
@@ -115,4 +123,6 @@ private:
     GPUFramePtr m_cropFrame;
 
     GLSubtitleOverlay m_subtitle;
+
+    static std::atomic<int64_t> s_readBacks;
 };

@@ -2,6 +2,7 @@
 
 #include "GPUCompositor.h"
 #include "SubtitleDrawParams.h"
+#include "SubtitleTrack.h"
 #include "subtitles/SubtitleLayoutManager.h"
 #include "subtitles/SubtitleListModel.h"
 
@@ -24,8 +25,20 @@ std::array<float, 4> toFloats(const QColor &c)
 } // namespace
 
 SubtitleRenderer::SubtitleRenderer()
-    : m_lastParams(std::make_unique<SubtitleDrawParams>())
+    : m_track(SubtitleTrack::fromList(nullptr))
+    , m_lastParams(std::make_unique<SubtitleDrawParams>())
 {
+}
+
+void SubtitleRenderer::attachList(SubtitleListModel *list)
+{
+    m_list = list;
+    publishList();
+}
+
+void SubtitleRenderer::publishList()
+{
+    std::atomic_store(&m_track, SubtitleTrack::fromList(m_list));
 }
 
 SubtitleRenderer::~SubtitleRenderer() = default;
@@ -161,9 +174,9 @@ bool SubtitleRenderer::reloadSubtitleConfig(const SubtitleSettings &settings, co
 
 void SubtitleRenderer::renderSubtitleAt(qint64 timeMs)
 {
-    if (!m_list || !m_compositor || !m_compositor->isSubtitleInitialized() || !m_layout)
+    if (!m_compositor || !m_compositor->isSubtitleInitialized() || !m_layout)
         return;
-    const QString text = m_list->subtitleTextAt(timeMs);
+    const QString text = track()->textAt(timeMs);
     if (text.isEmpty())
         return;
     const SubtitleRect rect = m_layout->setSubtitleText(text);
@@ -193,5 +206,5 @@ void SubtitleRenderer::renderSubtitleAt(qint64 timeMs)
 void SubtitleRenderer::release()
 {
     m_ready = false;
-    m_list = nullptr;
+    attachList(nullptr);
 }

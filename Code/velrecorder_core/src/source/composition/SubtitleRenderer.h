@@ -11,6 +11,7 @@
 class GPUCompositor;
 class SubtitleLayoutManager;
 class SubtitleListModel;
+class SubtitleTrack;
 struct SubtitleDrawParams;
 
 // The composer's subtitle burn-in: prepares the compositor's text rendering with the built-in
@@ -24,9 +25,13 @@ public:
 
     // The text measure follows the compositor, so none is left pointing at a replaced one.
     void setCompositor(GPUCompositor *compositor);
-    // Not owned; may be null.
-    void attachList(SubtitleListModel *list) { m_list = list; }
+    // Not owned; may be null. Called on the list's thread, which also republishes its entries
+    // after each edit: frames are drawn from the copy published last.
+    void attachList(SubtitleListModel *list);
+    void publishList();
     SubtitleListModel *list() const { return m_list; }
+    // The copy drawn from; never null.
+    std::shared_ptr<const SubtitleTrack> track() const { return std::atomic_load(&m_track); }
     SubtitleSettings &config() { return m_config; }
 
     bool initSubtitleRenderer();
@@ -48,6 +53,7 @@ private:
 
     GPUCompositor *m_compositor = nullptr;
     SubtitleListModel *m_list = nullptr;
+    std::shared_ptr<const SubtitleTrack> m_track; // read and swapped atomically
     SubtitleSettings m_config;
     std::unique_ptr<SubtitleLayoutManager> m_layout;
     std::unique_ptr<SubtitleDrawParams> m_lastParams;

@@ -407,9 +407,21 @@ QString VideoComposer::builtinBackgroundPath(const QString &id)
     return path;
 }
 
+// Edits on the list's thread republish the copy the composing threads draw from.
 void VideoComposer::setSubtitleList(SubtitleListModel *list)
 {
+    for (const QMetaObject::Connection &c : std::as_const(m_subtitleConnections))
+        disconnect(c);
+    m_subtitleConnections.clear();
     m_subtitleRenderer.attachList(list);
+    if (!list)
+        return;
+    const auto republish = [this] { m_subtitleRenderer.publishList(); };
+    m_subtitleConnections << connect(list, &QAbstractItemModel::dataChanged, this, republish)
+                          << connect(list, &QAbstractItemModel::rowsInserted, this, republish)
+                          << connect(list, &QAbstractItemModel::rowsRemoved, this, republish)
+                          << connect(list, &QAbstractItemModel::modelReset, this, republish)
+                          << connect(list, &SubtitleListModel::subtitleDataChanged, this, republish);
 }
 
 void VideoComposer::cancel()
@@ -420,6 +432,7 @@ void VideoComposer::cancel()
 
 void VideoComposer::releaseComposeResources()
 {
+    setSubtitleList(nullptr);
     m_subtitleRenderer.release();
     m_ownedSubtitleList.reset();
     m_zoomStates.clear();
@@ -489,7 +502,7 @@ ComposeResult VideoComposer::composeFrame(const ComposeRequest &request, LayerFr
             m_cursorOverlay.drawGpu(request.sourceTimeMs, LayerOverlaySources::pointers(sources), m_lastZoomFactors,
                                     m_lastZoomCenters);
         }
-        if (m_subtitleRenderer.isReady() && m_subtitleRenderer.list() && snapshot->subtitleEnabled)
+        if (m_subtitleRenderer.isReady() && snapshot->subtitleEnabled)
             m_subtitleRenderer.renderSubtitleAt(request.sourceTimeMs);
     }
 

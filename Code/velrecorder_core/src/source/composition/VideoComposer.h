@@ -148,4 +148,5 @@ private:
     std::unique_ptr<SubtitleListModel> m_ownedSubtitleList;
     std::shared_ptr<const ComposeSnapshot> m_snapshot; // read and swapped atomically
     QList<QMetaObject::Connection> m_listConnections;
+    QList<QMetaObject::Connection> m_subtitleConnections;
 };

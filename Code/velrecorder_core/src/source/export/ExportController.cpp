@@ -195,7 +195,8 @@ QString ExportController::uniqueOutputPath(const QString &folder, const QString 
 {
     const QString base = folder + QLatin1Char('/') + name;
     QString path = base + QStringLiteral(".mp4");
-    for (int n = 1; QFileInfo::exists(path); ++n)
+    // A broken link counts as taken: writing it would create its target, wherever it points.
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(QStringLiteral(".mp4"));
     return path;
 }
@@ -266,6 +267,12 @@ void ExportController::startExport()
     if (folder.isEmpty() && metadata) {
         folder = metadata->assetPath();
         qInfo().noquote() << "输出路径为空，使用 assets 项目目录:" << folder;
+        // The project's own folder, not one a link from a copied project leads to.
+        if (!metadata->holdsPath(folder)) {
+            qWarning().noquote() << "[ExportController] 资源目录不在工程目录内:" << folder;
+            emit exportError(QStringLiteral("资源目录不在工程目录内: %1").arg(folder));
+            return;
+        }
     }
     if (!QDir().mkpath(folder)) {
         emit exportError(QStringLiteral("无法创建输出目录: %1").arg(folder));

@@ -17,7 +17,7 @@ void GLCompositorPrograms::forEachProgram(const std::function<void(QOpenGLShader
         fn(rgba[mode]);
         fn(nv12[mode]);
     }
-    for (QOpenGLShaderProgram **p : {&cursor, &shadow, &clickEffect, &ripple, &bgraToY, &bgraToUV})
+    for (QOpenGLShaderProgram **p : {&nv12Plain, &cursor, &shadow, &clickEffect, &ripple, &bgraToY, &bgraToUV})
         fn(*p);
 }
 
@@ -136,6 +136,7 @@ bool GLCompositorPrograms::createCompositorPrograms(QOpenGLExtraFunctions *f)
         rgba[mode] = link("RGBA", commonWithBlurMode(mode) + rgbaSrc, ok);
         nv12[mode] = link("NV12", commonWithBlurMode(mode) + nv12Src, ok);
     }
+    nv12Plain = link("NV12", commonWithBlurMode(0) + "#define PLAIN_LAYER 1\n" + nv12Src, ok);
     cursor = link("Cursor", m_common + cursorSrc, ok);
     shadow = link("Shadow", m_common + shadowSrc, ok);
     clickEffect = link("ClickEffect", clickSrc, ok);

@@ -66,6 +66,8 @@ public:
     // Layer programs by blur mode: 0 none, 1 directional, 2 radial.
     QOpenGLShaderProgram *rgba[3] = {nullptr, nullptr, nullptr};
     QOpenGLShaderProgram *nv12[3] = {nullptr, nullptr, nullptr};
+    // NV12 without blur, zoom, mirror or rounded corners: the same pixels in fewer steps.
+    QOpenGLShaderProgram *nv12Plain = nullptr;
     QOpenGLShaderProgram *cursor = nullptr;
     QOpenGLShaderProgram *shadow = nullptr;
     QOpenGLShaderProgram *clickEffect = nullptr;

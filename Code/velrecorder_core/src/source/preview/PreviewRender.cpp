@@ -368,15 +368,21 @@ void Preview::refreshLayerProperties()
     // Padding, shadow and cursor settings reach the composing threads through its snapshot.
     if (m_composer)
         m_composer->refreshProjectSnapshot();
-    std::lock_guard<std::mutex> state(m_stateLock);
+    std::unique_lock<std::mutex> state(m_stateLock);
     if (!m_paused)
         return;
     PreviewFrame frame;
     {
         ComposerAccess access(m_composerLock, m_composer.get());
         refreshProperties(m_lastLayers);
-        if (m_lastLayers.isEmpty())
+        if (m_lastLayers.isEmpty()) {
+            // Nothing composed yet (the first picture may still be decoding): the redraw is asked
+            // of the peek thread, which composes with the look as it is by then.
+            const int64_t timelineMs = PlaybackClips::playToTimeline(snapshot()->clips, m_playPositionMs);
+            state.unlock();
+            requestPeekFrame(timelineMs, true);
             return;
+        }
         frame = composeLocked(m_lastDecodeMs, m_lastTimelineMs, m_lastLayers, true, false);
     }
     emit previewFrameReady(frame);
@@ -411,8 +417,8 @@ void Preview::updateCanvasSize()
 {
     if (!m_initialized.load() || !m_composer)
         return;
-    m_postedPeekMs.store(-1);
     {
+        // A peek still posted is served after the resize, at the new size.
         ComposerAccess access(m_composerLock, m_composer.get());
         m_composer->updateCanvasSize();
         noteComposeSize();

@@ -71,6 +71,23 @@ QString RecordMetadata::resolveAssetFile(const QString &path) const
     return QDir(assetPath()).filePath(path);
 }
 
+bool RecordMetadata::holdsPath(const QString &path) const
+{
+    const QString root = QFileInfo(projectFolder).canonicalFilePath();
+    if (root.isEmpty() || path.isEmpty())
+        return false;
+    // The deepest part that exists decides where the rest is created; a link (even a broken
+    // one) in the part that does not exist would lead anywhere.
+    QFileInfo existing(QDir::cleanPath(QDir(projectFolder).absoluteFilePath(path)));
+    while (!existing.exists()) {
+        if (existing.isSymLink() || existing.isRoot())
+            return false;
+        existing.setFile(existing.absolutePath());
+    }
+    const QString target = existing.canonicalFilePath();
+    return target == root || target.startsWith(root + QLatin1Char('/'));
+}
+
 bool RecordMetadata::save()
 {
     const QString path = projectFilePath();

@@ -69,6 +69,9 @@ public:
     QString assetPath() const;
     // A recorded file's path as stored (relative to the assets folder, or absolute) made usable.
     QString resolveAssetFile(const QString &path) const;
+    // Whether `path` (existing or not) lies in the project folder with every link resolved:
+    // writing it, or creating the folders it needs, changes nothing outside the project.
+    bool holdsPath(const QString &path) const;
 
     // Writes the project file atomically: on any failure the previous file stays as it was,
     // a warning is logged and false is returned.

@@ -22,6 +22,8 @@ void CaptureExclusionRegistry::registerWindow(QWindow *window)
     if (m_windows.contains(window))
         return;
     m_windows.insert(window, window);
+    if (window->isExposed())
+        m_shownBefore.insert(window);
     connect(window, &QObject::destroyed, this, &CaptureExclusionRegistry::forget, Qt::DirectConnection);
 }
 
@@ -39,14 +41,18 @@ bool CaptureExclusionRegistry::isRegistered(const QWindow *window) const
     return m_windows.contains(const_cast<QWindow *>(window));
 }
 
-QList<quint32> CaptureExclusionRegistry::windowIds() const
+QList<quint32> CaptureExclusionRegistry::windowIds(QList<quint32> *shownBefore) const
 {
     QMutexLocker lock(&m_mutex);
     QList<quint32> ids;
-    for (const QPointer<QWindow> &window : m_windows) {
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
+        const QPointer<QWindow> &window = it.value();
         // winId() would create a native window; only windows that have one can be on screen.
-        if (window && window->handle())
-            ids.append(quint32(window->winId()));
+        if (!window || !window->handle())
+            continue;
+        ids.append(quint32(window->winId()));
+        if (shownBefore && m_shownBefore.contains(it.key()))
+            shownBefore->append(quint32(window->winId()));
     }
     return ids;
 }
@@ -55,4 +61,5 @@ void CaptureExclusionRegistry::forget(QObject *window)
 {
     QMutexLocker lock(&m_mutex);
     m_windows.remove(window);
+    m_shownBefore.remove(window);
 }

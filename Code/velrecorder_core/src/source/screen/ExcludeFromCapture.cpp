@@ -3,6 +3,7 @@
 #include "CaptureExclusionRegistry.h"
 
 #include <QDebug>
+#include <QPlatformSurfaceEvent>
 #include <QQuickWindow>
 
 ExcludeFromCapture::ExcludeFromCapture(QQuickItem *parent)
@@ -37,16 +38,33 @@ void ExcludeFromCapture::onWindowChanged(QQuickWindow *window)
         m_registered.clear();
     }
     QObject::disconnect(m_visibleConnection);
+    if (m_filtered)
+        m_filtered->removeEventFilter(this);
+    m_filtered.clear();
     if (!window)
         return;
-    // A window that is not shown yet has no native window to register; it is applied once it
-    // appears.
+    // A window that is not shown yet has no native window to register; it is applied as soon as
+    // the native window exists, before the server maps it, so that no frame shows it. The
+    // delayed apply stays for a native window that settles later.
+    window->installEventFilter(this);
+    m_filtered = window;
     m_visibleConnection = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (visible && m_enabled)
             m_applyTimer.start();
     });
-    if (m_enabled)
-        m_applyTimer.start();
+    if (!m_enabled)
+        return;
+    if (window->handle())
+        apply();
+    m_applyTimer.start();
+}
+
+bool ExcludeFromCapture::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::PlatformSurface && watched == window() && m_enabled
+        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+        apply();
+    return QQuickItem::eventFilter(watched, event);
 }
 
 void ExcludeFromCapture::apply()
@@ -59,9 +77,11 @@ void ExcludeFromCapture::apply()
     if (!target || !target->handle() || target->winId() == 0)
         return;
     if (m_enabled) {
+        if (m_registered == target && CaptureExclusionRegistry::instance().isRegistered(target))
+            return;
         CaptureExclusionRegistry::instance().registerWindow(target);
         m_registered = target;
-        qDebug().noquote() << "ExcludeFromCapture: 已登记排除窗口 (捕获时显示黑色)";
+        qDebug().noquote() << "ExcludeFromCapture: 已登记排除窗口 (窗口完全排除)";
     } else {
         CaptureExclusionRegistry::instance().unregisterWindow(target);
         m_registered.clear();

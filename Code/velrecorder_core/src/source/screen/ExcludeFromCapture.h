@@ -9,7 +9,8 @@
 
 // An invisible child of one of our own windows that must not be recorded (recording bar,
 // border around the recorded area, camera preview): once the element knows its window, the
-// window goes into the capture exclusion registry and shows black in every screen capture.
+// window goes into the capture exclusion registry and is left out of every screen capture,
+// which shows what lies beneath it instead.
 // "--no-exclude-from-capture" turns this off for the whole process.
 class VELRECORDER_CORE_EXPORT ExcludeFromCapture : public QQuickItem
 {
@@ -28,6 +29,9 @@ public:
 signals:
     void enabledChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onWindowChanged(QQuickWindow *window);
     void apply();
@@ -35,5 +39,6 @@ private:
     bool m_enabled = true;
     QTimer m_applyTimer;
     QPointer<QWindow> m_registered;
+    QPointer<QWindow> m_filtered;
     QMetaObject::Connection m_visibleConnection;
 };

@@ -1,7 +1,9 @@
 #include "X11CaptureBase.h"
 
+#include "CaptureExclusionRegistry.h"
 #include "frames/CpuFrameData.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11ExclusionScene.h"
 #include "platform/x11/X11ScreenGeometry.h"
 
 #include <QDateTime>
@@ -9,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdlib>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -99,6 +102,12 @@ void X11CaptureBase::closeCapture()
     m_capturing = false;
     m_ticker.stop();
     releaseCapture();
+    if (m_scratch && m_connection)
+        xcb_free_pixmap(m_connection->get(), m_scratch);
+    m_scratch = 0;
+    m_scratchSize = QSize();
+    m_scene.reset();
+    m_previousFrame.reset();
     // A new start opens a fresh connection, so nothing of this capture's leaks into it.
     m_connection.reset();
 }
@@ -187,17 +196,112 @@ std::shared_ptr<FrameBuffer> X11CaptureBase::takePixels(const uint8_t *pixels, i
     return buffer;
 }
 
-QRegion X11CaptureBase::blackArea(const QRect &sourceRect, const QList<QRect> &rootRects)
+QRegion X11CaptureBase::excludedArea(const QRect &source)
 {
-    QRegion result;
-    for (const QRect &root : rootRects)
-        result += root.intersected(sourceRect).translated(-sourceRect.topLeft());
-    return result;
+    QList<quint32> shownBefore;
+    const QList<quint32> ids = CaptureExclusionRegistry::switchedOff()
+        ? QList<quint32>()
+        : CaptureExclusionRegistry::instance().windowIds(&shownBefore);
+    // The windows are redirected only once something is to be left out: a redirected window
+    // costs the server a second copy of everything it draws.
+    if (!m_scene && ids.isEmpty())
+        return {};
+    if (!m_scene)
+        m_scene = std::make_unique<X11ExclusionScene>(m_connection.get());
+    m_scene->update(ids, shownBefore);
+    return m_scene->excludedArea() & source;
 }
 
-void X11CaptureBase::paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects)
+bool X11CaptureBase::exclusionSettling() const
 {
-    for (const QRect &area : blackArea(sourceRect, rootRects)) {
+    return m_scene && m_scene->settling();
+}
+
+X11CaptureBase::BeneathReads X11CaptureBase::sendBeneathReads(const QRect &source, const QRegion &area)
+{
+    BeneathReads reads;
+    reads.source = source;
+    if (area.isEmpty() || !m_scene)
+        return reads;
+    const QRegion uncovered = m_scene->uncovered(area);
+    reads.unknown = uncovered.translated(-source.topLeft());
+    reads.shownBefore = m_scene->shownBeforeArea().translated(-source.topLeft());
+    const QRegion known = area - uncovered;
+    if (known.isEmpty())
+        return reads;
+    xcb_connection_t *c = m_connection->get();
+    if (m_scratchSize != source.size()) {
+        if (m_scratch)
+            xcb_free_pixmap(c, m_scratch);
+        m_scratch = xcb_generate_id(c);
+        xcb_create_pixmap(c, m_connection->screen()->root_depth, m_scratch, m_connection->root(), uint16_t(source.width()),
+                          uint16_t(source.height()));
+        m_scratchSize = source.size();
+    }
+    m_scene->paint(m_scratch, source.topLeft(), known);
+    for (const QRect &rect : known) {
+        const QRect inFrame = rect.translated(-source.topLeft());
+        reads.reads.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_scratch, int16_t(inFrame.x()),
+                                            int16_t(inFrame.y()), uint16_t(inFrame.width()), uint16_t(inFrame.height()),
+                                            ~0u));
+        reads.rects.push_back(inFrame);
+    }
+    return reads;
+}
+
+void X11CaptureBase::applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer)
+{
+    xcb_connection_t *c = m_connection->get();
+    for (std::size_t i = 0; i < reads.reads.size(); ++i) {
+        const QRect &rect = reads.rects[i];
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(c, reads.reads[i], nullptr);
+        const int rowBytes = rect.width() * 4;
+        if (!buffer) {
+            std::free(reply);
+            continue;
+        }
+        if (!reply || xcb_get_image_data_length(reply) < rowBytes * rect.height()) {
+            reads.unknown += rect;
+            std::free(reply);
+            continue;
+        }
+        const uint8_t *data = xcb_get_image_data(reply);
+        for (int y = 0; y < rect.height(); ++y) {
+            const auto *src = reinterpret_cast<const uint32_t *>(data + std::size_t(y) * rowBytes);
+            auto *dst = reinterpret_cast<uint32_t *>(buffer->data(0) + std::size_t(rect.y() + y) * buffer->stride(0)) + rect.x();
+            for (int x = 0; x < rect.width(); ++x)
+                dst[x] = src[x] | 0xff000000u;
+        }
+        std::free(reply);
+    }
+    if (!buffer || reads.unknown.isEmpty())
+        return;
+    const std::shared_ptr<const FrameBuffer> previous = m_previousFrame;
+    const QRegion fromPrevious = previous && previous->size() == buffer->size() ? reads.unknown - reads.shownBefore : QRegion();
+    // Without an earlier picture of the place (the first frame, or the window showed there).
+    paintBlack(*buffer, reads.unknown - fromPrevious);
+    for (const QRect &rect : fromPrevious) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            std::memcpy(buffer->data(0) + std::size_t(y) * buffer->stride(0) + std::size_t(rect.x()) * 4,
+                        previous->constData(0) + std::size_t(y) * previous->stride(0) + std::size_t(rect.x()) * 4,
+                        std::size_t(rect.width()) * 4);
+        }
+    }
+}
+
+void X11CaptureBase::drainEvents()
+{
+    // Errors of requests nobody checks (a window gone between two requests) end up here.
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection->get())) {
+        if (m_scene)
+            m_scene->handleEvent(event);
+        std::free(event);
+    }
+}
+
+void X11CaptureBase::paintBlack(FrameBuffer &buffer, const QRegion &frameArea)
+{
+    for (const QRect &area : frameArea) {
         for (int y = area.top(); y <= area.bottom(); ++y) {
             uint32_t *row = reinterpret_cast<uint32_t *>(buffer.data(0) + std::size_t(y) * buffer.stride(0));
             std::fill(row + area.left(), row + area.left() + area.width(), 0xff000000u);
@@ -209,6 +313,8 @@ void X11CaptureBase::emitFrame(std::shared_ptr<const FrameBuffer> buffer, const 
 {
     // No parent: the receiver owns the frame, and a frame it keeps must survive this back-end
     // being replaced or deleted.
+    if (m_keepPrevious)
+        m_previousFrame = buffer;
     auto *frame = new CpuFrameData(std::move(buffer));
     frame->setGeometry(geometry);
     // The moment the pixels were asked for: ticks are at least one interval apart, so frames are too.

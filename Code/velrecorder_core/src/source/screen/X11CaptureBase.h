@@ -10,13 +10,17 @@
 #include <QRegion>
 
 #include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
 
 class QScreen;
 class X11Connection;
+class X11ExclusionScene;
 
 // What the X11 back-ends share: their own X connection, the capture timer (1000 / fps ms,
 // precise, on the owner's thread), the buffer pool frames are made from, the screen's physical
-// rectangle, painting excluded windows black and handing frames on.
+// rectangle, leaving our excluded windows out of the frames and handing frames on.
 class VELRECORDER_CORE_EXPORT X11CaptureBase : public ScreenCapture
 {
     Q_OBJECT
@@ -56,10 +60,41 @@ protected:
     // pool is empty (the frame is dropped).
     std::shared_ptr<FrameBuffer> takePixels(const uint8_t *pixels, int stride, const QSize &size, bool forceOpaque);
 
-    // The part of the frame read from sourceRect that excluded windows (root coordinates)
-    // cover, in frame coordinates; paintBlack fills it.
-    static QRegion blackArea(const QRect &sourceRect, const QList<QRect> &rootRects);
-    static void paintBlack(FrameBuffer &buffer, const QRect &sourceRect, const QList<QRect> &rootRects);
+    // Where our excluded windows cover the source rectangle now, in root pixels (asked of the
+    // server; nothing when no window is excluded). Reading it also follows the windows beneath;
+    // the first time a window is excluded, the top-level windows are redirected.
+    QRegion excludedArea(const QRect &source);
+    // Whether frames must wait for the windows beneath to repaint after their redirection.
+    bool exclusionSettling() const;
+    X11ExclusionScene *exclusionScene() const { return m_scene.get(); }
+
+    // For frames read into this process's memory: asks the server to draw what lies under the
+    // excluded area into a scratch pixmap and to send it back; send() goes out with the frame's
+    // own image request, apply() puts the answer over the frame that request produced. What
+    // nothing beneath shows is taken from the previous frame.
+    struct BeneathReads
+    {
+        QRect source;
+        std::vector<xcb_get_image_cookie_t> reads;
+        std::vector<QRect> rects; // frame coordinates, one per read
+        QRegion unknown;          // frame coordinates
+        QRegion shownBefore;      // frame coordinates: earlier frames show an excluded window here
+    };
+    BeneathReads sendBeneathReads(const QRect &source, const QRegion &area);
+    // With a null buffer (the frame was dropped) the answers are only collected.
+    void applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer);
+    // Reads and drops pending events.
+    void drainEvents();
+    // Frames made in this process's memory keep the last one as the previous frame.
+    void keepPreviousFrames(bool keep = true)
+    {
+        m_keepPrevious = keep;
+        if (!keep)
+            m_previousFrame.reset();
+    }
+    std::shared_ptr<const FrameBuffer> previousFrame() const { return m_previousFrame; }
+    static void paintBlack(FrameBuffer &buffer, const QRegion &frameArea);
+
     void emitFrame(std::shared_ptr<const FrameBuffer> buffer, const QRect &geometry);
     // A failure while running reaches the owner only after the current tick has returned, so
     // that the owner may delete this object in response.
@@ -77,6 +112,11 @@ private:
     void scheduleNextTick();
 
     std::unique_ptr<X11Connection> m_connection;
+    std::unique_ptr<X11ExclusionScene> m_scene;
+    uint32_t m_scratch = 0;
+    QSize m_scratchSize;
+    std::shared_ptr<const FrameBuffer> m_previousFrame;
+    bool m_keepPrevious = false;
     std::shared_ptr<FrameBufferPool> m_pool;
     MonotonicTicker m_ticker;
     QRect m_region;

@@ -1,8 +1,6 @@
 #include "X11ImageCapture.h"
 
-#include "CaptureExclusionRegistry.h"
 #include "platform/x11/X11Connection.h"
-#include "platform/x11/X11ExclusionQuery.h"
 
 #include <QDebug>
 
@@ -15,6 +13,7 @@ const QString kPrefix = QStringLiteral("X11ImageCapture:");
 X11ImageCapture::X11ImageCapture(QObject *parent)
     : X11CaptureBase(parent)
 {
+    keepPreviousFrames();
 }
 
 X11ImageCapture::~X11ImageCapture()
@@ -55,32 +54,33 @@ void X11ImageCapture::captureOnce()
     if (!currentSource(&source, &geometry))
         return;
 
+    const QRegion excluded = excludedArea(source);
+    drainEvents();
+    if (exclusionSettling())
+        return;
     xcb_connection_t *c = connection()->get();
-    X11ExclusionQuery exclusion(c, connection()->root(),
-                                CaptureExclusionRegistry::switchedOff() ? QList<quint32>()
-                                                                        : CaptureExclusionRegistry::instance().windowIds());
     xcb_generic_error_t *error = nullptr;
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection()->root(), source.x(), source.y(), source.width(),
-                      source.height(), ~0u),
-        &error);
-    const QList<QRect> excluded = exclusion.rects();
+    const xcb_get_image_cookie_t image = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection()->root(), source.x(),
+                                                       source.y(), source.width(), source.height(), ~0u);
+    BeneathReads beneath = sendBeneathReads(source, excluded);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, image, &error);
     if (!reply) {
         // A screen that shrank under us answers BadMatch; the tick is skipped like any other.
         qWarning().noquote() << "[XImage] xcb_get_image 失败, 错误码:" << (error ? error->error_code : 0);
         std::free(error);
+        applyBeneathReads(beneath, nullptr);
         return;
     }
     const int expected = source.width() * source.height() * 4;
     if (xcb_get_image_data_length(reply) < expected) {
         std::free(reply);
+        applyBeneathReads(beneath, nullptr);
         return;
     }
     std::shared_ptr<FrameBuffer> buffer = takePixels(xcb_get_image_data(reply), source.width() * 4, source.size(), true);
     std::free(reply);
+    applyBeneathReads(beneath, buffer.get());
     if (!buffer)
         return;
-    paintBlack(*buffer, source, excluded);
     emitFrame(std::move(buffer), geometry);
 }

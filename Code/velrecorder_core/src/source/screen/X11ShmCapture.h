@@ -37,8 +37,12 @@ private:
     QRegion takeDamage(const QRect &source);
     // Pixmap buffers for frames of the source's size; false when this server cannot have them.
     bool prepareFramePool(const QRect &source);
-    void captureIntoFramePool(const QRect &source, const QRect &geometry);
-    void captureThroughSegment(const QRect &source, const QRect &geometry);
+    void captureIntoFramePool(const QRect &source, const QRect &geometry, const QRegion &excluded);
+    void captureThroughSegment(const QRect &source, const QRect &geometry, const QRegion &excluded);
+    // Server-side copies between pixmaps of the root's depth (frame coordinates).
+    void copyArea(uint32_t from, uint32_t to, const QRegion &area);
+    void fillBlack(uint32_t pixmap, const QRegion &area);
+    void ensureHoldPixmap(const QSize &size);
 
     std::unique_ptr<X11ShmFramePool> m_frames;
     QPoint m_framesOrigin;
@@ -47,4 +51,13 @@ private:
     uint32_t m_damage = 0;
     uint8_t m_damageEvent = 0;
     bool m_dirty = true;
+    bool m_beneathChanged = false;
+    // The excluded area (root pixels) of the last frame delivered.
+    QRegion m_lastExcluded;
+    // The pixmap of the last frame delivered from the frame pool, and where the part of it
+    // that the next frame takes over is kept while the next frame's buffer is filled.
+    uint32_t m_previousPixmap = 0;
+    uint32_t m_holdPixmap = 0;
+    QSize m_holdSize;
+    uint32_t m_gc = 0;
 };

@@ -121,17 +121,10 @@ bool SubtitleListModel::saveToFile(const QString &path)
 
 namespace {
 
-// True when `path` (existing or not, but no link itself) lies in `folder` with every link of
-// both resolved.
-bool writableInside(const QString &path, const QString &folder)
+// A link is never written through: its target belongs to whoever made it.
+bool writableInside(const QString &path, const RecordMetadata &project)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return false;
-    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    return !parent.isEmpty() && !root.isEmpty()
-        && (parent == root || parent.startsWith(root + QLatin1Char('/')));
+    return !QFileInfo(path).isSymLink() && project.holdsPath(path);
 }
 
 } // namespace
@@ -151,10 +144,10 @@ QString SubtitleListModel::savePath() const
 {
     if (!m_project)
         return m_filePath;
-    if (writableInside(m_filePath, m_project->projectFolder))
+    if (writableInside(m_filePath, *m_project))
         return m_filePath;
     const QString copy = QDir(m_project->assetPath()).filePath(QStringLiteral("out.srt"));
-    if (writableInside(copy, m_project->projectFolder))
+    if (writableInside(copy, *m_project))
         return copy;
     qWarning().noquote() << "SubtitleListModel: 字幕文件不在工程目录内，不写入:" << m_filePath;
     return {};

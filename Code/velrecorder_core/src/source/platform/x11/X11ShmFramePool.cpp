@@ -228,7 +228,7 @@ bool X11ShmFramePool::finish(const Fill &fill, const QRegion &paintedOver)
     if (!ok)
         return false;
     FrameBuffer &buffer = *fill.slot->buffer;
-    for (const QRect &r : fill.area) {
+    for (const QRect &r : fill.area | (paintedOver & QRect(QPoint(0, 0), m_frameSize))) {
         for (int y = r.top(); y <= r.bottom(); ++y)
             makeOpaque(buffer.data(0) + std::size_t(y) * buffer.stride(0) + std::size_t(r.x()) * 4, r.width());
     }

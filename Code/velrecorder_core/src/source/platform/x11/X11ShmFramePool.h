@@ -59,8 +59,11 @@ public:
     Fill beginFill(const QPoint &sourceOrigin);
     // After the server has answered a later request: makes the copied pixels opaque; the
     // buffer is then up to date except for `paintedOver` (frame coordinates), which the caller
-    // draws into it next. False when the server refused a copy.
+    // drew into it otherwise (made opaque too) and which is read again the next time this
+    // buffer is filled. False when the server refused a copy.
     bool finish(const Fill &fill, const QRegion &paintedOver);
+    // The pixmap over the buffer of a fill, for drawing into it between beginFill and finish.
+    static uint32_t pixmapOf(const Fill &fill) { return fill.slot ? fill.slot->pixmap : 0; }
 
     // One buffer and its pixmap (for Fill; callers only pass it back).
     struct Slot
