@@ -1,7 +1,8 @@
 // Window picking while xdotool moves the pointer over forty windows of another program, 200
 // positions in 10 s, each in another window than the one before: CPU seconds of our picking
 // screen (dimming, window under the pointer, magnifier) and the share of positions whose
-// highlight matched the window under the pointer by the next frame; then the same for slop
+// highlight matched the window under the pointer by the next frame; ours again with every
+// position inside one window (only the magnifier follows); then the same for slop
 // (without OpenGL, so that its highlight is the shape of its window and can be read back), and
 // the CPU seconds of slop drawing its highlight with OpenGL, as we do (not judged: it draws).
 // Run on an X server with a window manager:   scripts/test-env.sh build/bench/bench_picking
@@ -46,9 +47,9 @@ int windowOf(int n)
     return (n * 7) % kWindows;
 }
 
-QPoint positionOf(int n)
+QPoint positionOf(int n, bool oneWindow = false)
 {
-    const QRect r = windowRect(windowOf(n));
+    const QRect r = windowRect(oneWindow ? 0 : windowOf(n));
     return r.topLeft() + QPoint(20 + (n * 37) % (r.width() - 40), 20 + (n * 53) % (r.height() - 40));
 }
 
@@ -227,7 +228,8 @@ struct Result
     int hits = 0;
 };
 
-Result runOurs(const QString &self)
+// oneWindow: every position inside the first window, as a pointer moves over the window it picks.
+Result runOurs(const QString &self, bool oneWindow)
 {
     QProcess screen;
     screen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -239,8 +241,8 @@ Result runOurs(const QString &self)
     QElapsedTimer clock;
     clock.start();
     for (int n = 0; n < kPositions; ++n) {
-        xdotoolMove(positionOf(n));
-        const QRect r = windowRect(windowOf(n));
+        xdotoolMove(positionOf(n, oneWindow));
+        const QRect r = windowRect(oneWindow ? 0 : windowOf(n));
         screen.write(QStringLiteral("%1 %2 %3 %4\n").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toUtf8());
         screen.waitForBytesWritten();
         const qint64 wait = (n + 1) * kPeriodMs - clock.elapsed();
@@ -304,7 +306,9 @@ int main(int argc, char **argv)
     Windows windows(owner.processId());
     xdotoolMove(QPoint(5, 5));
 
-    const Result ours = runOurs(QCoreApplication::applicationFilePath());
+    const Result ours = runOurs(QCoreApplication::applicationFilePath(), false);
+    xdotoolMove(QPoint(5, 5));
+    const Result oursInOne = runOurs(QCoreApplication::applicationFilePath(), true);
     xdotoolMove(QPoint(5, 5));
     const Result slop = runSlop(windows.c, false);
     xdotoolMove(QPoint(5, 5));
@@ -314,6 +318,8 @@ int main(int argc, char **argv)
 
     std::printf("ours: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", ours.cpu,
                 ours.hits, kPositions, 100.0 * ours.hits / kPositions);
+    std::printf("ours, every position in one window: %.2f CPU s, highlight right by the next frame at %d of %d\n",
+                oursInOne.cpu, oursInOne.hits, kPositions);
     std::printf("slop: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", slop.cpu,
                 slop.hits, kPositions, 100.0 * slop.hits / kPositions);
     std::printf("slop with OpenGL: %.2f CPU s (highlight drawn, not judged); ours/slop with OpenGL %.2f\n",

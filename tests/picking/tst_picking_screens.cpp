@@ -398,6 +398,13 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     QTRY_COMPARE(pixelRect(left), QRectF(300, 200, 500, 400));
     QTRY_VERIFY(item(left, "magnifierBox")->isVisible());
     QCOMPARE(layer->property("pointedX").toReal(), 500.0);
+    // Magnifier and cross hair in a window of their own, spanning both: the cross hair centred
+    // on the pointer, the box 50 to its right.
+    auto *loupe = left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"));
+    QVERIFY(loupe);
+    QTRY_VERIFY(loupe->isVisible());
+    QTRY_COMPARE(loupe->geometry(), QRect(460, 360, 170, 160));
+    QTRY_COMPARE(loupe->grabWindow().pixelColor(40, 10), QColor("#9361FF"));
     // Our own picking windows are never picked: the bare desktop gives an empty region.
     xdotool({"mousemove", "1490", "890"});
     xdotool({"mousemove", "1500", "900"});
@@ -413,6 +420,7 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     QTRY_COMPARE(pixelRect(left), QRectF(1000, 300, 400, 400));
     xdotool({"mouseup", "1"});
     QTRY_VERIFY(!layer->isVisible());
+    QVERIFY(!loupe->isVisible());
     QVERIFY(!item(windows().value(1), "pickingArea")->isVisible());
     QCOMPARE(pixelRect(left), QRectF(1000, 300, 400, 400));
 }
