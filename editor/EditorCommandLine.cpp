@@ -3,12 +3,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 
 namespace {
 const QString kDefaultServer = QStringLiteral("local:recordservice");
 }
 
-EditorCommandLine EditorCommandLine::parse(const QCoreApplication &app)
+EditorCommandLine EditorCommandLine::parse(const QCoreApplication &app, const QString &launchFolder)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orvane Editor"));
@@ -33,7 +34,8 @@ EditorCommandLine EditorCommandLine::parse(const QCoreApplication &app)
     result.debug = parser.isSet(debugOption);
     if (result.debug)
         qDebug() << "Debug mode enabled";
-    result.projectPath = pickProjectPath(parser.value(projectOption).trimmed(), parser.positionalArguments());
+    result.projectPath = resolveAgainst(
+        pickProjectPath(parser.value(projectOption).trimmed(), parser.positionalArguments()), launchFolder);
     result.serverUrl = parser.value(serverOption);
     if (result.serverUrl.isEmpty())
         result.serverUrl = kDefaultServer;
@@ -51,4 +53,11 @@ QString EditorCommandLine::pickProjectPath(const QString &projectOption, const Q
         }
     }
     return {};
+}
+
+QString EditorCommandLine::resolveAgainst(const QString &path, const QString &launchFolder)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir(launchFolder).absoluteFilePath(path);
 }

@@ -1,31 +1,78 @@
 #include "COrvaneApplication.h"
+#include "CrashHandler.h"
 #include "EditorCommandLine.h"
+#include "EditorQmlContext.h"
+#include "LoadingSplash.h"
 #include "LogFiles.h"
 #include "NaroSettings.h"
 #include "NativeEventFilter.h"
 #include "ProgramSetup.h"
 #include "ProjectInstance.h"
+#include "RecordServiceClient.h"
+#include "editing/OrvaneEditor.h"
+#include "images/OrvaneImageProvider.h"
+#include "undo/UndoManager.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
+#include <QResource>
+#include <QUuid>
 
 namespace {
+// Crashes during start-up are covered too: the handler is in place before main runs.
+const bool g_crashHandlerInstalled = [] {
+    CrashHandler::install("Edit");
+    return CrashHandler::isInstalled();
+}();
+
+bool reportEveryCrash(void *)
+{
+    return true;
+}
+
 enum ExitCode {
     kAnotherEditorForProject = 1,
     kNoProjectGiven = 2,
     kProjectMissing = 3,
 };
+
+void registerImagePack()
+{
+    const QString pack = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/OrvaneImageRes.rcc");
+    if (QFileInfo::exists(pack) && !QResource::registerResource(pack))
+        qDebug() << "registerResource Error" << pack;
+}
+
+// Before the event loop runs the project opens on this thread; the splash is drawn once first.
+bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
+{
+    LoadingSplash splash;
+    splash.show();
+    splash.startTurning();
+    QCoreApplication::processEvents();
+    if (editor.isProjectOpen())
+        editor.closeProject();
+    const bool opened = editor.openProject(projectPath);
+    splash.stopTurning();
+    splash.close();
+    return opened;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     qputenv("QML_DISABLE_DISK_CACHE", "1");
+    CrashHandler::setVetoCallback(reportEveryCrash, nullptr);
     qInstallMessageHandler(logMessageHandler);
     ProgramSetup::prepareGraphics();
+    // The application object makes the program folder current; a relative project path means
+    // the folder the editor was started from.
+    const QString launchFolder = QDir::currentPath();
 
     COrvaneApplication app(argc, argv);
+    CrashHandler::setRunTimerStart(app.runTimer().msecsSinceReference());
     // The same names as the recorder: both programs share settings, history and lock folders.
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
     QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
@@ -38,9 +85,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < arguments.size(); ++i)
         qDebug().noquote() << QStringLiteral("arg[%1]=%2").arg(i).arg(arguments.at(i));
 
-    const EditorCommandLine commandLine = EditorCommandLine::parse(app);
-    NaroSettings *settings = NaroSettings::instance();
-    settings->setZonDebug(commandLine.debug);
+    const EditorCommandLine commandLine = EditorCommandLine::parse(app, launchFolder);
     if (commandLine.projectPath.isEmpty()) {
         qWarning() << "No project file specified.";
         return kNoProjectGiven;
@@ -59,24 +104,37 @@ int main(int argc, char *argv[])
         return kAnotherEditorForProject;
     }
 
+    UndoManager *undoManager = UndoManager::instance();
+    auto *recordClient = new RecordServiceClient(&app);
+    if (recordClient->connectToServer(commandLine.serverUrl))
+        recordClient->registerAsClient(QUuid::createUuid().toString(QUuid::WithoutBraces), commandLine.projectPath);
+
+    NaroSettings *settings = NaroSettings::instance();
     int exitCode = 0;
     {
         QQmlApplicationEngine engine;
         loadIconFonts();
-        ProgramSetup::addQmlImportPaths(engine);
-        const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
-
-        QQmlContext *context = engine.rootContext();
-        context->setContextProperty(QStringLiteral("gNaroSettings"), settings);
+        registerImagePack();
         ProgramSetup::startUsageEvents(*settings, engine);
-        QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
-        context->setContextProperty(QStringLiteral("projectPath"), commandLine.projectPath);
-        context->setContextProperty(QStringLiteral("ZON_DEBUG"), commandLine.debug);
+        engine.addImageProvider(QStringLiteral("orvane"), new OrvaneImageProvider);
+        ProgramSetup::addQmlImportPaths(engine);
 
+        const EditorQmlContext qmlContext { undoManager, recordClient, commandLine.projectPath, settings,
+                                            commandLine.debug };
+        qmlContext.install(engine);
+
+        auto *editor = new OrvaneEditor(&app);
+        EditorQmlContext::registerSingletons(editor, &app);
+        EditorQmlContext::setProjectOpened(engine, openProjectBehindSplash(*editor, commandLine.projectPath));
+
+        const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
         ProgramSetup::exitWhenRootFails(engine, rootUrl);
+        QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         engine.load(rootUrl);
         exitCode = QApplication::exec();
     }
+    // Leaves the recorder's service while the application object can still carry the call.
+    delete recordClient;
     qDebug() << "RecorderEditUI exited with code:" << exitCode;
     return exitCode;
 }

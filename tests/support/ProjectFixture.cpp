@@ -62,7 +62,7 @@ bool generateAudio(const QString &path, const ProjectFixtureOptions &o, int tone
                             .arg(seconds(o.durationMs));
     return runFfmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), src, QStringLiteral("-c:a"),
                        QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("96k"), path },
-                     error);
+                     error, o.ffmpegTimeoutMs);
 }
 
 bool generateCameraVideo(const QString &path, const ProjectFixtureOptions &o, QString *error)
@@ -75,7 +75,7 @@ bool generateCameraVideo(const QString &path, const ProjectFixtureOptions &o, QS
     QStringList args { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), src };
     args += h264Args(o);
     args << path;
-    return runFfmpeg(args, error);
+    return runFfmpeg(args, error, o.ffmpegTimeoutMs);
 }
 
 MouseTrack::Track makeTrack(const ProjectFixtureOptions &o, const QList<FixtureZoom> &zooms, const QPoint &click)
@@ -162,7 +162,7 @@ bool generateScreenVideo(const QString &path, const ProjectFixtureOptions &o, QS
     if (offset > 0)
         args << QStringLiteral("-output_ts_offset") << seconds(qint64(offset) * 1000 / o.fps);
     args << path;
-    return runFfmpeg(args, error);
+    return runFfmpeg(args, error, o.ffmpegTimeoutMs);
 }
 
 int frameCodeAt(const QImage &image)

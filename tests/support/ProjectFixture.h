@@ -55,6 +55,7 @@ struct ProjectFixtureOptions
     QList<FixtureClip> clips;
     QList<FixtureZoom> zooms;
     bool noZooms = false;
+    int ffmpegTimeoutMs = 120000; // per FFmpeg run; long recordings need more
 };
 
 struct GeneratedProject

@@ -1,0 +1,212 @@
+// The editor program as a process on a private display: exit codes, one editor per project
+// however its path is spelled, the open-error dialog and its usage event, and a generated
+// project opening to its first composed frame.
+#include "EditorProcess.h"
+#include "RecordServiceProcess.h"
+#include "ProjectFixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VelRecTest;
+
+namespace {
+// Visible top-level windows of a process, as the window manager maps them.
+QStringList visibleWindows(qint64 pid)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
+    xdotool.waitForFinished(10000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+} // namespace
+
+class TestEditorProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exitCodes_data();
+    void exitCodes();
+    void secondEditorUnderAnotherSpellingRaisesTheFirst();
+    void brokenProjectShowsErrorAndReportsIt();
+    void generatedProjectOpensToFirstFrame();
+    void registersWithTheRecorderAndLeavesOnExit();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_broken;
+    QString m_senderFolder;
+};
+
+void TestEditorProgram::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
+    QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
+    QDir().mkpath(m_dir.filePath("p"));
+    m_broken = m_dir.filePath("p/broken.kwtp");
+    QVERIFY(writeFile(m_broken, "{ \"version\": \"1.0\", \"sessionId\": "));
+
+    // The usage-event sender is a script that leaves each argument list in a file.
+    m_senderFolder = m_dir.filePath("sender");
+    QDir().mkpath(m_senderFolder);
+    const QString sender = m_dir.filePath("sender.sh");
+    QVERIFY(writeFile(sender, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"%1/event.$$\"\n")
+                                  .arg(m_senderFolder).toUtf8()));
+    QFile::setPermissions(sender, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    QSettings settings(config + QStringLiteral("/OrvaneSettings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Analytics/senderPath"), sender);
+}
+
+void TestEditorProgram::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    const QString missing = m_dir.filePath("p/missing.kwtp");
+    QTest::newRow("no project") << QStringList() << 2;
+    QTest::newRow("positional without .kwtp") << QStringList({ m_broken + ".txt" }) << 2;
+    QTest::newRow("missing file") << QStringList({ "--project", missing }) << 3;
+    QTest::newRow("a folder") << QStringList({ "--project", m_dir.filePath("p") }) << 3;
+    QTest::newRow("--project beats a positional path") << QStringList({ "--project", missing, m_broken }) << 3;
+    QTest::newRow("unknown option") << QStringList({ "--no-such-option", m_broken }) << 1;
+    QTest::newRow("option without value") << QStringList({ "--project" }) << 1;
+    QTest::newRow("help") << QStringList({ "--help" }) << 0;
+}
+
+void TestEditorProgram::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    EditorProcess editor;
+    editor.start(arguments);
+    QCOMPARE(editor.finish(), code);
+    QVERIFY2(visibleWindows(editor.pid()).isEmpty(), "nothing was shown");
+}
+
+void TestEditorProgram::secondEditorUnderAnotherSpellingRaisesTheFirst()
+{
+    EditorProcess first;
+    first.start({ "--project", m_broken });
+    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(first.pid()).size() >= 2; }, 60000));
+    const QStringList windows = visibleWindows(first.pid());
+    for (const QString &window : windows)
+        xdotool({ "windowminimize", "--sync", window });
+    QVERIFY(visibleWindows(first.pid()).isEmpty());
+
+    QVERIFY(QFile::link(m_dir.filePath("p"), m_dir.filePath("link")));
+    struct Spelling { QString path; QString folder; };
+    const QList<Spelling> spellings { { "../p/broken.kwtp", m_dir.filePath("link") },
+                                      { m_dir.filePath("link/../p/./broken.kwtp"), QString() },
+                                      { "link/broken.kwtp", m_dir.path() } };
+    for (const Spelling &spelling : spellings) {
+        EditorProcess second;
+        second.start({ "--project", spelling.path }, spelling.folder);
+        QCOMPARE(second.finish(), 1);
+        QVERIFY(second.newLog().contains("Another instance is already running for project:"));
+    }
+    // The running editor comes forward.
+    QVERIFY(QTest::qWaitFor([&] { return !visibleWindows(first.pid()).isEmpty(); }, 30000));
+}
+
+void TestEditorProgram::brokenProjectShowsErrorAndReportsIt()
+{
+    QDir(m_senderFolder).removeRecursively();
+    QDir().mkpath(m_senderFolder);
+    EditorProcess editor;
+    editor.start({ m_broken });
+    // The main window and the dialog above it.
+    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(editor.pid()).size() >= 2; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !QDir(m_senderFolder).isEmpty(QDir::Files); }, 30000));
+    const QString eventFile = QDir(m_senderFolder).entryInfoList(QDir::Files).first().filePath();
+    QFile event(eventFile);
+    QVERIFY(QTest::qWaitFor([&] { return event.size() > 0; }, 10000));
+    QVERIFY(event.open(QIODevice::ReadOnly));
+    const QString arguments = QString::fromUtf8(event.readAll());
+    QVERIFY2(arguments.contains("Error_OpenFile") && arguments.contains("Info_FailedOpen"), qPrintable(arguments));
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QString output = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR") + QStringLiteral("/editor-shell");
+    QDir().mkpath(output);
+    screen->grabWindow(0).save(output + QStringLiteral("/editor_open_error_light.png"));
+
+    // Return answers the dialog, which ends the program normally.
+    QVERIFY(QTest::qWaitFor([&] {
+        xdotool({ "key", "Return" });
+        return editor.process().waitForFinished(500);
+    }, 30000));
+    QCOMPARE(editor.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.process().exitCode(), 0);
+}
+
+void TestEditorProgram::generatedProjectOpensToFirstFrame()
+{
+    ProjectFixtureOptions options;
+    options.durationMs = 2000;
+    const GeneratedProject project = generateProject(m_dir.filePath("generated"), options);
+    QVERIFY2(project.ok, qPrintable(project.error));
+
+    EditorProcess editor;
+    editor.start({ "--project", project.projectFile });
+    if (!editor.waitForLog("[EditorMain] First composed frame shown")) {
+        qWarning().noquote() << editor.newLog();
+        QFAIL("no first frame");
+    }
+    QVERIFY(editor.newLog().contains("[RecordServiceClient] Not connected yet, will register when initialized"));
+
+    // The window is shown maximised (the window manager may apply that after the first frame):
+    // then it covers the screen and the header's background is at the top left.
+    const QString output = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR") + QStringLiteral("/editor-shell");
+    QDir().mkpath(output);
+    QImage shot;
+    QVERIFY(QTest::qWaitFor([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return shot.pixelColor(5, 5) == QColor("#FFFFFF") && shot.pixelColor(5, shot.height() - 5) == QColor("#FFFFFF");
+    }, 30000));
+    shot.save(output + QStringLiteral("/editor_main_program_light.png"));
+
+    editor.process().terminate();
+    QCOMPARE(editor.finish(), 143);
+}
+
+void TestEditorProgram::registersWithTheRecorderAndLeavesOnExit()
+{
+    const QString address = QStringLiteral("local:edshell_program_%1").arg(QCoreApplication::applicationPid());
+    EditorProcess editor;
+    editor.start({ "--project", m_broken, "--server", address });
+    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(editor.pid()).size() >= 2; }, 60000));
+
+    // The recorder comes up after the editor: the editor registers then.
+    RecordServiceProcess service;
+    QVERIFY(service.start(address));
+    QVERIFY(service.waitFor(QStringLiteral("registered 1 "), 30000));
+    QVERIFY(service.hasLine(QStringLiteral("registered 1 ")) && service.lines.join('\n').contains(m_broken));
+
+    editor.process().terminate();
+    QCOMPARE(editor.finish(), 143);
+    QVERIFY(service.waitFor(QStringLiteral("unregistered 1")));
+    QCOMPARE(service.lines.last(), QStringLiteral("count 0"));
+    QVERIFY(editor.newLog().contains("[RecordServiceClient] Destroyed"));
+}
+
+QTEST_MAIN(TestEditorProgram)
+#include "tst_editor_program.moc"
