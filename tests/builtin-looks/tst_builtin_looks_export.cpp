@@ -1,6 +1,7 @@
 // A real recording with the built-in looks: the recorder's background list gives the project
 // its default wallpaper, and the export draws that wallpaper around the screen and the system
 // cursor set's arrow where the pointer was. Runs on an X server of its own.
+#include "AnimatedWindow.h"
 #include "LooksTestSupport.h"
 
 #include "FfmpegTool.h"
@@ -36,30 +37,11 @@ const QColor kScreenColour(40, 90, 70);
 
 // A full-screen window of one colour; a small square in its corner changes every frame, so
 // the capture keeps sending pictures.
-class QuietScreen : public QRasterWindow
+void paintQuietScreen(QPainter &painter, const QSize &size, int step)
 {
-public:
-    QuietScreen()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            ++m_step;
-            update();
-        });
-        m_timer.start(16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRect(QPoint(), size()), kScreenColour);
-        painter.fillRect(QRect(width() - 60, height() - 60, 40, 40), QColor::fromHsv((m_step * 7) % 360, 200, 230));
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
+    painter.fillRect(QRect(QPoint(), size), kScreenColour);
+    painter.fillRect(QRect(size.width() - 60, size.height() - 60, 40, 40), QColor::fromHsv((step * 7) % 360, 200, 230));
+}
 
 bool movePointer(int x, int y)
 {
@@ -93,7 +75,7 @@ private slots:
     void recordedProjectExportsWithWallpaperAndCursor()
     {
         QTemporaryDir folder;
-        QuietScreen screen;
+        AnimatedWindow screen(paintQuietScreen);
         screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -1,5 +1,6 @@
 // One whole recording on an X server of its own: a region layer of an animated screen, a tone
 // played into the default sink, two clicks, a pause, and the finished project checked on disk.
+#include "AnimatedWindow.h"
 #include "RecordTestSupport.h"
 
 #include "audio/AudioManager.h"
@@ -34,31 +35,6 @@ using namespace RecordTest;
 
 namespace {
 
-// A full-screen window whose content changes every frame, so the capture has pictures to send.
-class AnimatedScreen : public QRasterWindow
-{
-public:
-    AnimatedScreen()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            ++m_step;
-            update();
-        });
-        m_timer.start(16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRect(QPoint(), size()), QColor(30, 60, 120));
-        painter.fillRect(QRect((m_step * 12) % width(), 0, 80, height()), QColor(240, 200, 40));
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
 
 // Clicks without blocking the GUI thread, which keeps taking frames and audio meanwhile.
 bool click(int x, int y)
@@ -90,7 +66,8 @@ private slots:
     void recordingBecomesAProject()
     {
         QTemporaryDir folder;
-        AnimatedScreen screen;
+        // A full-screen window whose content changes every frame.
+        AnimatedWindow screen(movingStripe(80));
         screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

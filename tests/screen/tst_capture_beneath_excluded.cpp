@@ -2,6 +2,7 @@
 // beneath it, as if it were not mapped. A helper window paints a fixed gradient with an animated
 // band through it; the excluded window (pure white, which the helper never paints) covers part
 // of both. Run under openbox, with and without a compositing manager.
+#include "AnimatedWindow.h"
 #include "CaptureTestSupport.h"
 
 #include "history/HistoryListModel.h"
@@ -483,38 +484,14 @@ void TestCaptureBeneathExcluded::rootPictureShowsBeneath()
 }
 
 namespace {
-// A full-screen picture that changes every paint: a yellow stripe moving over blue.
-class MovingStripe : public QRasterWindow
-{
-public:
-    MovingStripe()
-    {
-        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            ++m_step;
-            update();
-        });
-        m_timer.start(16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRect(QPoint(), size()), QColor(30, 60, 120));
-        painter.fillRect(QRect((m_step * 12) % width(), 0, 120, height()), QColor(240, 200, 40));
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
 } // namespace
 
 void TestCaptureBeneathExcluded::recordedBarShowsTheAnimation()
 {
     QTemporaryDir folder;
-    MovingStripe stripe;
+    // A full-screen picture that changes every paint.
+    AnimatedWindow stripe(movingStripe(120));
+    stripe.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     stripe.setGeometry(QGuiApplication::primaryScreen()->geometry());
     stripe.show();
     QVERIFY(QTest::qWaitForWindowExposed(&stripe));
