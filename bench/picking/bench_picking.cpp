@@ -1,8 +1,10 @@
 // Window picking while xdotool moves the pointer over forty windows of another program, 200
 // positions in 10 s, each in another window than the one before: CPU seconds of our picking
 // screen (dimming, window under the pointer, magnifier) and the share of positions whose
-// highlight matched the window under the pointer by the next frame; then the same for slop
-// (without OpenGL, so that its highlight is the shape of its window and can be read back).
+// highlight matched the window under the pointer by the next frame; ours again with every
+// position inside one window (only the magnifier follows); then the same for slop
+// (without OpenGL, so that its highlight is the shape of its window and can be read back), and
+// the CPU seconds of slop drawing its highlight with OpenGL, as we do (not judged: it draws).
 // Run on an X server with a window manager:   scripts/test-env.sh build/bench/bench_picking
 #include "PickingTypes.h"
 
@@ -45,9 +47,9 @@ int windowOf(int n)
     return (n * 7) % kWindows;
 }
 
-QPoint positionOf(int n)
+QPoint positionOf(int n, bool oneWindow = false)
 {
-    const QRect r = windowRect(windowOf(n));
+    const QRect r = windowRect(oneWindow ? 0 : windowOf(n));
     return r.topLeft() + QPoint(20 + (n * 37) % (r.width() - 40), 20 + (n * 53) % (r.height() - 40));
 }
 
@@ -226,7 +228,8 @@ struct Result
     int hits = 0;
 };
 
-Result runOurs(const QString &self)
+// oneWindow: every position inside the first window, as a pointer moves over the window it picks.
+Result runOurs(const QString &self, bool oneWindow)
 {
     QProcess screen;
     screen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -238,8 +241,8 @@ Result runOurs(const QString &self)
     QElapsedTimer clock;
     clock.start();
     for (int n = 0; n < kPositions; ++n) {
-        xdotoolMove(positionOf(n));
-        const QRect r = windowRect(windowOf(n));
+        xdotoolMove(positionOf(n, oneWindow));
+        const QRect r = windowRect(oneWindow ? 0 : windowOf(n));
         screen.write(QStringLiteral("%1 %2 %3 %4\n").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toUtf8());
         screen.waitForBytesWritten();
         const qint64 wait = (n + 1) * kPeriodMs - clock.elapsed();
@@ -255,10 +258,13 @@ Result runOurs(const QString &self)
     return result;
 }
 
-Result runSlop(xcb_connection_t *c)
+Result runSlop(xcb_connection_t *c, bool openGL)
 {
     QProcess slop;
-    slop.start(QStringLiteral("slop"), {"-o", "-l", "-q", "-k", "-c", "0.3,0.4,0.6,0.4"});
+    QStringList arguments {"-l", "-q", "-k", "-c", "0.3,0.4,0.6,0.4"};
+    if (!openGL)
+        arguments.prepend(QStringLiteral("-o"));
+    slop.start(QStringLiteral("slop"), arguments);
     Result result;
     if (!slop.waitForStarted(5000))
         return result;
@@ -275,7 +281,7 @@ Result runSlop(xcb_connection_t *c)
         xdotoolMove(positionOf(n));
         QThread::msleep(kFrameMs);
         // Its highlight: the window's rectangle grown by its one-pixel border.
-        if (shapeExtents(c, w) == windowRect(windowOf(n)).adjusted(-1, -1, 1, 1))
+        if (!openGL && shapeExtents(c, w) == windowRect(windowOf(n)).adjusted(-1, -1, 1, 1))
             ++result.hits;
         const qint64 wait = (n + 1) * kPeriodMs - clock.elapsed();
         if (wait > 0)
@@ -300,16 +306,24 @@ int main(int argc, char **argv)
     Windows windows(owner.processId());
     xdotoolMove(QPoint(5, 5));
 
-    const Result ours = runOurs(QCoreApplication::applicationFilePath());
+    const Result ours = runOurs(QCoreApplication::applicationFilePath(), false);
     xdotoolMove(QPoint(5, 5));
-    const Result slop = runSlop(windows.c);
+    const Result oursInOne = runOurs(QCoreApplication::applicationFilePath(), true);
+    xdotoolMove(QPoint(5, 5));
+    const Result slop = runSlop(windows.c, false);
+    xdotoolMove(QPoint(5, 5));
+    const Result slopGL = runSlop(windows.c, true);
     owner.kill();
     owner.waitForFinished();
 
     std::printf("ours: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", ours.cpu,
                 ours.hits, kPositions, 100.0 * ours.hits / kPositions);
+    std::printf("ours, every position in one window: %.2f CPU s, highlight right by the next frame at %d of %d\n",
+                oursInOne.cpu, oursInOne.hits, kPositions);
     std::printf("slop: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", slop.cpu,
                 slop.hits, kPositions, 100.0 * slop.hits / kPositions);
+    std::printf("slop with OpenGL: %.2f CPU s (highlight drawn, not judged); ours/slop with OpenGL %.2f\n",
+                slopGL.cpu, slopGL.cpu > 0 ? ours.cpu / slopGL.cpu : 0.0);
     std::printf("ratio %.2f (ours/slop CPU seconds)\n", slop.cpu > 0 ? ours.cpu / slop.cpu : 0.0);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "CHolderWindow.h"
 #include "CPixmapDisplayItem.h"
 #include "CPixmapItem.h"
+#include "CPunchHoleItem.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -12,6 +13,7 @@ void registerPickingTypes(QQmlEngine &engine)
 {
     qmlRegisterType<CHolderWindow>("Orvane.Window", 1, 0, "HolderWindow");
     qmlRegisterType<CPixmapDisplayItem>("Orvane.Control", 1, 0, "PixmapDisplay");
+    qmlRegisterType<CPunchHoleItem>("Orvane.Control", 1, 0, "PunchHole");
     qRegisterMetaType<CPixmapItem *>();
     // Lives as long as the engine that shows the screens.
     auto *cursorWindowRect = new CCursorWindowRect(&engine);

@@ -17,6 +17,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 using namespace PickingTest;
 
 Q_DECLARE_METATYPE(QList<QQuickWindow *>)
@@ -133,6 +135,17 @@ void TestPickingScreens::customSizeProposesTheMiddleOfTheFirstScreen()
     QVERIFY(!item(list[1], "sizePanel")->isVisible());
     QCOMPARE(item(list[0], "widthField")->property("text").toString(), QStringLiteral("1152"));
     QCOMPARE(item(list[0], "heightField")->property("text").toString(), QStringLiteral("648"));
+    // The region shows the desktop untouched; everything around it is dimmed to 60 % black, on
+    // the scaled screen (which shows none of the region) all of it.
+    const QImage first = list[0]->grabWindow();
+    const QImage second = list[1]->grabWindow();
+    QCOMPARE(qAlpha(first.pixel(960, 540)), 0);
+    QCOMPARE(qAlpha(first.pixel(500, 400)), 0);
+    for (const QPoint &outside : {QPoint(1800, 100), QPoint(960, 150), QPoint(960, 1000), QPoint(1700, 540)}) {
+        QCOMPARE(first.pixelColor(outside).black(), 255);
+        QVERIFY2(std::abs(qAlpha(first.pixel(outside)) - 153) <= 1, qPrintable(QString::number(outside.x())));
+    }
+    QVERIFY(std::abs(qAlpha(second.pixel(second.width() / 2, second.height() / 2)) - 153) <= 1);
 
     for (int theme : {1, 0}) {
         QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, theme));
@@ -385,6 +398,13 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     QTRY_COMPARE(pixelRect(left), QRectF(300, 200, 500, 400));
     QTRY_VERIFY(item(left, "magnifierBox")->isVisible());
     QCOMPARE(layer->property("pointedX").toReal(), 500.0);
+    // Magnifier and cross hair in a window of their own, spanning both: the cross hair centred
+    // on the pointer, the box 50 to its right.
+    auto *loupe = left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"));
+    QVERIFY(loupe);
+    QTRY_VERIFY(loupe->isVisible());
+    QTRY_COMPARE(loupe->geometry(), QRect(460, 360, 170, 160));
+    QTRY_COMPARE(loupe->grabWindow().pixelColor(40, 10), QColor("#9361FF"));
     // Our own picking windows are never picked: the bare desktop gives an empty region.
     xdotool({"mousemove", "1490", "890"});
     xdotool({"mousemove", "1500", "900"});
@@ -400,6 +420,7 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     QTRY_COMPARE(pixelRect(left), QRectF(1000, 300, 400, 400));
     xdotool({"mouseup", "1"});
     QTRY_VERIFY(!layer->isVisible());
+    QVERIFY(!loupe->isVisible());
     QVERIFY(!item(windows().value(1), "pickingArea")->isVisible());
     QCOMPARE(pixelRect(left), QRectF(1000, 300, 400, 400));
 }

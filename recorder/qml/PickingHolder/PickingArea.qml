@@ -69,66 +69,90 @@ Item {
         }
     }
 
-    Rectangle {
-        id: magnifierBox
-        objectName: "magnifierBox"
-        visible: area.underMouse
-        width: 80
-        height: 120
-        radius: 6
-        color: "#242222"
-        border.color: "#2f2f2f"
-        border.width: 1
-        x: pickMouse.mouseX > area.width - 150 ? pickMouse.mouseX - 130 : pickMouse.mouseX + 50
-        y: pickMouse.mouseY > area.height - 150 ? pickMouse.mouseY - 150 : pickMouse.mouseY
+    // The magnifier and the cross hair follow the pointer in a small window of their own: a
+    // pointer move that keeps the highlighted window redraws this window, not the screen.
+    Window {
+        id: loupe
+        objectName: "loupeWindow"
+        readonly property real boxX: pickMouse.mouseX > area.width - 150 ? pickMouse.mouseX - 130
+                                                                          : pickMouse.mouseX + 50
+        readonly property real boxY: pickMouse.mouseY > area.height - 150 ? pickMouse.mouseY - 150
+                                                                           : pickMouse.mouseY
+        // The window's corner in the layer's coordinates: it spans the box and the cross hair.
+        readonly property real left: Math.min(boxX, pickMouse.mouseX - 40)
+        readonly property real top: Math.min(boxY, pickMouse.mouseY - 40)
 
-        PixmapDisplay {
-            id: magnifier
-            objectName: "magnifier"
+        flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.BypassWindowManagerHint
+               | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
+        color: "transparent"
+        screen: area.holderWindow ? area.holderWindow.screen : null
+        x: (area.holderWindow ? area.holderWindow.x : 0) + left
+        y: (area.holderWindow ? area.holderWindow.y : 0) + top
+        width: Math.max(boxX + 80, pickMouse.mouseX + 40) - left
+        height: Math.max(boxY + 120, pickMouse.mouseY + 40) - top
+        visible: area.visible && area.underMouse
+
+        Rectangle {
+            id: magnifierBox
+            objectName: "magnifierBox"
+            visible: area.underMouse
+            width: 80
+            height: 120
+            radius: 6
+            color: "#242222"
+            border.color: "#2f2f2f"
+            border.width: 1
+            x: loupe.boxX - loupe.left
+            y: loupe.boxY - loupe.top
+
+            PixmapDisplay {
+                id: magnifier
+                objectName: "magnifier"
+                width: 80
+                height: 80
+                Rectangle { x: 40; width: 1; height: 80; color: "#9361FF" }
+                Rectangle { y: 40; width: 80; height: 1; color: "#9361FF" }
+            }
+            Text {
+                y: 80
+                width: 80
+                height: 20
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: "#FFFFFF"
+                font.pixelSize: 11
+                text: "%1, %2".arg(area.pointedX).arg(area.pointedY)
+            }
+            Text {
+                y: 100
+                width: 80
+                height: 20
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: "#FFFFFF"
+                font.pixelSize: 11
+                text: area.pointedColor.toString()
+            }
+        }
+
+        // The cross hair centred on the pointer.
+        Item {
+            visible: area.underMouse
             width: 80
             height: 80
+            x: pickMouse.mouseX - 40 - loupe.left
+            y: pickMouse.mouseY - 40 - loupe.top
+            Rectangle {
+                anchors.centerIn: parent
+                width: 40
+                height: 40
+                radius: 20
+                color: "transparent"
+                border.color: "#9361FF"
+                border.width: 1
+            }
             Rectangle { x: 40; width: 1; height: 80; color: "#9361FF" }
             Rectangle { y: 40; width: 80; height: 1; color: "#9361FF" }
         }
-        Text {
-            y: 80
-            width: 80
-            height: 20
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            color: "#FFFFFF"
-            font.pixelSize: 11
-            text: "%1, %2".arg(area.pointedX).arg(area.pointedY)
-        }
-        Text {
-            y: 100
-            width: 80
-            height: 20
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            color: "#FFFFFF"
-            font.pixelSize: 11
-            text: area.pointedColor.toString()
-        }
-    }
-
-    // The cross hair centred on the pointer.
-    Item {
-        visible: area.underMouse
-        width: 80
-        height: 80
-        x: pickMouse.mouseX - 40
-        y: pickMouse.mouseY - 40
-        Rectangle {
-            anchors.centerIn: parent
-            width: 40
-            height: 40
-            radius: 20
-            color: "transparent"
-            border.color: "#9361FF"
-            border.width: 1
-        }
-        Rectangle { x: 40; width: 1; height: 80; color: "#9361FF" }
-        Rectangle { y: 40; width: 80; height: 1; color: "#9361FF" }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Orvane.Control 1.0
 import VelRecorderUtilsUI
 import "../PublicUI"
 import "../InfoEvent/InfoRecord.js" as InfoRecord
@@ -205,7 +206,7 @@ Window {
     }
 
     title: "HalvexExcludeWnd"
-    color: "transparent"
+    color: holder.isFullScreenMode ? "transparent" : Qt.rgba(0, 0, 0, 0.6)
 
     Component.onCompleted: {
         holder.flags = holder.flags | (Qt.platform.os === "osx"
@@ -221,39 +222,16 @@ Window {
         function onAspectRatioSizeChanged() { holder.syncRatioBox() }
     }
 
-    // Dimming outside the region.
-    Item {
-        anchors.fill: parent
+    // Dimming outside the region: the window's clear colour, cleared back to transparent over
+    // the region. Blending a translucent layer over the whole screen instead costs every frame
+    // a pass over every pixel in software OpenGL.
+    PunchHole {
+        objectName: "undimmedRegion"
         visible: !holder.isFullScreenMode
-        readonly property color shade: Qt.rgba(0, 0, 0, 0.6)
-        Rectangle {
-            objectName: "dimTop"
-            color: parent.shade
-            width: parent.width
-            height: Math.max(zone.y + holder.bordingMargin, 0)
-        }
-        Rectangle {
-            objectName: "dimBottom"
-            color: parent.shade
-            width: parent.width
-            height: Math.max(holder.height - zone.y - zone.height + holder.bordingMargin, 0)
-            anchors.bottom: parent.bottom
-        }
-        Rectangle {
-            objectName: "dimLeft"
-            color: parent.shade
-            y: Math.max(zone.y + holder.bordingMargin, 0)
-            width: Math.max(zone.x + holder.bordingMargin, 0)
-            height: Math.max(0, holder.height - y - Math.max(holder.height - zone.y - zone.height + holder.bordingMargin, 0))
-        }
-        Rectangle {
-            objectName: "dimRight"
-            color: parent.shade
-            anchors.right: parent.right
-            y: Math.max(zone.y + holder.bordingMargin, 0)
-            width: Math.max(holder.width - zone.x - zone.width + holder.bordingMargin, 0)
-            height: Math.max(0, holder.height - y - Math.max(holder.height - zone.y - zone.height + holder.bordingMargin, 0))
-        }
+        x: zone.x + holder.bordingMargin
+        y: zone.y + holder.bordingMargin
+        width: Math.max(0, zone.width - 2 * holder.bordingMargin)
+        height: Math.max(0, zone.height - 2 * holder.bordingMargin)
     }
 
     Item {
