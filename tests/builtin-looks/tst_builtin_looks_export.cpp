@@ -2,6 +2,7 @@
 // its default wallpaper, and the export draws that wallpaper around the screen and the system
 // cursor set's arrow where the pointer was. Runs on an X server of its own.
 #include "AnimatedWindow.h"
+#include "RecordRig.h"
 #include "LooksTestSupport.h"
 
 #include "FfmpegTool.h"
@@ -99,14 +100,7 @@ private slots:
         HistoryListModel history;
         history.setStoragePath(folder.filePath(QStringLiteral("history")));
         RecordController controller;
-        controller.setRecordOutputDir(folder.filePath(QStringLiteral("Recordings")));
-        controller.setRecordFps(30);
-        controller.setLayerManager(&layers);
-        controller.setAudioManager(&audio);
-        controller.setZoomEventTracker(&tracker);
-        controller.setHistoryListModel(&history);
-        connect(&layers, &LayerManager::frameReceived, &controller, &RecordController::onFrameReceived);
-        connect(&audio, &AudioManager::audioCaptured, &controller, &RecordController::onAudioCaptured);
+        wireRecordController(controller, layers, tracker, history, &audio, folder.filePath(QStringLiteral("Recordings")));
 
         QVERIFY(layers.addScreenRegionLayer(0, region.x(), region.y(), region.width(), region.height(), QString(),
                                             QString(), QJSValue(), QJSValue()));

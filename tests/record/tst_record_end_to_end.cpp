@@ -1,6 +1,7 @@
 // One whole recording on an X server of its own: a region layer of an animated screen, a tone
 // played into the default sink, two clicks, a pause, and the finished project checked on disk.
 #include "AnimatedWindow.h"
+#include "RecordRig.h"
 #include "RecordTestSupport.h"
 
 #include "audio/AudioManager.h"
@@ -97,15 +98,7 @@ private slots:
         history.setStoragePath(folder.filePath(QStringLiteral("history")));
 
         RecordController controller;
-        controller.setRecordOutputDir(folder.filePath(QStringLiteral("Recordings")));
-        controller.setRecordFps(30);
-        controller.setLayerManager(&layers);
-        controller.setAudioManager(&audio);
-        controller.setZoomEventTracker(&tracker);
-        controller.setHistoryListModel(&history);
-        connect(&layers, &LayerManager::frameReceived, &controller, &RecordController::onFrameReceived);
-        connect(&audio, &AudioManager::audioCaptured, &controller, &RecordController::onAudioCaptured);
-        connect(&audio, &AudioManager::microphoneCaptured, &controller, &RecordController::onMicrophoneCaptured);
+        wireRecordController(controller, layers, tracker, history, &audio, folder.filePath(QStringLiteral("Recordings")));
 
         const QRect region(100, 100, 800, 600);
         QVERIFY(layers.addScreenRegionLayer(0, region.x(), region.y(), region.width(), region.height(), QString(),

@@ -2,6 +2,7 @@
 // a 30 Hz frame counter, a tone and a flash-and-beep source of the test's own, with `parec`
 // recording the same monitor. The files must keep every counter frame at its capture time,
 // every sample the server delivered, and each flash with its beep.
+#include "RecordRig.h"
 #include "RecordTestSupport.h"
 
 #include "BusyLoad.h"
@@ -394,14 +395,7 @@ void TestRecordRoad::initTestCase()
     HistoryListModel history;
     history.setStoragePath(m_folder.filePath(QStringLiteral("history")));
     RecordController controller;
-    controller.setRecordOutputDir(m_folder.filePath(QStringLiteral("out")));
-    controller.setRecordFps(30);
-    controller.setLayerManager(&layers);
-    controller.setAudioManager(&audio);
-    controller.setZoomEventTracker(&tracker);
-    controller.setHistoryListModel(&history);
-    connect(&layers, &LayerManager::frameReceived, &controller, &RecordController::onFrameReceived);
-    connect(&audio, &AudioManager::audioCaptured, &controller, &RecordController::onAudioCaptured);
+    wireRecordController(controller, layers, tracker, history, &audio, m_folder.filePath(QStringLiteral("out")));
 
     // The capture's ticks keep a grid from its start; the counter is painted between them.
     const qint64 captureStart = TickThread::nowNs();

@@ -3,6 +3,7 @@
 // band through it; the excluded window (pure white, which the helper never paints) covers part
 // of both. Run under openbox, with and without a compositing manager.
 #include "AnimatedWindow.h"
+#include "RecordRig.h"
 #include "CaptureTestSupport.h"
 
 #include "history/HistoryListModel.h"
@@ -525,12 +526,7 @@ void TestCaptureBeneathExcluded::recordedBarShowsTheAnimation()
     HistoryListModel history;
     history.setStoragePath(folder.filePath(QStringLiteral("history")));
     RecordController controller;
-    controller.setRecordOutputDir(folder.filePath(QStringLiteral("Recordings")));
-    controller.setRecordFps(30);
-    controller.setLayerManager(&layers);
-    controller.setZoomEventTracker(&tracker);
-    controller.setHistoryListModel(&history);
-    connect(&layers, &LayerManager::frameReceived, &controller, &RecordController::onFrameReceived);
+    wireRecordController(controller, layers, tracker, history, nullptr, folder.filePath(QStringLiteral("Recordings")));
     QVERIFY(layers.addScreenLayer(0, QString(), QJSValue(), QJSValue()));
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
     QVERIFY(controller.startRecord(RecordController::RecordQuality_High, -1, QJSValue(), QJSValue()));
