@@ -5,6 +5,7 @@
 #include "AnimatedWindow.h"
 #include "RecordRig.h"
 #include "CaptureTestSupport.h"
+#include "ExcludedWindowSupport.h"
 
 #include "history/HistoryListModel.h"
 #include "layers/LayerListModel.h"
@@ -193,17 +194,7 @@ void TestCaptureBeneathExcluded::init()
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->setColor(kExcludedColor);
     m_view->setGeometry(300, 250, 240, 160);
-    QQmlComponent component(m_view->engine());
-    component.setData("import QtQuick\nimport velrecorder_core\n"
-                      "Rectangle { color: '#ffffff'; ExcludeFromCapture { objectName: 'exclude' } }",
-                      QUrl());
-    QObject *root = component.create();
-    QVERIFY2(root, qPrintable(component.errorString()));
-    auto *item = qobject_cast<QQuickItem *>(root);
-    item->setParentItem(m_view->contentItem());
-    item->setParent(m_view->contentItem());
-    item->setSize(QSizeF(240, 160));
-    m_element = item->findChild<ExcludeFromCapture *>(QStringLiteral("exclude"));
+    m_element = fillWithExcludedRectangle(*m_view, Qt::white);
     QVERIFY(m_element);
 
     // The reference: the helper alone.
@@ -504,14 +495,7 @@ void TestCaptureBeneathExcluded::recordedBarShowsTheAnimation()
     bar.setResizeMode(QQuickView::SizeRootObjectToView);
     bar.setGeometry(600, 40, 400, 60);
     bar.setColor(kExcludedColor);
-    QQmlComponent component(bar.engine());
-    component.setData("import QtQuick\nimport velrecorder_core\nRectangle { color: '#ffffff'; ExcludeFromCapture {} }",
-                      QUrl());
-    auto *item = qobject_cast<QQuickItem *>(component.create());
-    QVERIFY2(item, qPrintable(component.errorString()));
-    item->setParentItem(bar.contentItem());
-    item->setParent(bar.contentItem());
-    item->setSize(QSizeF(400, 60));
+    QVERIFY(fillWithExcludedRectangle(bar, Qt::white));
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QVERIFY(CaptureExclusionRegistry::instance().isRegistered(&bar));

@@ -4,6 +4,7 @@
 // shows red. The switch is read from the process arguments, so this program is
 // run twice, once with it.
 #include "CaptureTestSupport.h"
+#include "ExcludedWindowSupport.h"
 
 #include "screen/CaptureExclusionRegistry.h"
 #include "screen/ExcludeFromCapture.h"
@@ -61,17 +62,7 @@ void TestCaptureExclusion::init()
     m_view->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->setGeometry(300, 200, 240, 160);
-    QQmlComponent component(m_view->engine());
-    component.setData("import QtQuick\nimport velrecorder_core\n"
-                      "Rectangle { color: '#ff0000'; ExcludeFromCapture { objectName: 'exclude' } }",
-                      QUrl());
-    QObject *root = component.create();
-    QVERIFY2(root, qPrintable(component.errorString()));
-    auto *item = qobject_cast<QQuickItem *>(root);
-    item->setParentItem(m_view->contentItem());
-    item->setParent(m_view->contentItem());
-    item->setSize(QSizeF(240, 160));
-    m_element = item->findChild<ExcludeFromCapture *>(QStringLiteral("exclude"));
+    m_element = fillWithExcludedRectangle(*m_view, Qt::red);
     QVERIFY(m_element);
     QVERIFY(m_element->isExclusionEnabled());
     // Nothing is applied before the window is on screen, however long that takes.
