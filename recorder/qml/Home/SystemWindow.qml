@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Window
+
+// The hidden base of the recorder's main windows.
+Window {
+    visibility: Window.Hidden
+
+    function showMinimizedEx() {
+        showMinimized()
+    }
+}
