@@ -105,6 +105,15 @@ int HomeTestSupport::visibleWindowsNamed(const QString &name) const
     return count;
 }
 
+QQuickWindow *HomeTestSupport::visibleWindowNamed(const QString &name) const
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->objectName() == name)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
 QColor HomeTestSupport::pixel(QQuickWindow *window, int x, int y) const
 {
     if (!window || !window->isExposed())

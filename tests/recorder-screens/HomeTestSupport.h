@@ -47,6 +47,8 @@ public:
     // Visible top-level windows whose objectName is `name`.
     Q_INVOKABLE int visibleWindowsNamed(const QString &name) const;
     Q_INVOKABLE bool isExposed(QQuickWindow *window) const { return window && window->isExposed(); }
+    // The first visible top-level window whose objectName is `name`, or null.
+    Q_INVOKABLE QQuickWindow *visibleWindowNamed(const QString &name) const;
     // The colour of a pixel of the window's picture.
     Q_INVOKABLE QColor pixel(QQuickWindow *window, int x, int y) const;
 

@@ -64,8 +64,10 @@ DeviceIconButton {
             closePreview()
             return
         }
+        // Made without a parent: a window made under an item would get that item's window as
+        // its transient parent, and the preview must stay up when the home window hides.
         if (!cameraPreviewWindow)
-            cameraPreviewWindow = previewComponent.createObject(root)
+            cameraPreviewWindow = previewComponent.createObject(null)
         if (cameraPreviewWindow) {
             cameraPreviewWindow.show()
             cameraPreviewWindow.raise()
@@ -83,6 +85,8 @@ DeviceIconButton {
         OrvaneEngine.refreshAvailableCameras()
         menu.showTargBottom(root)
     }
+
+    Component.onDestruction: closePreview()
 
     Component.onCompleted: {
         const savedId = gNaroSettings.value("Orvane/SelectedWebcamDeviceId", "")
@@ -119,12 +123,13 @@ DeviceIconButton {
         id: menu
         objectName: "cameraMenu"
 
-        Repeater {
+        DeviceMenuRows {
             model: OrvaneEngine.cameraListModel
             delegate: NaroMenuItem {
                 required property string cameraDeviceId
                 required property string cameraDisplayName
                 objectName: "cameraRow"
+                width: parent ? parent.width : implicitWidth
                 text: cameraDisplayName
                 checkable: false
                 leftCheckedIconVisible: true

@@ -111,12 +111,13 @@ DeviceIconButton {
         id: menu
         objectName: "microphoneMenu"
 
-        Repeater {
+        DeviceMenuRows {
             model: OrvaneEngine.microphoneListModel
             delegate: NaroMenuItem {
                 required property string deviceId
                 required property string deviceName
                 objectName: "microphoneRow"
+                width: parent ? parent.width : implicitWidth
                 text: deviceName
                 checkable: false
                 leftCheckedIconVisible: true

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import OrvaneEngine 1.0
 import OrvaneRecordUI 1.0
 import VelRecorderUtilsUI
@@ -165,13 +164,14 @@ DeviceIconButton {
                 appMenu.close()
         }
 
-        Repeater {
+        DeviceMenuRows {
             id: deviceRepeater
             model: root.__devices
             delegate: NaroMenuItem {
                 required property string deviceId
                 required property string deviceName
                 objectName: "outputDeviceRow"
+                width: parent ? parent.width : implicitWidth
                 text: deviceName
                 checkable: false
                 leftCheckedIconVisible: true
@@ -196,27 +196,24 @@ DeviceIconButton {
                 x: appsRow.width + 10
                 y: 0
 
-                ColumnLayout {
-                    spacing: 0
-                    Repeater {
-                        id: appRepeater
-                        model: AppSortFilterProxyModel {
-                            id: appProxy
-                            model: root.__apps
-                        }
-                        delegate: NaroCheckBox {
-                            required property int index
-                            required property string displayName
-                            required property bool isSelected
-                            objectName: "appCheckBox"
-                            Layout.fillWidth: true
-                            text: displayName
-                            checked: isSelected
-                            onClicked: {
-                                root.toggleApp(appProxy.getGlobalCurrentIndex(index), isSelected)
-                                // The click flipped the box itself; it follows the list again.
-                                checked = Qt.binding(() => isSelected)
-                            }
+                DeviceMenuRows {
+                    id: appRepeater
+                    model: AppSortFilterProxyModel {
+                        id: appProxy
+                        model: root.__apps
+                    }
+                    delegate: NaroCheckBox {
+                        required property int index
+                        required property string displayName
+                        required property bool isSelected
+                        objectName: "appCheckBox"
+                        width: parent ? parent.width : implicitWidth
+                        text: displayName
+                        checked: isSelected
+                        onClicked: {
+                            root.toggleApp(appProxy.getGlobalCurrentIndex(index), isSelected)
+                            // The click flipped the box itself; it follows the list again.
+                            checked = Qt.binding(() => isSelected)
                         }
                     }
                 }

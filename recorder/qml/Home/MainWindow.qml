@@ -20,7 +20,8 @@ SystemWindow {
     // Over the picking window that is its transient parent, the home window stays on top.
     flags: transientParent ? (windowFlags | Qt.WindowStaysOnTopHint) : windowFlags
     color: "transparent"
-    visibility: Window.Windowed
+    // Shown as soon as it is made.
+    visible: true
 
     // Closing only hides: the program lives on in the tray.
     onClosing: close => {

@@ -135,7 +135,7 @@ NaroRoundRectangle {
         }
         NaroFontButton {
             id: minimizeButton
-            objectName: "minimizeButton"
+            objectName: "homeMinimizeButton"
             visible: !header.__mac
             Layout.preferredHeight: 28
             Layout.alignment: Qt.AlignVCenter
@@ -148,7 +148,7 @@ NaroRoundRectangle {
         }
         CloseButton {
             id: closeButton
-            objectName: "closeButton"
+            objectName: "homeCloseButton"
             visible: !header.__mac
             Layout.preferredHeight: 28
             Layout.alignment: Qt.AlignVCenter

@@ -1,10 +1,8 @@
 import QtQuick
 import QtQuick.Window
 
-// The hidden base of the recorder's main windows.
+// The base of the recorder's main windows; like every Window it starts hidden.
 Window {
-    visibility: Window.Hidden
-
     function showMinimizedEx() {
         showMinimized()
     }

@@ -34,7 +34,7 @@ Item {
             OrvaneEngine.refreshAvailableCameras()
             compare(OrvaneEngine.cameraListModel.rowCount(), 1)
             cameraId = OrvaneEngine.cameraListModel.deviceAt(0).deviceId
-            home = createTemporaryObject(homeComponent, root)
+            home = createTemporaryObject(homeComponent, null)
             tryVerify(() => home.visible)
             tryVerify(() => testSupport.isExposed(home))
             button = HomeTest.find(home, "cameraButton")
@@ -53,15 +53,18 @@ Item {
             tryVerify(() => testSupport.isExposed(menu))
             const row = text === "" ? HomeTest.find(menu, "noCameraRow") : HomeTest.findText(menu, "cameraRow", text)
             verify(row, "no row " + text)
+            // The rows are made anew each time the menu opens; they take clicks a turn later.
+            tryVerify(() => row.__componentCompleted)
             mouseClick(row)
             tryVerify(() => !menu.visible)
         }
 
-        // The picture shows: the left bar of the camera's colour bars is white.
+        // The picture shows: near the left edge lies one of the camera's colour bars, each of
+        // them full in at least one channel, where the empty preview is near black.
         function previewShowsTheCamera(preview) {
             const inner = preview.width - 24
             const colour = testSupport.pixel(preview, 12 + Math.round(inner * 0.05), Math.round(preview.height / 2))
-            return colour.r > 0.8 && colour.g > 0.8 && colour.b > 0.8
+            return Math.max(colour.r, colour.g, colour.b) > 0.8
         }
 
         function test_choosingTheCameraAddsTheLayerAndThePreview() {
@@ -102,6 +105,7 @@ Item {
             tryVerify(() => testSupport.storedSetting(idKey) === cameraId)
             compare(testSupport.storedSetting(nameKey), "Acme Desk Cam")
 
+            mouseMove(HomeTest.find(home, "homeHeader"), 400, 24)
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
                 tryVerify(() => testSupport.isExposed(home))
@@ -154,7 +158,7 @@ Item {
             compare(testSupport.cameraLayerCount(), 0)
             tryVerify(() => testSupport.storedSetting(idKey) === "")
 
-            const dialog = HomeTest.find(button, "cameraAccessBlockedDialog")
+            const dialog = testSupport.visibleWindowNamed("cameraAccessBlockedDialog")
             verify(dialog)
             tryVerify(() => testSupport.isExposed(dialog))
             if (data.how === "start") {
@@ -164,13 +168,15 @@ Item {
                     verify(testSupport.grab([dialog], theme === 1 ? "camera-blocked-light" : "camera-blocked-dark"))
                 }
             }
-            mouseClick(HomeTest.find(dialog, "blockedDialogOk"))
+            const ok = HomeTest.find(dialog, "blockedDialogOk")
+            tryVerify(() => ok.__componentCompleted)
+            mouseClick(ok)
             tryVerify(() => testSupport.visibleWindowsNamed("cameraAccessBlockedDialog") === 0)
         }
 
         function test_savedCameraGoneStaysOff() {
             gNaroSettings.setValue(idKey, "/dev/v4l/by-id/unplugged")
-            const again = createTemporaryObject(homeComponent, root)
+            const again = createTemporaryObject(homeComponent, null)
             tryVerify(() => again.visible)
             const other = HomeTest.find(again, "cameraButton")
             // The saved id is looked for a turn later; it is not found and nothing changes.

@@ -22,7 +22,7 @@ Item {
             compare(testSupport.storedSetting("Orvane/SelectedWebcamDeviceId"), cameraId)
             compare(testSupport.cameraLayerCount(), 0)
 
-            const home = createTemporaryObject(homeComponent, root)
+            const home = createTemporaryObject(homeComponent, null)
             tryVerify(() => home.visible)
             const button = HomeTest.find(home, "cameraButton")
             tryCompare(button, "currentWebcamDeviceId", cameraId)

@@ -37,7 +37,7 @@ Item {
         function start() {
             if (home)
                 home.destroy()
-            home = createTemporaryObject(homeComponent, root)
+            home = createTemporaryObject(homeComponent, null)
             verify(home)
             tryVerify(() => home.visible)
             tryVerify(() => testSupport.isExposed(home))
@@ -63,10 +63,23 @@ Item {
             mouseClick(item(buttonName))
             tryVerify(() => menu.visible)
             tryVerify(() => testSupport.isExposed(menu))
+            waitUntilClickable(menu)
             return menu
         }
 
+        // Buttons take clicks from the event-loop turn after they were made; a menu's rows are
+        // made anew each time it opens.
+        function waitUntilClickable(menu) {
+            for (const name of ["microphoneRow", "outputDeviceRow", "appCheckBox", "cameraRow"]) {
+                for (const row of HomeTest.findAll(menu, name)) {
+                    if (row.__componentCompleted !== undefined)
+                        tryVerify(() => row.__componentCompleted)
+                }
+            }
+        }
+
         function shoot(windows, name) {
+            mouseMove(item("homeHeader"), 400, 24)
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
                 for (const window of windows)
@@ -125,20 +138,21 @@ Item {
             const menu = openMenu("microphoneButton", "microphoneMenu")
             mouseClick(HomeTest.findText(menu, "microphoneRow", "Headset Mic"))
             tryVerify(() => !menu.visible)
-            const headset = microphone("Headset Mic")
-            compare(button.currentMicrophoneId, headset.id)
+            // Ids, not the device objects: a rebuilt list deletes those.
+            const headsetId = microphone("Headset Mic").id
+            compare(button.currentMicrophoneId, headsetId)
             compare(button.text, "Headset Mic")
-            compare(OrvaneEngine.microphoneListModel.selectedDeviceId, headset.id)
-            tryVerify(() => testSupport.storedSetting(micKey) === headset.id)
+            compare(OrvaneEngine.microphoneListModel.selectedDeviceId, headsetId)
+            tryVerify(() => testSupport.storedSetting(micKey) === headsetId)
 
             // Reopening the menu rebuilds the list, which selects the system default; the engine
             // still records the microphone the button names.
             OrvaneEngine.microphoneListModel.selectDeviceById(microphone("Studio Mic").id)
             openMenu("microphoneButton", "microphoneMenu").hide()
-            compare(OrvaneEngine.microphoneListModel.selectedDeviceId, headset.id)
+            compare(OrvaneEngine.microphoneListModel.selectedDeviceId, headsetId)
 
             start()
-            tryCompare(item("microphoneButton"), "currentMicrophoneId", headset.id)
+            tryCompare(item("microphoneButton"), "currentMicrophoneId", headsetId)
             verify(OrvaneEngine.microphoneEnabled)
         }
 
@@ -218,6 +232,7 @@ Item {
             mouseClick(appsRow)
             const appMenu = HomeTest.find(menu, "appMenu")
             tryVerify(() => appMenu.opened)
+            waitUntilClickable(appMenu)
             const boxes = HomeTest.findAll(appMenu, "appCheckBox")
             verify(boxes.length > 0)
             const box = boxes[0]

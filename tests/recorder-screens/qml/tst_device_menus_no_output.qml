@@ -30,7 +30,7 @@ Item {
                 gNaroSettings.setValue("Orvane/SelectedAudioOutputDeviceId", data.saved)
             else
                 testSupport.removeSetting("Orvane/SelectedAudioOutputDeviceId")
-            const home = createTemporaryObject(homeComponent, root)
+            const home = createTemporaryObject(homeComponent, null)
             tryVerify(() => home.visible)
             tryVerify(() => testSupport.isExposed(home))
             const button = HomeTest.find(home, "soundButton")

@@ -29,7 +29,7 @@ Item {
 
         function init() {
             NaroTheme.currentTheme = 1
-            home = createTemporaryObject(homeComponent, root)
+            home = createTemporaryObject(homeComponent, null)
             verify(home)
             tryVerify(() => home.visible && home.width > 0)
             tryVerify(() => testSupport.isExposed(home))
@@ -69,9 +69,11 @@ Item {
             }
             verify(right <= 1015 - 10 - 20)
             compare(windowRect(item("displayTypeButton")), Qt.rect(30, 78, 86, 68))
-            for (const name of ["homeLogo", "homeTitle", "appMenuButton", "fileLibraryButton", "minimizeButton", "closeButton"])
+            for (const name of ["homeLogo", "homeTitle", "appMenuButton", "fileLibraryButton", "homeMinimizeButton", "homeCloseButton"])
                 verify(item(name).visible, name)
 
+            // The pointer off the controls, so none shows its hover frame.
+            mouseMove(item("homeHeader"), 400, 24)
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
                 tryVerify(() => testSupport.isExposed(home))
@@ -95,7 +97,7 @@ Item {
 
         function test_closeHidesAndTheTrayBringsItBack() {
             // The title bar's close button hides the window; the object and the program live on.
-            mouseClick(item("closeButton"))
+            mouseClick(item("homeCloseButton"))
             tryVerify(() => !home.visible)
             compare(home.visibility, Window.Hidden)
             home.showMainWindow()

@@ -57,7 +57,7 @@ Item {
         function test_rowsFollowTheStatuses(data) {
             gNativeEvent.setStatuses(data.statuses)
             guide.open()
-            tryVerify(() => guide.visible)
+            tryVerify(() => testSupport.isExposed(guide))
             for (const name in data.buttons) {
                 const button = HomeTest.find(row(name), "permissionButton")
                 const granted = HomeTest.find(row(name), "permissionGranted")
