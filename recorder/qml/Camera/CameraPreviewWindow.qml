@@ -63,12 +63,10 @@ Window {
         // The preview keeps the size it opened with.
         enableAdjustHelper: false
 
-        Rectangle {
+        Item {
             objectName: "cameraPreviewFrame"
             anchors.fill: parent
             anchors.margins: 12
-            radius: NaroTheme.radiusL
-            color: "#FF0E1114"
 
             SystemMoveMouseArea {
                 anchors.fill: parent
