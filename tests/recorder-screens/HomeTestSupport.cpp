@@ -7,6 +7,8 @@
 #include "layers/LayerListModel.h"
 #include "values/LayerInfo.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
@@ -138,17 +140,25 @@ bool HomeTestSupport::grab(const QVariantList &windows, const QString &name) con
     if (shown.isEmpty())
         return false;
     const QRect canvas = area.adjusted(-24, -24, 24, 24);
-    QImage shot(canvas.size(), QImage::Format_RGB32);
+    QList<QImage> pictures;
+    qreal ratio = 1.0;
+    for (QQuickWindow *window : shown) {
+        pictures << window->grabWindow();
+        ratio = std::max(ratio, pictures.last().devicePixelRatio());
+    }
+    // In device pixels, so a scaled screen's picture stays sharp.
+    QImage shot(canvas.size() * ratio, QImage::Format_RGB32);
+    shot.setDevicePixelRatio(ratio);
     QPainter painter(&shot);
-    QLinearGradient desktop(0, 0, shot.width(), shot.height());
+    QLinearGradient desktop(0, 0, canvas.width(), canvas.height());
     desktop.setColorAt(0, QColor("#3a6ea5"));
     desktop.setColorAt(1, QColor("#8fb8de"));
-    painter.fillRect(shot.rect(), desktop);
-    for (QQuickWindow *window : shown) {
-        const QImage picture = window->grabWindow();
-        painter.drawImage(QRect(window->geometry().topLeft() - canvas.topLeft(), window->size()), picture);
-    }
+    painter.fillRect(QRect(QPoint(0, 0), canvas.size()), desktop);
+    for (int i = 0; i < shown.size(); ++i)
+        painter.drawImage(QPointF(shown.at(i)->geometry().topLeft() - canvas.topLeft()), pictures.at(i));
     painter.end();
     const QString folder = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR") + QStringLiteral("/recorder-screens");
-    return QDir().mkpath(folder) && shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    // Runs on a scaled screen keep their pictures beside the others.
+    const QString suffix = qEnvironmentVariable("VELREC_SHOT_SUFFIX");
+    return QDir().mkpath(folder) && shot.save(folder + QLatin1Char('/') + name + suffix + QStringLiteral(".png"));
 }

@@ -53,7 +53,8 @@ public:
     Q_INVOKABLE QColor pixel(QQuickWindow *window, int x, int y) const;
 
     // The windows as they stand on the desktop (in the given order, later on top), cut to
-    // the rectangle around them, saved as "<output>/recorder-screens/<name>.png".
+    // the rectangle around them, saved as "<output>/recorder-screens/<name><suffix>.png" (the
+    // suffix from VELREC_SHOT_SUFFIX).
     Q_INVOKABLE bool grab(const QVariantList &windows, const QString &name) const;
 
 private:
