@@ -47,6 +47,7 @@ struct Flash
 {
     Clock::time_point swappedAt;
     int64_t troubles = 0; // periods lost by the render thread and sound skipped to catch up
+    bool windowOnTime = true; // the window's previous frame came at most two periods before
 };
 
 // Swap times of the frames whose middle row reads back white, after a frame that did not.
@@ -93,10 +94,13 @@ private:
     }
     void swapped()
     {
+        const Clock::time_point now = Clock::now();
+        const bool onTime = now - m_lastSwap <= std::chrono::milliseconds(67);
+        m_lastSwap = now;
         if (!m_pendingFlash)
             return;
         m_pendingFlash = false;
-        Flash flash { Clock::now(), 0 };
+        Flash flash { now, 0, onTime };
         if (m_preview)
             flash.troubles = m_preview->overrunFrames() + m_preview->lateWakeups() + m_preview->missingFrames()
                              + (m_preview->skippedAudioUs() > 0 ? m_preview->skippedAudioUs() / 1000 + 1 : 0);
@@ -108,6 +112,7 @@ private:
     // Render thread only.
     bool m_lastWhite = false;
     bool m_pendingFlash = false;
+    Clock::time_point m_lastSwap;
     std::mutex m_lock;
     std::vector<Flash> m_flashes;
 };
@@ -309,9 +314,9 @@ void TestPreviewAvSync::soundMeetsPicture()
     QVERIFY2(!onsets.empty(), "no beep reached the sink");
 
     // Each flash with the beep nearest to it. Judged are the flashes of a second in which the
-    // preview kept up: no period lost by the render thread, no sound skipped. How often a busy
-    // machine lets it keep up is capacity; how far apart picture and sound are when it does is
-    // the preview's own doing.
+    // preview kept up (no period lost by the render thread, no sound skipped) and shown by a
+    // window that kept its rhythm. How often a busy machine lets them keep up is capacity; how
+    // far apart picture and sound are when they do is the preview's own doing.
     std::vector<double> flashMs;
     std::vector<double> offsets;
     QStringList table;
@@ -323,7 +328,8 @@ void TestPreviewAvSync::soundMeetsPicture()
             if (std::abs(a - v) < std::abs(best))
                 best = a - v;
         }
-        const bool judged = i > 0 && v >= 0 && flashes[i].troubles == flashes[i - 1].troubles;
+        const bool judged = i > 0 && v >= 0 && flashes[i].windowOnTime
+                            && flashes[i].troubles == flashes[i - 1].troubles;
         table << (judged ? QString::number(best, 'f', 1) : QStringLiteral("(%1)").arg(best, 0, 'f', 1));
         if (!judged)
             continue;
