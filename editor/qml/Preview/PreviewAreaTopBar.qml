@@ -25,8 +25,10 @@ Item {
             return
         projectNameRow.editing = false
         const name = nameInput.text.trim()
-        if (name === "" || name === globalEditMetadata.projectName)
+        if (name === "" || name === globalEditMetadata.projectName) {
+            nameInput.text = globalEditMetadata.projectName
             return
+        }
         globalEditMetadata.projectName = name
         globalEditMetadata.saveToJson()
         const history = OrvaneEditor.historyListModel()

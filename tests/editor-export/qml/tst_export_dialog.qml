@@ -33,7 +33,7 @@ Item {
         function open() {
             dialog.openDialog()
             tryCompare(dialog, "visible", true)
-            waitForRendering(dialog.contentItem)
+            tryCompare(find("exportPopup"), "opened", true)
         }
         function typeName(text) {
             find("exportNameField").text = text
