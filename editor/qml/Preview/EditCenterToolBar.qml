@@ -137,6 +137,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 60
             horizontalAlignment: Text.AlignRight
+            elide: Text.ElideNone
             text: toolBar.timeText(toolBar.hasTimeline ? toolBar.timelinePanel.currentPosition : 0)
             font.pixelSize: 14
             font.weight: Font.Medium
@@ -167,6 +168,7 @@ Item {
             anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             width: 60
+            elide: Text.ElideNone
             text: toolBar.timeText(toolBar.hasTimeline ? toolBar.timelinePanel.previewTotalDuration : 0)
             font.pixelSize: 14
             font.weight: Font.Medium

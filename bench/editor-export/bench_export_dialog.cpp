@@ -1,0 +1,149 @@
+// The export dialog's cost: the same generated 1080p30 project exported by the export
+// controller directly (the road of bench_export) and from the export dialog (options from the
+// settings, the Export button's handler, its start delay, progress and result pages), each with
+// a controller of its own. Prints both wall times, their ratio and the GUI thread's longest
+// stall while the dialog's export runs.
+//   bench_export_dialog [frames]   (default 900: 30 s)
+#include "COrvaneApplication.h"
+#include "EditorQmlContext.h"
+#include "NaroSettings.h"
+#include "ProgramSetup.h"
+#include "ProjectFixture.h"
+#include "editing/OrvaneEditor.h"
+#include "export/ExportController.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Runs the controller's export to its end; the wall time in seconds, or -1 on failure.
+double waitForExport(ExportController &controller, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    bool ok = false;
+    const auto finished = QObject::connect(&controller, &ExportController::exportFinished, [&] {
+        ok = true;
+        loop.quit();
+    });
+    const auto failed = QObject::connect(&controller, &ExportController::exportError, [&](const QString &e) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(e));
+        loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    start();
+    loop.exec();
+    const double seconds = timer.elapsed() / 1000.0;
+    QObject::disconnect(finished);
+    QObject::disconnect(failed);
+    return ok ? seconds : -1.0;
+}
+
+// The longest gap between ticks of a 5 ms timer on the GUI thread, less the period.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    double longestStallMs() const { return std::max<qint64>(0, m_longest - 5000000) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ProgramSetup::prepareGraphics();
+    COrvaneApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
+    QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
+    const int frames = argc > 1 ? std::max(30, atoi(argv[1])) : 900;
+    QFontDatabase::addApplicationFont(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
+
+    QTemporaryDir dir;
+    VelRecTest::ProjectFixtureOptions options;
+    options.durationMs = frames * 1000 / 30;
+    options.screenSize = QSize(1920, 1080);
+    options.camera = false;
+    const VelRecTest::GeneratedProject project = VelRecTest::generateProject(dir.filePath("p"), options);
+    if (!project.ok) {
+        std::fprintf(stderr, "project: %s\n", qPrintable(project.error));
+        return 1;
+    }
+
+    // The direct road, as bench_export drives it.
+    ExportController direct(project.projectFile);
+    if (!direct.load())
+        return 1;
+    direct.setExportParam(ExportController::FileFormat_MP4, ExportController::Res_1080P, ExportController::Fps_30,
+                          ExportController::Quality_High);
+    direct.setOutputPath(dir.path());
+    direct.setOutputFileName(QStringLiteral("direct"));
+    const double directSeconds = waitForExport(direct, [&] { direct.startExport(); });
+
+    // The dialog, with the same options from the settings.
+    NaroSettings *settings = NaroSettings::instance();
+    settings->setExportFormat(0);
+    settings->setExportResolution(ExportController::Res_1080P);
+    settings->setExportFrameRate(ExportController::Fps_30);
+    settings->setExportQuality(ExportController::Quality_High);
+    settings->setExportedDir(dir.path());
+    OrvaneEditor editor;
+    EditorQmlContext::registerSingletons(&editor, &app);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(VELREC_QML_DIR));
+    engine.rootContext()->setContextProperty(QStringLiteral("gNaroSettings"), settings);
+    ExportController viaDialog(project.projectFile);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/Export/ExportDialog.qml")));
+    std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
+        { { QStringLiteral("controller"), QVariant::fromValue<QObject *>(&viaDialog) },
+          { QStringLiteral("width"), 1172 }, { QStringLiteral("height"), 698 } }));
+    if (!dialog) {
+        std::fprintf(stderr, "dialog: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QMetaObject::invokeMethod(dialog.get(), "openDialog");
+    StallWatch stalls;
+    const double dialogSeconds = waitForExport(viaDialog, [&] {
+        stalls.start();
+        QMetaObject::invokeMethod(dialog.get(), "doExport");
+    });
+    if (directSeconds < 0 || dialogSeconds < 0 || dialog->property("exportStatus").toInt() != 3)
+        return 1;
+
+    std::printf("frames %d (1080p30, quality High)\n", frames);
+    std::printf("direct (bench_export road): %.2f s\n", directSeconds);
+    std::printf("from the dialog (incl. its 500 ms start delay): %.2f s\n", dialogSeconds);
+    std::printf("longest GUI thread stall during the dialog's export: %.1f ms (goal < 50)\n", stalls.longestStallMs());
+    std::printf("ratio %.3f (dialog/direct wall time, goal <= 1.02)\n", dialogSeconds / directSeconds);
+    return 0;
+}
