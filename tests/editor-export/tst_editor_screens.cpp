@@ -32,6 +32,13 @@ public slots:
         EditorQmlContext::registerSingletons(m_editor, qobject_cast<COrvaneApplication *>(qApp));
     }
 
+    // Before the application goes: the facade's preview threads and GL contexts need it.
+    void cleanupTestCase()
+    {
+        delete m_editor;
+        m_editor = nullptr;
+    }
+
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral(VELREC_QML_DIR));

@@ -69,6 +69,7 @@ private slots:
     void cleanupTestCase();
     void mainWindowInBothPalettes();
     void exportsTwiceAndOpensTheFolder();
+    void renamesAfterTheDialogClosed();
 
 private:
     QQuickItem *findItem(QQuickItem *root, const QString &name) const;
@@ -194,9 +195,17 @@ void TestExportFromWindow::exportOnce(const QString &expectedPath)
 {
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
+    // Playing: the dialog pauses it.
+    if (m_editor->pause())
+        m_editor->togglePause();
+    QObject *earlier = exportDialog();
     xdoClick(findItem(m_window->contentItem(), QStringLiteral("exportButton")));
     QTRY_VERIFY(exportDialog() && exportDialog()->property("visible").toBool());
     QObject *dialog = exportDialog();
+    QVERIFY(m_editor->pause());
+    // Made once, reopened at the size it was given.
+    QVERIFY(!earlier || dialog == earlier);
+    QCOMPARE(dialog->property("width").toInt(), m_window->width() - 4);
     QTRY_VERIFY(dialogItem(QStringLiteral("exportResolutionBoxField")));
     QTRY_COMPARE(dialog->property("exportStatus").toInt(), 0);
 
@@ -246,6 +255,25 @@ void TestExportFromWindow::exportsTwiceAndOpensTheFolder()
 {
     exportOnce(m_exportFolder + QStringLiteral("/Fixture.mp4"));
     exportOnce(m_exportFolder + QStringLiteral("/Fixture(1).mp4"));
+}
+
+// After the modal dialog has gone, the main window takes typing again: a rename by keyboard.
+void TestExportFromWindow::renamesAfterTheDialogClosed()
+{
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    xdoClick(findItem(m_window->contentItem(), QStringLiteral("projectNameArea")));
+    QQuickItem *input = nullptr;
+    QTRY_VERIFY((input = findItem(m_window->contentItem(), QStringLiteral("projectNameInput"))) != nullptr);
+    QTRY_VERIFY(input->hasActiveFocus());
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                           QStringLiteral("Renamed") });
+    QTRY_VERIFY(xdo.state() == QProcess::NotRunning);
+    xdo.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+    QTRY_VERIFY(xdo.state() == QProcess::NotRunning);
+    QTRY_COMPARE(m_support.projectNameOnDisk(), QStringLiteral("Renamed"));
+    QCOMPARE(m_support.historyNameOnDisk(), QStringLiteral("Renamed"));
 }
 
 int main(int argc, char *argv[])

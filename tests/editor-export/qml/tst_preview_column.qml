@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import VelRecorderUtilsUI
 import OrvaneEditor 1.0
@@ -61,7 +62,13 @@ Item {
         }
 
         function startRename() {
-            mouseClick(findChild(topBar, "projectNameArea"))
+            // A dialog of an earlier test may have taken the activation.
+            mainWindow.Window.window.requestActivate()
+            tryVerify(() => mainWindow.Window.active)
+            const area = findChild(topBar, "projectNameArea")
+            // The bar lays the name out on its next polish.
+            tryVerify(() => area.width > 0)
+            mouseClick(area)
             verify(topBar.projectNameRow.editing)
             const input = findChild(topBar, "projectNameInput")
             verify(input.activeFocus)
@@ -123,27 +130,6 @@ Item {
                 keyClick(Qt.Key_B)
             compare(input.text.length, 255)
             keyClick(Qt.Key_Escape)
-        }
-
-        function test_exportDialogIsMadeOnceAndPausesPlayback() {
-            if (OrvaneEditor.pause)
-                OrvaneEditor.togglePause()
-            verify(!OrvaneEditor.pause)
-            const pauses = mainWindow.pauseCalls
-            mouseClick(findChild(topBar, "exportButton"))
-            verify(topBar.exportDialog)
-            verify(OrvaneEditor.pause)
-            tryCompare(topBar.exportDialog, "visible", true)
-            compare(topBar.exportDialog.width, mainWindow.width - 4)
-            compare(topBar.exportDialog.exportStatus, 0)
-            const first = topBar.exportDialog
-            first.close()
-            tryCompare(first, "visible", false)
-            mouseClick(findChild(topBar, "exportButton"))
-            compare(topBar.exportDialog, first)
-            compare(mainWindow.pauseCalls, pauses + 2)
-            tryCompare(first, "visible", true)
-            first.close()
         }
 
         function test_bannerFollowsTheFacade() {
