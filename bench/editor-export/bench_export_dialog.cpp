@@ -2,7 +2,7 @@
 // controller directly (the road of bench_export) and from the export dialog (options from the
 // settings, the Export button's handler, its start delay, progress and result pages), each with
 // a controller of its own. Prints both wall times, their ratio and the GUI thread's longest
-// stall while the dialog's export runs.
+// stall while each export runs (the direct road's shows what the loaded machine alone costs).
 //   bench_export_dialog [frames]   (default 900: 30 s)
 #include "COrvaneApplication.h"
 #include "EditorQmlContext.h"
@@ -19,6 +19,9 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -58,7 +61,10 @@ public:
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
             m_last = now;
         });
     }
@@ -69,13 +75,17 @@ public:
         m_longest = 0;
         m_timer.start();
     }
+    void stop() { m_timer.stop(); }
     double longestStallMs() const { return std::max<qint64>(0, m_longest - 5000000) / 1e6; }
+    // When the longest stall ended, in ms after the start.
+    double longestStallAtMs() const { return m_longestEnd / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestEnd = 0;
 };
 
 } // namespace
@@ -108,7 +118,13 @@ int main(int argc, char **argv)
                           ExportController::Quality_High);
     direct.setOutputPath(dir.path());
     direct.setOutputFileName(QStringLiteral("direct"));
-    const double directSeconds = waitForExport(direct, [&] { direct.startExport(); });
+    // The same watch on the direct road: what the machine itself costs the GUI thread.
+    StallWatch directStalls;
+    const double directSeconds = waitForExport(direct, [&] {
+        directStalls.start();
+        direct.startExport();
+    });
+    directStalls.stop();
 
     // The dialog, with the same options from the settings.
     NaroSettings *settings = NaroSettings::instance();
@@ -132,18 +148,32 @@ int main(int argc, char **argv)
         return 1;
     }
     QMetaObject::invokeMethod(dialog.get(), "openDialog");
+    // As a user sees it before clicking Export: the options page drawn, its opening finished.
+    auto *window = qobject_cast<QQuickWindow *>(dialog.get());
+    QObject *popup = dialog->findChild<QObject *>(QStringLiteral("exportPopup"));
+    if (!window || !popup)
+        return 1;
+    QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+    if (!QTest::qWaitFor([&] { return drawn.count() > 0 && popup->property("opened").toBool(); }, 30000)) {
+        std::fprintf(stderr, "the dialog was not shown\n");
+        return 1;
+    }
     StallWatch stalls;
     const double dialogSeconds = waitForExport(viaDialog, [&] {
         stalls.start();
         QMetaObject::invokeMethod(dialog.get(), "doExport");
     });
+    stalls.stop();
     if (directSeconds < 0 || dialogSeconds < 0 || dialog->property("exportStatus").toInt() != 3)
         return 1;
 
     std::printf("frames %d (1080p30, quality High)\n", frames);
     std::printf("direct (bench_export road): %.2f s\n", directSeconds);
     std::printf("from the dialog (incl. its 500 ms start delay): %.2f s\n", dialogSeconds);
-    std::printf("longest GUI thread stall during the dialog's export: %.1f ms (goal < 50)\n", stalls.longestStallMs());
+    std::printf("longest GUI thread stall during the dialog's export: %.1f ms, ending %.0f ms after the start "
+                "(goal < 50)\n", stalls.longestStallMs(), stalls.longestStallAtMs());
+    std::printf("longest GUI thread stall during the direct export (no window): %.1f ms, ending %.0f ms after the "
+                "start\n", directStalls.longestStallMs(), directStalls.longestStallAtMs());
     std::printf("ratio %.3f (dialog/direct wall time, goal <= 1.02)\n", dialogSeconds / directSeconds);
     return 0;
 }
