@@ -5,6 +5,7 @@
 #include "EditorExportSupport.h"
 #include "EditorQmlContext.h"
 #include "FfmpegTool.h"
+#include "FileManagerRecorder.h"
 #include "InfoEvent.h"
 #include "NaroSettings.h"
 #include "ProgramSetup.h"
@@ -16,7 +17,6 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QFontDatabase>
-#include <QMutex>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -31,34 +31,6 @@
 #include <QUrl>
 
 #include <functional>
-
-// The file manager's side of the freedesktop interface; keeps what it was asked to show.
-class FileManagerDouble : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QStringList received() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_received;
-    }
-
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { record(QStringLiteral("ShowItems"), uris); }
-    void ShowFolders(const QStringList &uris, const QString &) { record(QStringLiteral("ShowFolders"), uris); }
-
-private:
-    void record(const QString &method, const QStringList &uris)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_received.append(method + QLatin1Char(' ') + uris.join(QLatin1Char(',')));
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_received;
-};
 
 class TestExportFromWindow : public QObject
 {
@@ -86,13 +58,13 @@ private:
     OrvaneEditor *m_editor = nullptr;
     QQuickWindow *m_window = nullptr;
     QThread m_fileManagerThread;
-    FileManagerDouble *m_fileManager = nullptr;
+    FileManagerRecorder *m_fileManager = nullptr;
     QString m_exportFolder;
 };
 
 void TestExportFromWindow::initTestCase()
 {
-    m_fileManager = new FileManagerDouble;
+    m_fileManager = new FileManagerRecorder;
     m_fileManager->moveToThread(&m_fileManagerThread);
     m_fileManagerThread.start();
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
