@@ -310,7 +310,7 @@ Window {
                     anchors.topMargin: 58
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("Cancel")
-                    normalColor: NaroTheme.aideAltMediumColor
+                    normalColor: NaroTheme.redAltColorLow
                     activeColor: "#FFEE3E38"
                     onClicked: dialog.cancelExport()
                 }

@@ -2,8 +2,8 @@ import QtQuick
 import VelRecorderUtilsUI
 import "../InfoEvent/InfoEdit.js" as InfoEdit
 
-// The export dialog's first page: file name, save location, the four options, the estimate and
-// the Export button.
+// The export dialog's first page (its texts in the dialog's translation context): file name,
+// save location, the four options, the estimate and the Export button.
 Item {
     id: page
 
@@ -33,7 +33,7 @@ Item {
             width: parent.width
             spacing: 12
             NaroText {
-                text: qsTr("File name")
+                text: qsTranslate("ExportDialog", "File name")
                 font.pixelSize: 14
             }
             Rectangle {
@@ -68,7 +68,7 @@ Item {
             width: parent.width
             spacing: 12
             NaroText {
-                text: qsTr("Save location")
+                text: qsTranslate("ExportDialog", "Save location")
                 font.pixelSize: 14
             }
             Rectangle {
@@ -124,7 +124,7 @@ Item {
                 id: formatBox
                 objectName: "exportFormatBox"
                 width: parent.columnWidth
-                label: qsTr("Format")
+                label: qsTranslate("ExportDialog", "Format")
                 entries: page.dialog.formatList
                 onChosen: (index, text) => page.dialog.chooseOption("format", index, text)
             }
@@ -132,7 +132,7 @@ Item {
                 id: resolutionBox
                 objectName: "exportResolutionBox"
                 width: parent.columnWidth
-                label: qsTr("Resolution")
+                label: qsTranslate("ExportDialog", "Resolution")
                 entries: page.dialog.resolutionList
                 onChosen: (index, text) => page.dialog.chooseOption("resolution", index, text)
             }
@@ -140,7 +140,7 @@ Item {
                 id: frameRateBox
                 objectName: "exportFrameRateBox"
                 width: parent.columnWidth
-                label: qsTr("Frame rate")
+                label: qsTranslate("ExportDialog", "Frame rate")
                 entries: page.dialog.frameRateList
                 onChosen: (index, text) => page.dialog.chooseOption("frameRate", index, text)
             }
@@ -148,7 +148,7 @@ Item {
                 id: qualityBox
                 objectName: "exportQualityBox"
                 width: parent.columnWidth
-                label: qsTr("Quality")
+                label: qsTranslate("ExportDialog", "Quality")
                 entries: page.dialog.qualityList
                 onChosen: (index, text) => page.dialog.chooseOption("quality", index, text)
             }
@@ -201,7 +201,7 @@ Item {
                     }
                     NaroText {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: qsTr("Export")
+                        text: qsTranslate("ExportDialog", "Export")
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: "white"
