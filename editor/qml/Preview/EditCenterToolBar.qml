@@ -127,7 +127,9 @@ Item {
             anchors.centerIn: parent
             width: 1
             height: 16
-            color: "#80FFFFFF"
+            // Half the text colour, as the total time beside it: readable on both palettes.
+            color: NaroTheme.textHighColor
+            opacity: 0.5
         }
         NaroText {
             id: currentTime
@@ -172,7 +174,8 @@ Item {
             text: toolBar.timeText(toolBar.hasTimeline ? toolBar.timelinePanel.previewTotalDuration : 0)
             font.pixelSize: 14
             font.weight: Font.Medium
-            color: "#80FFFFFF"
+            color: NaroTheme.textHighColor
+            opacity: 0.5
         }
 
         Row {
