@@ -124,7 +124,7 @@ void TestExportFromWindow::xdoClick(QQuickItem *item)
     QVERIFY(item);
     const QPoint at = item->mapToGlobal(item->boundingRect().center()).toPoint();
     QProcess xdo;
-    xdo.start(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QStringLiteral("--sync"),
+    xdo.start(QStringLiteral("xdotool"), { QStringLiteral("mousemove"),
                                            QString::number(at.x()), QString::number(at.y()),
                                            QStringLiteral("click"), QStringLiteral("1") });
     // The program's own event loop runs meanwhile, so the click lands in a live window.
@@ -178,8 +178,12 @@ void TestExportFromWindow::exportOnce(const QString &expectedPath)
     // Made once, reopened at the size it was given.
     QVERIFY(!earlier || dialog == earlier);
     QCOMPARE(dialog->property("width").toInt(), m_window->width() - 4);
-    QTRY_VERIFY(dialogItem(QStringLiteral("exportResolutionBoxField")));
     QTRY_COMPARE(dialog->property("exportStatus").toInt(), 0);
+    // Placed by the window manager and risen into place: only then are positions final.
+    QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(dialog)));
+    QObject *popup = dialog->findChild<QObject *>(QStringLiteral("exportPopup"));
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
 
     const auto choose = [this, dialog](const QString &box, int row, const QString &shown) {
         QTRY_VERIFY(dialogItem(box + QStringLiteral("Field")));
