@@ -242,14 +242,17 @@ void TestExportFromWindow::renamesAfterTheDialogClosed()
     QQuickItem *input = nullptr;
     QTRY_VERIFY((input = findItem(m_window->contentItem(), QStringLiteral("projectNameInput"))) != nullptr);
     QTRY_VERIFY(input->hasActiveFocus());
+    // A blank typed into the name is text, not the window's play shortcut.
+    const bool paused = m_editor->pause();
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                           QStringLiteral("Renamed") });
+                                           QStringLiteral("Renamed demo") });
     QTRY_VERIFY(xdo.state() == QProcess::NotRunning);
     xdo.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
     QTRY_VERIFY(xdo.state() == QProcess::NotRunning);
-    QTRY_COMPARE(m_support.projectNameOnDisk(), QStringLiteral("Renamed"));
-    QCOMPARE(m_support.historyNameOnDisk(), QStringLiteral("Renamed"));
+    QTRY_COMPARE(m_support.projectNameOnDisk(), QStringLiteral("Renamed demo"));
+    QCOMPARE(m_support.historyNameOnDisk(), QStringLiteral("Renamed demo"));
+    QCOMPARE(m_editor->pause(), paused);
 }
 
 int main(int argc, char *argv[])
