@@ -337,7 +337,8 @@ void Preview::selectCropFrame(int64_t timelineMs)
     if (snap->clips.isEmpty())
         qWarning() << "selectCropFrame, playbackClips is empty";
     const int64_t d = PlaybackClips::fromTimeline(snap->clips, timelineMs).decodeMs;
-    const FrameWrapper decoded = m_cropDecoder ? m_cropDecoder->peek(d) : FrameWrapper();
+    PeekVideoDecoder *crop = cropDecoder();
+    const FrameWrapper decoded = crop ? crop->peek(d) : FrameWrapper();
     PreviewFrame frame;
     {
         ComposerAccess access(m_composerLock, m_composer.get());
