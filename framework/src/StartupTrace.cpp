@@ -65,8 +65,8 @@ void mark(const char *step)
 {
     if (!enabled())
         return;
-    std::fprintf(stderr, "[Startup] %8.1f ms, cpu %8.1f ms: %s\n", sinceProcessStart(),
-                 monotonicMs(CLOCK_PROCESS_CPUTIME_ID), step);
+    std::fprintf(stderr, "[Startup] %8.1f ms, cpu %8.1f ms, thread %8.1f ms: %s\n", sinceProcessStart(),
+                 monotonicMs(CLOCK_PROCESS_CPUTIME_ID), monotonicMs(CLOCK_THREAD_CPUTIME_ID), step);
     std::fflush(stderr);
 }
 

@@ -3,7 +3,8 @@
 // Start-up timing for the programs, written to standard error when the environment variable
 // VELREC_STARTUP_TRACE is set (to anything but "0"), so where the time to the first frame goes
 // can be measured on any machine without a profiler. Costs one getenv otherwise.
-//   [Startup] <ms since the process began> ms, cpu <ms of processor time, all threads> ms: <step>
+//   [Startup] <ms since the process began> ms, cpu <processor ms, all threads> ms,
+//             thread <processor ms of the calling thread> ms: <step>
 class QQmlApplicationEngine;
 
 namespace StartupTrace {
