@@ -9,7 +9,9 @@
 #include "ProgramSetup.h"
 #include "ProjectInstance.h"
 #include "RecordServiceClient.h"
+#include "StartupTrace.h"
 #include "editing/OrvaneEditor.h"
+#include "frames/FrameData.h"
 #include "images/OrvaneImageProvider.h"
 #include "undo/UndoManager.h"
 
@@ -49,12 +51,15 @@ void registerImagePack()
 bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
 {
     LoadingSplash splash;
+    StartupTrace::mark("editor facade");
     splash.show();
     splash.startTurning();
     QCoreApplication::processEvents();
     if (editor.isProjectOpen())
         editor.closeProject();
+    StartupTrace::mark("splash shown");
     const bool opened = editor.openProject(projectPath);
+    StartupTrace::mark("project opened");
     splash.stopTurning();
     splash.close();
     return opened;
@@ -63,6 +68,7 @@ bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
 
 int main(int argc, char *argv[])
 {
+    StartupTrace::mark("main");
     qputenv("QML_DISABLE_DISK_CACHE", "1");
     CrashHandler::setVetoCallback(reportEveryCrash, nullptr);
     qInstallMessageHandler(logMessageHandler);
@@ -72,6 +78,7 @@ int main(int argc, char *argv[])
     const QString launchFolder = QDir::currentPath();
 
     COrvaneApplication app(argc, argv);
+    StartupTrace::mark("application object");
     CrashHandler::setRunTimerStart(app.runTimer().msecsSinceReference());
     // The same names as the recorder: both programs share settings, history and lock folders.
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
@@ -104,6 +111,7 @@ int main(int argc, char *argv[])
         return kAnotherEditorForProject;
     }
 
+    StartupTrace::mark("project lock");
     UndoManager *undoManager = UndoManager::instance();
     auto *recordClient = new RecordServiceClient(&app);
     if (recordClient->connectToServer(commandLine.serverUrl))
@@ -113,6 +121,7 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         QQmlApplicationEngine engine;
+        StartupTrace::mark("qml engine");
         loadIconFonts();
         registerImagePack();
         ProgramSetup::startUsageEvents(*settings, engine);
@@ -123,6 +132,7 @@ int main(int argc, char *argv[])
                                             commandLine.debug };
         qmlContext.install(engine);
 
+        StartupTrace::mark("context");
         auto *editor = new OrvaneEditor(&app);
         EditorQmlContext::registerSingletons(editor, &app);
         EditorQmlContext::setProjectOpened(engine, openProjectBehindSplash(*editor, commandLine.projectPath));
@@ -131,6 +141,10 @@ int main(int argc, char *argv[])
         ProgramSetup::exitWhenRootFails(engine, rootUrl);
         QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         engine.load(rootUrl);
+        StartupTrace::mark("root loaded");
+        StartupTrace::markFirstFrame(engine);
+        if (StartupTrace::enabled())
+            QObject::connect(editor, &OrvaneEditor::updateFrame, editor, [] { StartupTrace::mark("composed frame"); });
         exitCode = QApplication::exec();
     }
     // Leaves the recorder's service while the application object can still carry the call.

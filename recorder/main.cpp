@@ -5,6 +5,7 @@
 #include "ProgramSetup.h"
 #include "RecorderCommandLine.h"
 #include "RecorderProgram.h"
+#include "StartupTrace.h"
 #include "platform/DisplaySession.h"
 
 #include <QDebug>
@@ -49,6 +50,7 @@ int refuseSession(int argc, char *argv[], DisplaySession::Type session)
 
 int main(int argc, char *argv[])
 {
+    StartupTrace::mark("main");
     qputenv("QML_DISABLE_DISK_CACHE", "1");
     CrashHandler::setVetoCallback(reportEveryCrash, nullptr);
     qInstallMessageHandler(logMessageHandler);
@@ -60,6 +62,7 @@ int main(int argc, char *argv[])
     ProgramSetup::prepareGraphics();
     ProgramSetup::dropDepthBuffer();
     COrvaneApplication app(argc, argv);
+    StartupTrace::mark("application object");
     CrashHandler::setRunTimerStart(app.runTimer().msecsSinceReference());
     setApplicationNames();
     // Closing the home window only hides it; the tray's "Exit" ends the program.
@@ -76,6 +79,7 @@ int main(int argc, char *argv[])
     if (app.anotherInstanceRunning())
         return kAnotherInstanceExitCode;
 
+    StartupTrace::mark("single instance");
     RecorderProgram program(app, commandLine.debug);
     program.start();
     return program.finish(QApplication::exec());

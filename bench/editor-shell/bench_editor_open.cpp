@@ -3,7 +3,10 @@
 // start of the editor program until its main window has shown the first composed frame (the
 // project read, the history and the composer built). mpv: from its start until the first frame
 // after loading is shown ("playback-restart"). Five runs each, alternating; medians compared.
-// Run inside scripts/test-env.sh (an X server); the last line is the ratio.
+// Run inside scripts/test-env.sh (an X server); the last line is the ratio. The processor time
+// each program had used when its frame was seen is printed too: a busy machine disturbs it far
+// less than the wall time.
+#include "../common/ProcessCpu.h"
 #include "ProjectFixture.h"
 
 #include <QCoreApplication>
@@ -56,7 +59,13 @@ void stop(QProcess &process)
     }
 }
 
-double openInEditor(const QString &projectFile, const QString &cacheHome)
+struct Opened
+{
+    double ms = -1;
+    double cpuMs = -1;
+};
+
+Opened openInEditor(const QString &projectFile, const QString &cacheHome)
 {
     QProcess editor;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,12 +82,14 @@ double openInEditor(const QString &projectFile, const QString &cacheHome)
         }
         return false;
     };
-    const double ms = timeUntil(editor, QStringLiteral(VELREC_EDITOR), { "--project", projectFile }, shown);
+    Opened opened;
+    opened.ms = timeUntil(editor, QStringLiteral(VELREC_EDITOR), { "--project", projectFile }, shown);
+    opened.cpuMs = ProcessCpu::ofProcess(pid_t(editor.processId())) * 1000;
     stop(editor);
-    return ms;
+    return opened;
 }
 
-double openInMpv(const QString &video, const QString &script)
+Opened openInMpv(const QString &video, const QString &script)
 {
     QProcess mpv;
     mpv.setProcessChannelMode(QProcess::SeparateChannels);
@@ -94,8 +105,9 @@ double openInMpv(const QString &video, const QString &script)
                                   "--gpu-context=x11egl", "--hwdec=no", "--ao=null", "--really-quiet",
                                   "--script=" + script, video },
                                 shown);
+    const double cpuMs = ProcessCpu::ofProcess(pid_t(mpv.processId())) * 1000;
     stop(mpv);
-    return ms;
+    return { ms, cpuMs };
 }
 } // namespace
 
@@ -140,20 +152,24 @@ int main(int argc, char *argv[])
               "io.stdout:flush() end)\n");
     lua.close();
 
-    std::vector<double> ours;
-    std::vector<double> peer;
+    std::vector<double> ours, peer, oursCpu, peerCpu;
     for (int run = 0; run < kRuns; ++run) {
-        const double editorMs = openInEditor(projectFile, work.filePath(QStringLiteral("cache")));
-        const double mpvMs = openInMpv(video, script);
-        if (editorMs < 0 || mpvMs < 0) {
-            std::fprintf(stderr, "run %d failed (editor %.0f ms, mpv %.0f ms)\n", run + 1, editorMs, mpvMs);
+        const Opened editor = openInEditor(projectFile, work.filePath(QStringLiteral("cache")));
+        const Opened mpv = openInMpv(video, script);
+        if (editor.ms < 0 || mpv.ms < 0) {
+            std::fprintf(stderr, "run %d failed (editor %.0f ms, mpv %.0f ms)\n", run + 1, editor.ms, mpv.ms);
             return 1;
         }
-        std::printf("run %d: editor %.0f ms, mpv %.0f ms\n", run + 1, editorMs, mpvMs);
-        ours.push_back(editorMs);
-        peer.push_back(mpvMs);
+        std::printf("run %d: editor %.0f ms (cpu %.0f ms), mpv %.0f ms (cpu %.0f ms)\n", run + 1, editor.ms,
+                    editor.cpuMs, mpv.ms, mpv.cpuMs);
+        ours.push_back(editor.ms);
+        peer.push_back(mpv.ms);
+        oursCpu.push_back(editor.cpuMs);
+        peerCpu.push_back(mpv.cpuMs);
     }
     std::printf("median: editor %.0f ms, mpv %.0f ms\n", median(ours), median(peer));
+    std::printf("cpu: editor %.0f ms, mpv %.0f ms, ratio %.2f (processor time to the first frame shown)\n",
+                median(oursCpu), median(peerCpu), median(oursCpu) / median(peerCpu));
     std::printf("ratio %.2f (ours/mpv time to the first frame shown)\n", median(ours) / median(peer));
     return 0;
 }

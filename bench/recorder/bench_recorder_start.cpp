@@ -1,8 +1,12 @@
 // Cold start of the recorder to its first frame on screen, against a minimal Qt Quick program
 // showing one window, both started the same way in the same run. The first frame is the first
-// XDamage report on a window whose _NET_WM_PID is the started process.
+// XDamage report on a window whose _NET_WM_PID is the started process. Beside the wall times it
+// prints the processor time each program had used by then (all its threads), which a busy
+// machine disturbs far less.
 //   bench_recorder_start [RUNS]        (run on an X server of its own, e.g. through
 //                                       tests/private_display.sh inside scripts/test-env.sh)
+#include "../common/ProcessCpu.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,16 +45,23 @@ uint32_t windowPid(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t
     return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
 }
 
-// Milliseconds from the start of program to the first damage of one of its windows; -1 on failure.
-double firstFrameMs(const QString &program, const QStringList &arguments)
+struct FirstFrame
 {
+    double ms = -1;    // from the start of the program to the first damage of one of its windows
+    double cpuMs = -1; // processor time the program had used by then
+};
+
+// -1 on failure.
+FirstFrame firstFrame(const QString &program, const QStringList &arguments)
+{
+    FirstFrame result;
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection))
-        return -1;
+        return result;
     const xcb_query_extension_reply_t *damage = xcb_get_extension_data(connection, &xcb_damage_id);
     if (!damage || !damage->present)
-        return -1;
+        return result;
     std::free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr));
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -75,11 +86,10 @@ double firstFrameMs(const QString &program, const QStringList &arguments)
     timer.start();
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
-        return -1;
+        return result;
     const uint32_t pid = uint32_t(process.processId());
 
-    double result = -1;
-    while (result < 0 && timer.elapsed() < 60000) {
+    while (result.ms < 0 && timer.elapsed() < 60000) {
         std::unique_ptr<xcb_generic_event_t, FreeDeleter> event(xcb_poll_for_event(connection));
         if (!event) {
             if (xcb_connection_has_error(connection))
@@ -95,8 +105,10 @@ double firstFrameMs(const QString &program, const QStringList &arguments)
             xcb_flush(connection);
         } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY) {
             const auto *damaged = reinterpret_cast<xcb_damage_notify_event_t *>(event.get());
-            if (windowPid(connection, damaged->drawable, pidAtom) == pid)
-                result = double(timer.nsecsElapsed()) / 1e6;
+            if (windowPid(connection, damaged->drawable, pidAtom) == pid) {
+                result.ms = double(timer.nsecsElapsed()) / 1e6;
+                result.cpuMs = ProcessCpu::ofProcess(pid_t(pid)) * 1000;
+            }
         }
     }
     process.terminate();
@@ -121,22 +133,29 @@ int main(int argc, char *argv[])
     const QString recorder = QStringLiteral(VELREC_RECORDER_PROGRAM);
     const QString peer = QStringLiteral(VELREC_PEER_PROGRAM);
 
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     // Interleaved, so both see the same load of the machine.
     for (int run = 0; run < runs; ++run) {
-        const double recorderMs = firstFrameMs(recorder, {});
-        const double peerMs = firstFrameMs(peer, {});
-        if (recorderMs < 0 || peerMs < 0) {
-            std::fprintf(stderr, "run %d: no first frame (recorder %.1f, peer %.1f)\n", run + 1, recorderMs, peerMs);
+        const FirstFrame recorderFrame = firstFrame(recorder, {});
+        const FirstFrame peerFrame = firstFrame(peer, {});
+        if (recorderFrame.ms < 0 || peerFrame.ms < 0) {
+            std::fprintf(stderr, "run %d: no first frame (recorder %.1f, peer %.1f)\n", run + 1, recorderFrame.ms,
+                         peerFrame.ms);
             return 1;
         }
-        std::printf("run %2d  recorder %7.1f ms  minimal Qt Quick window %7.1f ms\n", run + 1, recorderMs, peerMs);
-        ours.push_back(recorderMs);
-        theirs.push_back(peerMs);
+        std::printf("run %2d  recorder %7.1f ms (cpu %5.0f ms)  minimal Qt Quick window %7.1f ms (cpu %5.0f ms)\n",
+                    run + 1, recorderFrame.ms, recorderFrame.cpuMs, peerFrame.ms, peerFrame.cpuMs);
+        ours.push_back(recorderFrame.ms);
+        theirs.push_back(peerFrame.ms);
+        oursCpu.push_back(recorderFrame.cpuMs);
+        theirsCpu.push_back(peerFrame.cpuMs);
     }
     const double oursMedian = median(ours);
     const double theirsMedian = median(theirs);
     std::printf("median  recorder %7.1f ms  minimal Qt Quick window %7.1f ms\n", oursMedian, theirsMedian);
+    std::printf("cpu     recorder %7.0f ms  minimal Qt Quick window %7.0f ms  ratio %.2f (processor time to the "
+                "first frame)\n",
+                median(oursCpu), median(theirsCpu), median(oursCpu) / median(theirsCpu));
     std::printf("ratio %.2f (ours/peer median time to first frame)\n", oursMedian / theirsMedian);
     return 0;
 }

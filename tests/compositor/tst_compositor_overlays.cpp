@@ -61,9 +61,21 @@ private slots:
         QVERIFY(!c->isCursorLoaded());
         CursorImagePaths broken = style(QStringLiteral("001"), false);
         broken.helpPath = dir.filePath(QStringLiteral("missing.png"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[GL\\] 无法加载光标:.*missing.png")));
-        QVERIFY(c->loadCursors(broken)); // a missing type image falls back to the arrow
+        // Pictures other than the arrow are read when first drawn: a missing one is reported
+        // then, once, and the arrow stands in for it from then on.
+        QVERIFY(c->loadCursors(broken));
         QVERIFY(c->isCursorLoaded());
+        CursorDrawParams p;
+        p.x = 0.5f;
+        p.y = 0.5f;
+        p.size = 1.0f;
+        p.cursorType = CursorImageType::Help;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[GL\\] 无法加载光标:.*missing.png")));
+        for (int draw = 0; draw < 2; ++draw) {
+            grey();
+            c->drawCursor(p);
+            QVERIFY(!boundsOf(finishAndRead(*c), kRed, 20).isEmpty());
+        }
     }
 
     void cursorSizeAndHotSpot_data()

@@ -105,6 +105,8 @@ private slots:
     void lostDeviceResumesInPlace();
     void redrawAskedDuringTheFirstPictureIsServed();
     void subtitleEditsDuringPlayback();
+    void cropFramesComeFromTheScreenVideo_data();
+    void cropFramesComeFromTheScreenVideo();
 
 private:
     QTemporaryDir m_dir;
@@ -446,4 +448,42 @@ void TestPreview::subtitleEditsDuringPlayback()
 }
 
 COMPOSITOR_TEST_MAIN(TestPreview)
+// The crop dialog's frames: the screen video's own picture at the asked time, cut to the layer's
+// origin region, from a decoder opened at the first request.
+void TestPreview::cropFramesComeFromTheScreenVideo_data()
+{
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("whole frame") << QRect() << QSize(640, 360);
+    QTest::newRow("origin region") << QRect(160, 90, 320, 180) << QSize(320, 180);
+}
+
+void TestPreview::cropFramesComeFromTheScreenVideo()
+{
+    QFETCH(QRect, region);
+    QFETCH(QSize, size);
+    auto metadata = load(m_project);
+    QVERIFY(metadata);
+    for (LayerProperties &layer : metadata->initialLayers)
+        if (layer.layerType == 0)
+            layer.orginSourceRegion = region;
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    QSignalSpy crops(&preview, &Preview::cropFrameReady);
+    const qint64 flash = m_project.flashTimesMs.at(1);
+    for (qint64 t : { flash, flash - 500, flash }) {
+        preview.selectCropFrame(t);
+        QCOMPARE(crops.size(), 1);
+        const auto frame = crops.takeFirst().at(0).value<PreviewFrame>();
+        QVERIFY(!frame.isNull());
+        QCOMPARE(frame.size, size);
+        QCOMPARE(frame.timelineMs, t);
+        const double white = whiteShare(m_reader.read(*frame.texture));
+        if (t == flash)
+            QVERIFY2(white > 0.95, qPrintable(QStringLiteral("%1 ms: %2").arg(t).arg(white)));
+        else
+            QVERIFY2(white < 0.5, qPrintable(QStringLiteral("%1 ms: %2").arg(t).arg(white)));
+    }
+}
+
 #include "tst_preview.moc"

@@ -209,7 +209,7 @@ void TestPreviewAudioFeed::soundKeptOnTheClock()
         sync.lagToSkipUs(now, kPeriodUs);
         sync.handed(kPeriodUs);
     }
-    // Within two periods of what was lost: the sound never falls further behind than that and
+    // Within two periods of what was lost: the sound never falls further behind than one and
     // is never moved ahead of the clock.
     QVERIFY2(std::abs(sync.skippedUs() / 1000 - expectSkippedMs) <= 20,
              qPrintable(QStringLiteral("skipped %1 ms").arg(sync.skippedUs() / 1000)));

@@ -20,8 +20,20 @@ bool GLCursorImages::loadOne(QOpenGLExtraFunctions *f, CursorImageType type, con
     if (tex) {
         // Cursor images are drawn from a few times smaller to larger than they are; without
         // the smaller levels a shrunk cursor samples every few texels and its edges break up.
+        // The levels are made here rather than by glGenerateMipmap: a software renderer
+        // compiles a blit program for that, which cost the editor a tenth of a second at start.
         f->glBindTexture(GL_TEXTURE_2D, tex);
-        f->glGenerateMipmap(GL_TEXTURE_2D);
+        f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        QImage level = argb;
+        for (int index = 1; level.width() > 1 || level.height() > 1; ++index) {
+            level = level.scaled(qMax(1, level.width() / 2), qMax(1, level.height() / 2), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32);
+            f->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(level.bytesPerLine() / 4));
+            f->glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.width(), level.height(), 0, GL_BGRA,
+                            GL_UNSIGNED_BYTE, level.constBits());
+        }
+        f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         f->glBindTexture(GL_TEXTURE_2D, 0);
     }
@@ -43,6 +55,7 @@ void GLCursorImages::release(QOpenGLExtraFunctions *f)
     for (auto &entry : m_images)
         f->glDeleteTextures(1, &entry.second.texture);
     m_images.clear();
+    m_pending.clear();
     m_loaded = false;
 }
 
@@ -62,18 +75,24 @@ bool GLCursorImages::load(QOpenGLExtraFunctions *f, const CursorImagePaths &path
     for (int t : order) {
         const auto type = CursorImageType(t);
         const QString path = paths.pathForType(type);
-        if (path == paths.arrowPath)
-            continue;
-        if (!path.isEmpty() && !loadOne(f, type, path))
-            qDebug() << "[GL] 光标类型" << t << "加载失败，将使用 Arrow 图片";
+        if (!path.isEmpty() && path != paths.arrowPath)
+            m_pending[type] = path;
     }
     m_loaded = true;
-    qDebug() << "[GL] 光标加载完成" << m_images.size() << "种";
+    qDebug() << "[GL] 光标加载完成" << m_images.size() + m_pending.size() << "种";
     return true;
 }
 
-const GLCursorImages::Image *GLCursorImages::find(CursorImageType type) const
+const GLCursorImages::Image *GLCursorImages::find(QOpenGLExtraFunctions *f, CursorImageType type)
 {
+    const auto pending = m_pending.find(type);
+    if (pending != m_pending.end()) {
+        const QString path = pending->second;
+        // Tried once: a picture that fails keeps falling back to the arrow without a new try.
+        m_pending.erase(pending);
+        if (!loadOne(f, type, path))
+            qDebug() << "[GL] 光标类型" << int(type) << "加载失败，将使用 Arrow 图片";
+    }
     auto it = m_images.find(type);
     if (it == m_images.end())
         it = m_images.find(CursorImageType::Arrow);

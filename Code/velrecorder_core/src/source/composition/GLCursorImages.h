@@ -13,7 +13,9 @@
 class QOpenGLExtraFunctions;
 
 // The cursor pictures of one cursor style as textures, and where each picture's hot spot lies.
-// Needs the compositor's context current for load() and release().
+// Needs the compositor's context current for load(), find() and release(). load() decodes the
+// arrow only; every other picture is decoded when it is first drawn, since a recording mostly
+// shows a few of the fifteen shapes and decoding them all delays the editor's first frame.
 class GLCursorImages
 {
 public:
@@ -23,13 +25,14 @@ public:
         QSize size;
     };
 
-    // Every picture of the style; false when the arrow, which stands in for any other, fails.
+    // The style's pictures; false when the arrow, which stands in for any other, fails.
     bool load(QOpenGLExtraFunctions *f, const CursorImagePaths &paths);
     void release(QOpenGLExtraFunctions *f);
     bool isLoaded() const { return m_loaded; }
 
-    // The picture for the type, else the arrow; null when none is loaded.
-    const Image *find(CursorImageType type) const;
+    // The picture for the type (decoded now on its first use), else the arrow; null when none
+    // is loaded.
+    const Image *find(QOpenGLExtraFunctions *f, CursorImageType type);
     // Hot spot of the type's picture as fractions of its quad.
     QPointF hotSpot(CursorImageType type) const;
 
@@ -39,4 +42,6 @@ private:
     QString m_styleId;
     bool m_loaded = false;
     std::map<CursorImageType, Image> m_images;
+    // Pictures named by the style and not decoded yet.
+    std::map<CursorImageType, QString> m_pending;
 };

@@ -696,7 +696,7 @@ void GPUCompositorGL::drawCursor(const CursorDrawParams &p)
 {
     if (!m_initialized || !p.visible || !m_cursors.isLoaded() || !makeCurrent())
         return;
-    const GLCursorImages::Image *image = m_cursors.find(p.cursorType);
+    const GLCursorImages::Image *image = m_cursors.find(m_gl, p.cursorType);
     if (!image)
         return;
     const QSize imageSize = image->size;

@@ -195,7 +195,11 @@ std::unique_ptr<Track> readBinaryTrack(QString *errorOut, const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return readFailed(errorOut, QStringLiteral("Cannot open file: %1").arg(file.errorString()));
-    QDataStream stream(&file);
+    // Read whole and parsed in memory: record by record from the file, every end-of-file test
+    // asked the file system for its size, which made a ten-minute track take a noticeable while.
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QDataStream stream(bytes);
     stream.setByteOrder(QDataStream::LittleEndian);
     const TrackHeader header = readHeader(stream);
     if (stream.status() != QDataStream::Ok || header.magic != kTrackMagic || header.version > 1)
@@ -204,10 +208,10 @@ std::unique_ptr<Track> readBinaryTrack(QString *errorOut, const QString &path)
     auto track = std::make_unique<Track>();
     track->header = header;
     // The header's count is not trusted for the allocation: at most what the file can hold.
-    const qint64 fits = qMax<qint64>(0, (file.size() - kHeaderBytes) / kPointBytes);
+    const qint64 fits = qMax<qint64>(0, (bytes.size() - kHeaderBytes) / kPointBytes);
     track->points.reserve(qsizetype(qMin<qint64>(header.pointCount, fits)));
     for (uint32_t i = 0; i < header.pointCount; ++i) {
-        if (stream.atEnd() || file.bytesAvailable() < kPointBytes) {
+        if (stream.atEnd() || stream.device()->bytesAvailable() < kPointBytes) {
             // A record cut short is dropped rather than read with made-up zero fields.
             const QString text = QStringLiteral("Unexpected end of file at point %1").arg(i);
             if (errorOut)

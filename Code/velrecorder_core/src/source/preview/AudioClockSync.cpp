@@ -15,9 +15,13 @@ int64_t AudioClockSync::lagToSkipUs(int64_t nowUs, int64_t periodUs)
     const int64_t debtUs = (nowUs - m_anchorUs) - m_handedUs;
     m_minDebtUs = std::min(m_minDebtUs, debtUs);
     const int64_t lagUs = debtUs - m_minDebtUs;
-    if (lagUs <= 2 * periodUs)
+    // A late period that quick ones make up again is the device's rhythm, not lost sound: only
+    // a lag that lasts several periods is skipped.
+    m_laggingPeriods = lagUs > periodUs ? m_laggingPeriods + 1 : 0;
+    if (m_laggingPeriods < kLastingPeriods)
         return 0;
-    const int64_t skipUs = lagUs - periodUs;
+    m_laggingPeriods = 0;
+    const int64_t skipUs = lagUs - periodUs / 2;
     m_handedUs += skipUs;
     m_skippedUs += skipUs;
     return skipUs;

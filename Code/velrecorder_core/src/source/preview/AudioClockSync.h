@@ -9,18 +9,23 @@
 // for a while (an underrun on a busy machine, a late audio thread) plays the rest of the sound
 // that much later, for good. Each period compares the wall time since the last restart with the
 // output time handed to the device; the smallest difference is what the device holds queued,
-// and anything beyond it (less a period of slack for the device's own rhythm) is sound that
-// fell behind, which the caller skips in the sources.
+// and anything beyond it (less half a period of slack for the device's own rhythm) is sound
+// that fell behind, which the caller skips in the sources.
 //
 // Used on the audio device's thread only; restart() from under the same lock as the clock.
 class VELRECORDER_CORE_EXPORT AudioClockSync
 {
 public:
     // A seek or a resume: the device's queue is measured afresh.
-    void restart() { m_anchorUs = -1; }
+    void restart()
+    {
+        m_anchorUs = -1;
+        m_laggingPeriods = 0;
+    }
 
     // Before filling a period of `periodUs`: the output time (µs) to skip so that the sound
-    // meets the clock again, 0 while it is within two periods of it.
+    // meets the clock again, 0 while it is within a period of it or
+    // has not been behind for several periods in a row.
     int64_t lagToSkipUs(int64_t nowUs, int64_t periodUs);
 
     // After filling: `us` of output time went to the device.
@@ -35,4 +40,6 @@ private:
     int64_t m_handedUs = 0;
     int64_t m_minDebtUs = 0;
     int64_t m_skippedUs = 0;
+    int m_laggingPeriods = 0;
+    static constexpr int kLastingPeriods = 4;
 };

@@ -205,13 +205,7 @@ bool Preview::initDecoders()
     for (const LayerProperties &layer : m.initialLayers) {
         if (layer.layerType != kScreenLayer || !m.layerVideoPaths.contains(layer.layerId))
             continue;
-        auto crop = std::make_shared<PeekVideoDecoder>();
-        options.path = m.resolveAssetFile(m.layerVideoPaths.value(layer.layerId));
-        if (!crop->init(options)) {
-            qCritical().noquote() << "[Preview] 视频解码器(crop)初始化失败:" << options.path;
-            return false;
-        }
-        m_cropDecoder = crop;
+        m_cropPath = m.resolveAssetFile(m.layerVideoPaths.value(layer.layerId));
         m_cropLayer = layer;
     }
     if (!m.audioPath.isEmpty()) {
@@ -304,9 +298,28 @@ void Preview::release()
     m_initialized.store(false);
 }
 
+PeekVideoDecoder *Preview::cropDecoder()
+{
+    if (!m_cropDecoder && !m_cropPath.isEmpty() && m_composer) {
+        VideoDecoderOptions options;
+        options.hardware = true;
+        options.compositor = m_composer->compositor();
+        options.path = m_cropPath;
+        auto crop = std::make_shared<PeekVideoDecoder>();
+        if (crop->init(options))
+            m_cropDecoder = crop;
+        else
+            qCritical().noquote() << "[Preview] 视频解码器(crop)初始化失败:" << m_cropPath;
+        // One try: a file that does not open now will not open on the next request either.
+        m_cropPath.clear();
+    }
+    return m_cropDecoder.get();
+}
+
 void Preview::releaseDecoders()
 {
     m_cropDecoder.reset();
+    m_cropPath.clear();
     m_layers.clear();
     m_systemAudio.reset();
     m_microphone.reset();

@@ -150,6 +150,8 @@ private:
     void refreshProperties(LayerList &layers) const;
     // Composer lock held.
     void noteComposeSize();
+    // GUI thread; null when the screen video cannot be opened.
+    PeekVideoDecoder *cropDecoder();
 
     AudioPlayerBackend m_audioBackend = AudioPlayerBackend::PulseAudio;
     std::shared_ptr<RecordMetadata> m_metadata;
@@ -158,7 +160,10 @@ private:
     QList<QMetaObject::Connection> m_clipConnections;
 
     QList<DecoderEntry> m_layers;
+    // The crop dialog's decoder of the screen video, opened when the dialog first asks for a
+    // frame: the peek and playback decoders of the same file have proved it opens.
     std::shared_ptr<PeekVideoDecoder> m_cropDecoder;
+    QString m_cropPath;
     LayerProperties m_cropLayer;
     std::shared_ptr<AudioDecoder> m_systemAudio;
     std::shared_ptr<AudioDecoder> m_microphone;

@@ -75,7 +75,9 @@ void Preview::videoRenderThread()
     int64_t dueUs = -1; // when this wake-up was meant to happen
     // A picture reaches the screen after its composition and the window's next frame: it is
     // composed that much ahead of the sound, so both arrive together. The composition time is
-    // averaged; the wait for the middle of the period and the window's frame count as a period.
+    // averaged; the wait for the middle of the period counts half a period and the window's
+    // frame one. Erring long only makes the sound a little late, which viewers notice far less
+    // than sound ahead of the picture.
     int64_t composeUs = 0;
     std::unique_lock<std::mutex> state(m_stateLock);
     while (!m_videoStop.load()) {
@@ -97,7 +99,7 @@ void Preview::videoRenderThread()
             ++m_lateWakeups;
             qDebug() << "[Preview] 渲染线程唤醒延迟" << (startUs - dueUs) / 1000.0 << "ms";
         }
-        const int64_t leadMs = (composeUs + periodUs) / 1000;
+        const int64_t leadMs = (composeUs + periodUs * 3 / 2) / 1000;
         const int64_t audibleMs = audiblePlayMs();
         const int64_t playMs = audibleMs >= 0 ? audibleMs + leadMs : -1;
         if (playMs >= 0) {
@@ -337,7 +339,8 @@ void Preview::selectCropFrame(int64_t timelineMs)
     if (snap->clips.isEmpty())
         qWarning() << "selectCropFrame, playbackClips is empty";
     const int64_t d = PlaybackClips::fromTimeline(snap->clips, timelineMs).decodeMs;
-    const FrameWrapper decoded = m_cropDecoder ? m_cropDecoder->peek(d) : FrameWrapper();
+    PeekVideoDecoder *crop = cropDecoder();
+    const FrameWrapper decoded = crop ? crop->peek(d) : FrameWrapper();
     PreviewFrame frame;
     {
         ComposerAccess access(m_composerLock, m_composer.get());
