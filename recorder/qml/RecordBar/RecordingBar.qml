@@ -221,7 +221,7 @@ NaroWindow {
                 }
 
                 NaroImage {
-                    readonly property int side: stopArea.containsMouse ? 60 : 56
+                    property int side: stopArea.containsMouse ? 60 : 56
                     x: 4 + (56 - side) / 2
                     anchors.verticalCenter: parent.verticalCenter
                     width: side
