@@ -156,13 +156,14 @@ int run(int argc, char *argv[])
     qputenv("QML_DISABLE_DISK_CACHE", "1");
     qInstallMessageHandler(logMessageHandler);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Outlives the application, whose end waits for the events still going to the stub sender.
+    QTemporaryDir work;
     COrvaneApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
     QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QTemporaryDir work;
     qputenv("VELREC_STUB_EDITOR_LOG", work.filePath(QStringLiteral("editor.txt")).toUtf8());
     NaroSettings *settings = NaroSettings::instance();
     // The basic usage events reach a stub sender, in the order they were sent (one worker).

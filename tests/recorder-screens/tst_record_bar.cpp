@@ -2,6 +2,9 @@
 // to the engine, what it asks first, and the stop for lack of disk space.
 #include "RecorderScreensTest.h"
 
+#include "history/HistoryListModel.h"
+#include "layers/LayerListModel.h"
+#include "layers/LayerManager.h"
 #include "recording/RecordController.h"
 #include "recording/RecordSession.h"
 

@@ -5,6 +5,7 @@
 #include "RecorderScreensTest.h"
 
 #include "../engine/TestWindows.h"
+#include "AnimatedWindow.h"
 #include "FfmpegTool.h"
 #include "layers/LayerListModel.h"
 #include "layers/LayerManager.h"
@@ -137,6 +138,14 @@ private slots:
 
     void customRegionRecordsAndOpensTheEditor()
     {
+        // Something moving under the area, so that every capture tick has a frame.
+        AnimatedWindow desktop(movingStripe(80));
+        desktop.setFlags(Qt::Window | Qt::FramelessWindowHint);
+        desktop.setGeometry(0, 0, 1920, 1080);
+        desktop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+        desktop.lower();
+
         chooseRecordType(QStringLiteral("Custom"));
         QQuickWindow *holder = windowOf(evaluate(QStringLiteral("pickingHolderManager.screenWindowList[0]")));
         QVERIFY(holder);

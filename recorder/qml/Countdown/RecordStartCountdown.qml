@@ -62,7 +62,6 @@ NaroWindow {
     onCountdownfinish: countAnimation.stop()
 
     Component.onCompleted: {
-        content.visible = true
         countdown.opacity = 1
         totalCountdown = gNaroSettings.recordingCountdown
         currentCountdown = totalCountdown
