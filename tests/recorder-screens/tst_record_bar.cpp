@@ -30,7 +30,7 @@ public:
 
 private:
     QQuickWindow *box() const { return m_bar->findChild<QQuickWindow *>(QStringLiteral("recordingBarMessageBox")); }
-    QQuickWindow *border() const { return m_bar->findChild<QQuickWindow *>(QStringLiteral("recordBorderWindow")); }
+    QQuickWindow *border() const { return qobject_cast<QQuickWindow *>(m_bar->property("borderWindow").value<QObject *>()); }
 
     void startRecording()
     {

@@ -57,6 +57,17 @@ double decodedSeconds(const QString &path)
     return ok ? seconds : -1;
 }
 
+// The layers that record video: one file each.
+QList<LayerInfo *> videoLayers()
+{
+    QList<LayerInfo *> found;
+    for (LayerInfo *layer : engine()->layerManager()->layerListModel()->layers()) {
+        if (layer->layerType() == LayerInfo::LayerType_Screen || layer->layerType() == LayerInfo::LayerType_Camera)
+            found << layer;
+    }
+    return found;
+}
+
 QStringList filesIn(const QString &folder, const QStringList &patterns)
 {
     QStringList found;
@@ -78,9 +89,11 @@ private:
     QString sent() const { return readAll(m_work + QStringLiteral("/sent.txt")); }
     QString editorLog() const { return readAll(m_work + QStringLiteral("/editor.txt")); }
 
-    // A region confirmed on the picking screen, as its Start button hands it over.
+    // A region confirmed on the picking screen, as its Start button hands it over: the picking
+    // windows close first.
     void pickArea(const QRect &pixRect)
     {
+        evaluate(QStringLiteral("pickingHolderManager.destructionHolder()"));
         evaluate(QStringLiteral("pickingHolderManager.pickingAreaFinished(0, Qt.rect(%1, %2, %3, %4))")
                      .arg(pixRect.x()).arg(pixRect.y()).arg(pixRect.width()).arg(pixRect.height()));
     }
@@ -128,12 +141,16 @@ private slots:
         engine()->recordController()->setFreeSpaceSource(&RecordController::systemFreeBytes);
     }
 
+    // What a failed case left behind goes the way the user would take: picking closed, the
+    // countdown gone, the recording deleted from the bar.
     void cleanup()
     {
-        if (engine()->recordStatus() != OrvaneEngine::RecordStatus_Idle)
-            engine()->deleteRecord();
+        evaluate(QStringLiteral("pickingHolderManager.destructionHolder()"));
+        evaluate(QStringLiteral("countdownWidnowLoader.itemVisible = false"));
+        evaluate(QStringLiteral("deleteRecording()"));
         if (errorBox()->isVisible())
             closeErrorBox();
+        QTRY_VERIFY(canShowHome());
     }
 
     void customRegionRecordsAndOpensTheEditor()
@@ -158,7 +175,7 @@ private slots:
         waitForRecording();
         QVERIFY(!root()->isVisible());
         QCOMPARE(root()->property("readyStartRecordPixRect").toRectF(), QRectF(384, 216, 1152, 648));
-        auto *border = bar()->findChild<QQuickWindow *>(QStringLiteral("recordBorderWindow"));
+        auto *border = qobject_cast<QQuickWindow *>(bar()->property("borderWindow").value<QObject *>());
         QTRY_VERIFY(border->isVisible());
         QCOMPARE(border->property("areaX").toReal(), 384.0);
         QCOMPARE(border->property("areaW").toReal(), 1152.0);
@@ -200,7 +217,7 @@ private slots:
         const QString assets = QFileInfo(project).absolutePath() + QStringLiteral("/assets/")
                                + metadata.value(QStringLiteral("sessionId")).toString();
         const QStringList videos = filesIn(assets, {QStringLiteral("*.mp4")});
-        QCOMPARE(videos.size(), engine()->layerManager()->layerListModel()->rowCount());
+        QCOMPARE(videos.size(), videoLayers().size());
         for (const QString &video : videos) {
             const double decoded = decodedSeconds(video);
             QVERIFY2(qAbs(decoded - seconds) <= 0.2, qPrintable(QStringLiteral("%1: %2 s of %3 s").arg(video).arg(decoded).arg(seconds)));
@@ -262,9 +279,9 @@ private slots:
 
         waitForRecording();
         QCOMPARE(root()->property("readyStartRecordPixRect").toRectF(), QRectF(spec.rect));
-        LayerListModel *layers = engine()->layerManager()->layerListModel();
-        QCOMPARE(layers->rowCount(), 1);
-        QCOMPARE(layers->layerInfoAt(0)->sourceRegion(), spec.rect);
+        const QList<LayerInfo *> layers = videoLayers();
+        QCOMPARE(layers.size(), 1);
+        QCOMPARE(layers.first()->sourceRegion(), spec.rect);
         QCOMPARE(root()->property("currentRecordSource").toString(), QStringLiteral("Window"));
         QVERIFY(!root()->transientParent());
 
@@ -306,7 +323,7 @@ private slots:
         QTRY_VERIFY(errorBox()->isVisible());
         QCOMPARE(errorBox()->property("messageText").toString(), refusal);
         QVERIFY(!bar()->isVisible());
-        QVERIFY(!bar()->findChild<QQuickWindow *>(QStringLiteral("recordBorderWindow"))->isVisible());
+        QVERIFY(!qobject_cast<QQuickWindow *>(bar()->property("borderWindow").value<QObject *>())->isVisible());
         QVERIFY(root()->isVisible());
         QCOMPARE(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle);
         QVERIFY(canShowHome());

@@ -19,7 +19,10 @@ NaroWindow {
     property rect recordPixRect: Qt.rect(0, 0, 0, 0)
     // The project the engine saved when it stopped for lack of disk space.
     property string diskStopProjectPath: ""
+    // The record frame, a window of its own: declared inside the bar it would follow the bar's
+    // own transient parent (the home window), which is hidden while recording.
     readonly property var borderWindow: recordBorder
+    property var recordBorder: null
     readonly property var messageBox: confirmBox
 
     signal stopRecording()
@@ -238,11 +241,18 @@ NaroWindow {
         }
     }
 
-    BorderFullWindow {
-        id: recordBorder
-        objectName: "recordBorderWindow"
-        visible: false
-        transientParent: null
+    Component {
+        id: borderComponent
+        BorderFullWindow {
+            objectName: "recordBorderWindow"
+            visible: false
+        }
+    }
+
+    Component.onCompleted: recordBorder = borderComponent.createObject(null)
+    Component.onDestruction: {
+        if (recordBorder)
+            recordBorder.destroy()
     }
 
     NaroMessageBox {
