@@ -79,8 +79,12 @@ private slots:
         countdown->show();
         QMetaObject::invokeMethod(countdown.get(), "showRecordRect", Q_ARG(QVariant, QRectF(300, 200, 800, 500)));
         QTRY_COMPARE(countdown->geometry(), QRect(300, 200, 800, 500));
+        QQuickItem *number = item(countdown.get(), QStringLiteral("countdownNumber"));
+        QVERIFY(number);
         for (int theme : {1, 0}) {
             setTheme(theme);
+            // Taken while the number stands at its full size.
+            QTRY_COMPARE_WITH_TIMEOUT(number->property("font").value<QFont>().pixelSize(), 100, 3000);
             saveShot(countdown.get(), theme ? QStringLiteral("countdown-light") : QStringLiteral("countdown-dark"));
         }
         setTheme(1);

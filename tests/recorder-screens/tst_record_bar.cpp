@@ -219,6 +219,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(engine()->recordDuration() >= 1000, 10000);
         QQuickItem *duration = item(m_bar.get(), QStringLiteral("recordDurationText"));
         QTRY_COMPARE(duration->property("text").toString(), QStringLiteral("00:00:01"));
+        // The pointer rests on the time, where no tooltip opens.
+        QTest::mouseMove(m_bar.get(), duration->mapToScene(QPointF(duration->width() / 2, 4)).toPoint());
         for (int theme : {1, 0}) {
             setTheme(theme);
             saveShot(m_bar.get(), theme ? QStringLiteral("recording-bar-light") : QStringLiteral("recording-bar-dark"));
