@@ -3,7 +3,9 @@
 // `ffmpeg -f x11grab` of the same rectangle started from here to its first frame in its file.
 // Both write fragmented MP4 with the same fragment settings and the same software encoder, so a
 // frame is "in the file" when the first fragment ('moof') is there. Rounds alternate; medians of
-// ten each. Then the recorder's CPU while the home window is shown and nothing happens.
+// ten each. A window of another process keeps changing inside the area (top left, clear of the
+// picking screen's buttons), so both have frames to write. First, the recorder's CPU while the
+// home window is shown and nothing happens.
 //
 //   scripts/test-env.sh build/bench/bench_record_start [rounds] [idle seconds]
 #include "COrvaneApplication.h"
@@ -13,6 +15,7 @@
 #include "recording/RecordController.h"
 #include "recording/RecordSession.h"
 
+#include "../common/AnimatedWindow.h"
 #include "../common/ProcessCpu.h"
 
 #include <QDir>
@@ -167,6 +170,9 @@ private:
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--animate") == 0)
+        return AnimatedWindow::run(argc, argv, QRect(kArea.x() + 16, kArea.y() + 16, 320, 180), 16,
+                                   {7, 200, 230, 9, 40, 80});
     qputenv("QML_IMPORT_PATH", VELREC_QML_DIR);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     COrvaneApplication app(argc, argv);
@@ -210,6 +216,19 @@ int main(int argc, char *argv[])
     const double idleShare = (ProcessCpu::own() - cpuBefore) / (idleClock.nsecsElapsed() / 1e9);
     std::printf("idle CPU with the home window shown for %d s: %.2f %% of a core\n", idleSeconds, idleShare * 100);
 
+    QProcess animator;
+    animator.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--animate")});
+    if (!animator.waitForStarted(5000)) {
+        std::fprintf(stderr, "cannot start the animated window\n");
+        return 1;
+    }
+    {
+        // Up and animating before anything is measured.
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+
     std::vector<double> oursMs, peerMs;
     for (int i = 0; i < rounds; ++i) {
         const double a = bench.ours();
@@ -225,6 +244,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no first frame written\n");
         return 1;
     }
+    animator.kill();
+    animator.waitForFinished();
     const double o = median(oursMs), p = median(peerMs);
     std::printf("median: ours %.1f ms, ffmpeg %.1f ms\n", o, p);
     std::printf("ratio %.2f (ours/peer Start click to first frame in the file)\n", o / p);
