@@ -214,7 +214,8 @@ int main(int argc, char *argv[])
         idle.exec();
     }
     const double idleShare = (ProcessCpu::own() - cpuBefore) / (idleClock.nsecsElapsed() / 1e9);
-    std::printf("idle CPU with the home window shown for %d s: %.2f %% of a core\n", idleSeconds, idleShare * 100);
+    std::printf("idle CPU with the home window shown for %d s: %.3f %% of a core (%.1f ms of CPU)\n", idleSeconds,
+                idleShare * 100, (ProcessCpu::own() - cpuBefore) * 1000);
 
     QProcess animator;
     animator.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--animate")});
