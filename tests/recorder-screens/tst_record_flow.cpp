@@ -89,6 +89,19 @@ private:
     QString sent() const { return readAll(m_work + QStringLiteral("/sent.txt")); }
     QString editorLog() const { return readAll(m_work + QStringLiteral("/editor.txt")); }
 
+    // The attributes of the last start event the stub sender received for `source`.
+    QJsonObject startAttributes(const QString &source) const
+    {
+        const QString head = QStringLiteral("Source %1 Activity Start_Recording Attribute ").arg(source);
+        QJsonObject found;
+        for (const QString &line : sent().split(QLatin1Char('\n'))) {
+            const qsizetype at = line.indexOf(head);
+            if (at >= 0)
+                found = QJsonDocument::fromJson(line.mid(at + head.size()).toUtf8()).object();
+        }
+        return found;
+    }
+
     // A region confirmed on the picking screen, as its Start button hands it over: the picking
     // windows close first.
     void pickArea(const QRect &pixRect)
@@ -220,7 +233,9 @@ private slots:
         QCOMPARE(videos.size(), videoLayers().size());
         for (const QString &video : videos) {
             const double decoded = decodedSeconds(video);
-            QVERIFY2(qAbs(decoded - seconds) <= 0.2, qPrintable(QStringLiteral("%1: %2 s of %3 s").arg(video).arg(decoded).arg(seconds)));
+            const QString streams = VelRecTest::runFfprobe({QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-show_entries"), QStringLiteral("stream=start_time,duration,nb_frames"), video});
+            QVERIFY2(qAbs(decoded - seconds) <= 0.2, qPrintable(QStringLiteral("%1: %2 s of %3 s %4").arg(video).arg(decoded).arg(seconds).arg(streams)));
         }
         QVERIFY(QFileInfo(assets + QStringLiteral("/thumbnail.jpg")).size() > 0);
         const QStringList tracks = filesIn(assets, {QStringLiteral("mouse_screen*.mtrack*")});
@@ -232,7 +247,14 @@ private slots:
         QVERIFY2(qAbs(lastSeconds - seconds) < 0.5, qPrintable(QString::number(lastSeconds)));
         QCOMPARE(NaroSettings::instance()->value(QStringLiteral("Record/lastRecordType")).toString(),
                  QStringLiteral("Custom"));
-        QTRY_VERIFY_WITH_TIMEOUT(sent().contains(QStringLiteral("Start_Recording")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!startAttributes(QStringLiteral("Custom")).isEmpty(), 15000);
+        const QJsonObject started = startAttributes(QStringLiteral("Custom"));
+        QCOMPARE(started.value(QStringLiteral("SecordMode")).toString(), QStringLiteral("Custom"));
+        QCOMPARE(started.value(QStringLiteral("RecordSize")).toString(), QStringLiteral("1152*648"));
+        QCOMPARE(started.value(QStringLiteral("Quality")).toString(), QStringLiteral("High"));
+        QCOMPARE(started.value(QStringLiteral("Countdown")).toInt(), 0);
+        QCOMPARE(started.value(QStringLiteral("RecordContent")).toString(), QString());
+        QCOMPARE(started.value(QStringLiteral("SystemAudio")).toString(), QStringLiteral("All"));
 
         // Back from minimised by the tray once idle.
         program()->tray()->openAction()->trigger();
@@ -284,6 +306,12 @@ private slots:
         QCOMPARE(layers.first()->sourceRegion(), spec.rect);
         QCOMPARE(root()->property("currentRecordSource").toString(), QStringLiteral("Window"));
         QVERIFY(!root()->transientParent());
+        // No process picked in the chooser: the window's own name is what was recorded.
+        QTRY_VERIFY_WITH_TIMEOUT(!startAttributes(QStringLiteral("Window")).isEmpty(), 15000);
+        QCOMPARE(startAttributes(QStringLiteral("Window")).value(QStringLiteral("RecordContent")).toString(),
+                 QStringLiteral("Helper"));
+        QCOMPARE(startAttributes(QStringLiteral("Window")).value(QStringLiteral("RecordSize")).toString(),
+                 QStringLiteral("480*270"));
 
         // Deleted from the bar: nothing kept, home back.
         const QString folder = engine()->recordController()->recordSession()->sessionFolder();
@@ -358,6 +386,34 @@ private slots:
         QVERIFY(!bar()->isVisible());
         QVERIFY(canShowHome());
         QTRY_VERIFY_WITH_TIMEOUT(sent().count(QStringLiteral("Click_CancelRecord")) > cancelsBefore, 15000);
+    }
+
+    // The hide options go to the engine only from a setting that is on, and are taken back at the
+    // end; a setting turned off later leaves the desktop as it is.
+    void desktopOptionsFollowTheSettings()
+    {
+        NaroSettings *settings = NaroSettings::instance();
+        settings->setHideDesktopIcons(true);
+        settings->setHideTaskbar(false);
+        pickArea(QRect(100, 100, 640, 360));
+        waitForRecording();
+        QVERIFY(engine()->hideDesktopIconsOnRecord());
+        QVERIFY(!engine()->hideTaskbarOnRecord());
+        QTRY_VERIFY_WITH_TIMEOUT(!startAttributes(QStringLiteral("Custom")).isEmpty()
+                                     && startAttributes(QStringLiteral("Custom")).value(QStringLiteral("DesktopSetting"))
+                                            == QStringLiteral("Hide icon"),
+                                 15000);
+        click(item(bar(), QStringLiteral("deleteRecordButton")));
+        answerBarBox("acceptButton");
+        QTRY_COMPARE(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle);
+        QVERIFY(!engine()->hideDesktopIconsOnRecord());
+
+        settings->setHideDesktopIcons(false);
+        pickArea(QRect(100, 100, 640, 360));
+        waitForRecording();
+        QVERIFY(!engine()->hideDesktopIconsOnRecord());
+        clickStop();
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle, 30000);
     }
 
     void lowDiskStopKeepsTheRecordingAndSaysSo()
