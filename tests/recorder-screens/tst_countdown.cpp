@@ -2,6 +2,8 @@
 // that a cancel is final.
 #include "RecorderScreensTest.h"
 
+#include "screen/CaptureExclusionRegistry.h"
+
 #include <QElapsedTimer>
 
 using namespace RecorderScreens;
@@ -79,6 +81,7 @@ private slots:
         countdown->show();
         QMetaObject::invokeMethod(countdown.get(), "showRecordRect", Q_ARG(QVariant, QRectF(300, 200, 800, 500)));
         QTRY_COMPARE(countdown->geometry(), QRect(300, 200, 800, 500));
+        QVERIFY(CaptureExclusionRegistry::instance().isRegistered(countdown.get()));
         QQuickItem *number = item(countdown.get(), QStringLiteral("countdownNumber"));
         QVERIFY(number);
         for (int theme : {1, 0}) {

@@ -7,6 +7,7 @@
 #include "layers/LayerManager.h"
 #include "recording/RecordController.h"
 #include "recording/RecordSession.h"
+#include "screen/CaptureExclusionRegistry.h"
 
 #include <QFileInfo>
 
@@ -97,6 +98,10 @@ private slots:
             QCOMPARE(border()->property("areaX").toReal(), 200.0);
             QCOMPARE(border()->property("areaW").toReal(), 640.0);
         }
+        // Neither the bar nor its frame ends up in a recording.
+        QVERIFY(CaptureExclusionRegistry::instance().isRegistered(m_bar.get()));
+        if (bordered)
+            QVERIFY(CaptureExclusionRegistry::instance().isRegistered(border()));
         QMetaObject::invokeMethod(m_bar.get(), "hideBorder");
         QVERIFY(!border()->isVisible());
     }

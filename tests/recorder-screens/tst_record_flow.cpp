@@ -363,6 +363,25 @@ private slots:
         QCOMPARE(sent().count(QStringLiteral("Start_Recording")), startsBefore);
     }
 
+    void restartThatCannotStartShowsHome()
+    {
+        root()->hide();
+        pickArea(QRect(100, 100, 640, 360));
+        waitForRecording();
+        QVERIFY(!root()->isVisible());
+        const QString refusal = QStringLiteral("capture went away");
+        engine()->recordController()->setCaptureCheck([refusal] { return refusal; });
+        QVERIFY(QTest::qWaitForWindowExposed(bar()));
+        click(item(bar(), QStringLiteral("restartRecordButton")));
+        answerBarBox("acceptButton");
+        QCOMPARE(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle);
+        QTRY_VERIFY(!bar()->isVisible());
+        QTRY_VERIFY(root()->isVisible());
+        QTRY_VERIFY(errorBox()->isVisible());
+        QCOMPARE(errorBox()->property("messageText").toString(), QStringLiteral("Failed to restart recording"));
+        QVERIFY(canShowHome());
+    }
+
     void countdownCoversTheAreaAndCancelBringsHomeBack()
     {
         NaroSettings::instance()->setRecordingCountdown(3);
