@@ -166,6 +166,37 @@ private slots:
         QTRY_VERIFY(canShowHome());
     }
 
+    // Only the first update result after start-up is offered; later ones belong to the
+    // settings' own checks.
+    void updateOfferAnswersTheFirstResultOnly()
+    {
+        QObject *helper = evaluate(QStringLiteral("QmlHelper")).value<QObject *>();
+        QVERIFY(helper);
+        auto dialogs = [] {
+            QList<QWindow *> found;
+            for (QWindow *window : QGuiApplication::topLevelWindows()) {
+                if (window->objectName() == QLatin1String("checkUpdateDialog") && window->isVisible())
+                    found << window;
+            }
+            return found;
+        };
+        QVERIFY(dialogs().isEmpty());
+        QMetaObject::invokeMethod(helper, "checkUpdateResult", Q_ARG(QString, QStringLiteral("9.1.0")),
+                                  Q_ARG(QString, QStringLiteral("Faster")), Q_ARG(QString, QStringLiteral("https://example.invalid/")),
+                                  Q_ARG(bool, false));
+        QTRY_COMPARE(dialogs().size(), 1);
+        QWindow *dialog = dialogs().first();
+        QCOMPARE(dialog->property("newVersion").toString(), QStringLiteral("9.1.0"));
+        QCOMPARE(dialog->property("checkState").toInt(), 1);
+        QVERIFY(!evaluate(QStringLiteral("startupUpdateConnections.enabled")).toBool());
+        dialog->close();
+        QTRY_VERIFY(dialogs().isEmpty());
+        QMetaObject::invokeMethod(helper, "checkUpdateResult", Q_ARG(QString, QStringLiteral("9.2.0")),
+                                  Q_ARG(QString, QString()), Q_ARG(QString, QString()), Q_ARG(bool, false));
+        QCoreApplication::processEvents();
+        QVERIFY(dialogs().isEmpty());
+    }
+
     void customRegionRecordsAndOpensTheEditor()
     {
         // Something moving under the area, so that every capture tick has a frame.
