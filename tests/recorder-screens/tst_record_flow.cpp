@@ -413,6 +413,19 @@ private slots:
         QVERIFY(canShowHome());
     }
 
+    void countdownRunsOutIntoTheRecording()
+    {
+        NaroSettings::instance()->setRecordingCountdown(1);
+        pickArea(QRect(300, 200, 800, 500));
+        QVERIFY(evaluate(QStringLiteral("countdownWidnowLoader.itemVisible")).toBool());
+        QCOMPARE(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle);
+        waitForRecording();
+        QVERIFY(!evaluate(QStringLiteral("countdownWidnowLoader.itemVisible")).toBool());
+        QTRY_VERIFY(!evaluate(QStringLiteral("countdownWidnowLoader.itemWindow")).value<QObject *>());
+        QVERIFY(!root()->isVisible());
+        QCOMPARE(root()->property("readyStartRecordPixRect").toRectF(), QRectF(300, 200, 800, 500));
+    }
+
     void countdownCoversTheAreaAndCancelBringsHomeBack()
     {
         NaroSettings::instance()->setRecordingCountdown(3);
