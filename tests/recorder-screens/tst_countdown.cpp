@@ -62,8 +62,8 @@ private slots:
         std::unique_ptr<QQuickWindow> countdown = createWindow(kCountdownUrl);
         QVERIFY(countdown);
         countdown->show();
-        QVERIFY(QTest::qWaitForWindowExposed(countdown.get()));
         QSignalSpy finished(countdown.get(), SIGNAL(countdownfinish(QVariant)));
+        // The count does not wait for the window to be on the screen: no waiting for that here.
         QTRY_COMPARE_WITH_TIMEOUT(countdown->property("currentCountdown").toInt(), 2, 5000);
         click(item(countdown.get(), QStringLiteral("cancelCountdownButton")));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 1000);

@@ -199,13 +199,12 @@ private slots:
 
     void customRegionRecordsAndOpensTheEditor()
     {
-        // Something moving under the area, so that every capture tick has a frame.
-        AnimatedWindow desktop(movingStripe(80));
-        desktop.setFlags(Qt::Window | Qt::FramelessWindowHint);
-        desktop.setGeometry(0, 0, 1920, 1080);
-        desktop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
-        desktop.lower();
+        // Something moving under the area, so that every capture tick has a frame: painted by a
+        // process of its own, which a busy recorder does not hold up.
+        QProcess desktop;
+        desktop.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--animate")});
+        QVERIFY(desktop.waitForStarted());
+        QVERIFY(desktop.waitForReadyRead(30000));
 
         chooseRecordType(QStringLiteral("Custom"));
         QQuickWindow *holder = windowOf(evaluate(QStringLiteral("pickingHolderManager.screenWindowList[0]")));
@@ -286,6 +285,9 @@ private slots:
         QCOMPARE(started.value(QStringLiteral("Countdown")).toInt(), 0);
         QCOMPARE(started.value(QStringLiteral("RecordContent")).toString(), QString());
         QCOMPARE(started.value(QStringLiteral("SystemAudio")).toString(), QStringLiteral("All"));
+
+        desktop.kill();
+        desktop.waitForFinished();
 
         // Back from minimised by the tray once idle.
         program()->tray()->openAction()->trigger();
@@ -517,8 +519,27 @@ private:
     QString m_work;
 };
 
+// The moving desktop under the recorded area: a full-screen window below the others that says
+// "shown" once it is on the screen.
+int animate(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    AnimatedWindow desktop(movingStripe(80));
+    desktop.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+    desktop.setGeometry(0, 0, 1920, 1080);
+    desktop.show();
+    if (!QTest::qWaitForWindowExposed(&desktop))
+        return 1;
+    desktop.lower();
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--animate") == 0)
+        return animate(argc, argv);
     return RecorderScreens::run<TestRecordFlow>(argc, argv);
 }
 
