@@ -105,7 +105,7 @@ Window {
         if (typeof gNativeEvent === "undefined" || !gNativeEvent || !gNativeEvent.needAuthPermission())
             return true
         if (!authorizationWindow) {
-            const component = Qt.createComponent("qrc:/qml/Permission/AuthorizationPopup.qml")
+            const component = Qt.createComponent("qrc:/qml/More/AuthorizationPopup.qml")
             if (component.status === Component.Ready)
                 authorizationWindow = component.createObject(recordMainWindow)
         }
