@@ -3,71 +3,24 @@ import QtQuick.Window
 import OrvaneEngine 1.0
 import VelRecorderUtilsUI 1.0
 import Toou2D
+import "Home"
 import "PickingHolder"
 import "RecordBar"
 import "InfoEvent/InfoRecord.js" as InfoRecord
 
 // The recorder's root document: the home window and the recording flow around it, from the
 // chosen record type through picking, countdown and the recording bar to the editor.
-Window {
+RecordMainWindow {
     id: recordMainWindow
     objectName: "recordMainWindow"
 
-    // --- home window members the flow relies on -------------------------------------------
-    // The home screen's own content arrives with its screens; until then this window stands in.
-    signal selectRecordType(var recordType)
-    signal permissionRequired()
-    property string currentWebcamDeviceId: ""
-    property size mainWindowSize: Qt.size(720, 480)
     // False while a recording, a countdown or a picking is under way: the tray and a second
-    // program start then leave the window as it is.
-    property bool canShowMainWindow: OrvaneEngine.recordStatus === OrvaneEngine.RecordStatus_Idle
-                                     && !countdownWidnowLoader.itemVisible
-                                     && (!selectRecordWindow || !selectRecordWindow.visible)
-                                     && (!selectBorderWindow || !selectBorderWindow.visible)
-                                     && pickingHolderManager.screenWindowList.length === 0
-
-    function showMainWindow() {
-        if (!canShowMainWindow)
-            return
-        if (visibility === Window.Hidden || visibility === Window.Minimized)
-            showNormal()
-        requestActivate()
-        if (visibility !== Window.Maximized && visibility !== Window.FullScreen) {
-            if (width !== mainWindowSize.width)
-                width = mainWindowSize.width
-            if (height !== mainWindowSize.height)
-                height = mainWindowSize.height
-        }
-    }
-
-    function showScreenBottom(cScreen = null) {
-        const s = cScreen ? cScreen : recordMainWindow.screen
-        if (!s)
-            return
-        NaroUtilsFunc.showBottom(Qt.rect(s.virtualX, s.virtualY, s.width, s.height), recordMainWindow, 40)
-    }
-
-    width: mainWindowSize.width
-    height: mainWindowSize.height
-    visible: true
-    title: qsTranslate("QObject", "Orvane Recorder")
-    color: "#FFFFFF"
-    flags: transientParent ? (Qt.Window | Qt.WindowStaysOnTopHint) : Qt.Window
-
-    onClosing: function (close) {
-        close.accepted = false
-        recordMainWindow.hide()
-    }
-
-    Image {
-        objectName: "logo"
-        anchors.centerIn: parent
-        width: 128
-        height: 128
-        sourceSize: Qt.size(256, 256)
-        source: "qrc:/images/logo.png"
-    }
+    // program start then leave the home window as it is.
+    canShowMainWindow: OrvaneEngine.recordStatus === OrvaneEngine.RecordStatus_Idle
+                       && !countdownWidnowLoader.itemVisible
+                       && (!selectRecordWindow || !selectRecordWindow.visible)
+                       && (!selectBorderWindow || !selectBorderWindow.visible)
+                       && pickingHolderManager.screenWindowList.length === 0
 
     // --- the recording flow ------------------------------------------------------------------
     property point readyStartWindowCenter: Qt.point(0, 0)

@@ -206,7 +206,14 @@ private slots:
         QVERIFY(desktop.waitForStarted());
         QVERIFY(desktop.waitForReadyRead(30000));
 
-        chooseRecordType(QStringLiteral("Custom"));
+        // "Custom" on the home window.
+        root()->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(root()));
+        QQuickItem *custom = item(root(), QStringLiteral("customTypeButton"));
+        QVERIFY(custom);
+        QTRY_VERIFY(custom->isVisible() && custom->width() > 0);
+        click(custom);
+        QTRY_VERIFY(evaluate(QStringLiteral("pickingHolderManager.screenWindowList.length")).toInt() > 0);
         QQuickWindow *holder = windowOf(evaluate(QStringLiteral("pickingHolderManager.screenWindowList[0]")));
         QVERIFY(holder);
         QVERIFY(!canShowHome());
