@@ -367,6 +367,30 @@ private slots:
         owner.waitForFinished();
     }
 
+    void wholeScreenPathRecordsTheScreen()
+    {
+        chooseRecordType(QStringLiteral("Screen"));
+        QTRY_VERIFY(evaluate(QStringLiteral("pickingHolderManager.screenWindowList.length")).toInt() > 0);
+        QQuickWindow *holder = windowOf(evaluate(QStringLiteral("pickingHolderManager.screenWindowList[0]")));
+        QVERIFY(QTest::qWaitForWindowExposed(holder));
+        QQuickItem *start = item(holder, QStringLiteral("startFullButton"));
+        QTRY_VERIFY(start && start->isVisible() && start->width() > 0);
+        click(start);
+        waitForRecording();
+        QCOMPARE(root()->property("currentRecordSource").toString(), QStringLiteral("Display"));
+        QCOMPARE(root()->property("readyStartRecordPixRect").toRectF(), QRectF(0, 0, 1920, 1080));
+        const QList<LayerInfo *> layers = videoLayers();
+        QCOMPARE(layers.size(), 1);
+        // "Screen ", the screen's number from 1 and its name, nothing between.
+        QCOMPARE(layers.first()->layerName(), QStringLiteral("Screen 1") + QGuiApplication::screens().first()->name());
+        QVERIFY(layers.first()->sourceRegion().isEmpty());
+        clickStop();
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(editorLog().count(QStringLiteral("--project")) >= 2, 15000);
+        QCOMPARE(NaroSettings::instance()->value(QStringLiteral("Record/lastRecordType")).toString(),
+                 QStringLiteral("Display"));
+    }
+
     void refusedLayerShowsTheEngineText()
     {
         const bool homeShown = root()->isVisible();
