@@ -1,0 +1,10 @@
+import QtQuick
+
+// The camera layouts, in timeline time.
+BaseTrack {
+    trackId: "camera"
+    trackColor: "#7714C2"
+    edgeColor: "#A330FA"
+    implicitHeight: 40
+    labelFunction: function(row) { return "Camera Layout" }
+}
