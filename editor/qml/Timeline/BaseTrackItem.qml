@@ -283,8 +283,8 @@ Item {
         }
     }
 
-    EdgeHandle { objectName: "leftHandle"; leftEdge: true; x: 0 }
-    EdgeHandle { objectName: "rightHandle"; leftEdge: false; x: root.width - width }
+    EdgeHandle { id: leftArea; objectName: "leftHandle"; leftEdge: true; x: 0 }
+    EdgeHandle { id: rightArea; objectName: "rightHandle"; leftEdge: false; x: root.width - width }
 
     NaroFontText {
         id: cutCursor
