@@ -174,8 +174,8 @@ ApplicationWindow {
             objectName: "editCenterToolBar"
             property var timelinePanel: timelinePanel
             property int rightPanelToolWidth: 360
-            property bool cameraLayoutChecked: false
-            property bool autoZoomChecked: false
+            property bool cameraLayoutChecked: true
+            property bool autoZoomChecked: true
             Layout.fillWidth: true
             Layout.preferredHeight: 50
         }
