@@ -98,7 +98,8 @@ Item {
             Row {
                 id: content
                 objectName: "trackItemContent"
-                x: Math.max(18, parent.bodyX + 18)
+                // A long item keeps its label at the left edge of the view.
+                x: parent.limited ? Math.max(18, root.timelinePanel.flickableContentX - root.x + 18) : 18
                 width: Math.max(0, Math.min(root.width, parent.bodyRight) - x - 18)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6

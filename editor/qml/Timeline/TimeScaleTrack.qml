@@ -37,16 +37,20 @@ Item {
         return (i + 1) * w >= contentX - w && i * w <= contentX + width + w
     }
 
+    // Reaches into the panel's side margins so the labels of the first and last ticks, centred
+    // on their lines, are not cut in half.
     Flickable {
         id: scaleFlick
         anchors.fill: parent
         anchors.topMargin: 3
         anchors.bottomMargin: 5
+        anchors.leftMargin: -10
+        anchors.rightMargin: -10
         interactive: false
         clip: true
-        contentWidth: root.minuteCount * root.minutePixelWidth
+        contentWidth: root.minuteCount * root.minutePixelWidth + 20
         contentHeight: height
-        contentX: root.contentX
+        contentX: root.contentX - 10
 
         Repeater {
             id: minuteRepeater
