@@ -96,6 +96,9 @@ private slots:
     void cutThresholds();
     void narrowItemsHideHandlesAndLabels();
     void hoverLeftOfTheTracksNeverSeeks();
+    void playHeadDragSeeks();
+    void addButtonOnlyInWideGaps();
+    void deleteKeyRemovesTheFocusedItem();
     void ctrlWheelZoomIsUndoable();
     void speedChangeFromThePanelMovesZoomEvents();
     void screenshots();
@@ -383,6 +386,84 @@ void TestTimelinePanel::hoverLeftOfTheTracksNeverSeeks()
     QTest::mouseMove(h->view.get(), QPoint(210, 30));
     QTest::mouseClick(h->view.get(), Qt::LeftButton, {}, QPoint(210, 30));
     QCOMPARE(h->facade.seeks, (QList<qlonglong> { 2000 }));
+}
+
+void TestTimelinePanel::playHeadDragSeeks()
+{
+    auto h = open(60000, {});
+    QVERIFY(h);
+    h->panel->setProperty("currentPosition", 1000);
+    QQuickItem *playHead = child(h->panel, "playHead");
+    QSignalSpy moved(playHead, SIGNAL(dragPositionChanged(qreal)));
+    const QPoint head = playHead->mapToScene(QPointF(6, 8)).toPoint();
+    QTest::mousePress(h->view.get(), Qt::LeftButton, {}, head);
+    // Within the platform's drag distance nothing happens yet.
+    QTest::mouseMove(h->view.get(), head + QPoint(1, 0));
+    QCOMPARE(moved.count(), 0);
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(h->view.get(), head + QPoint(step * 10, 0));
+    QTest::mouseRelease(h->view.get(), Qt::LeftButton, {}, head + QPoint(200, 0));
+    // The grabbed point stays under the pointer: 200 px at 100 px per second is 2 s.
+    QVERIFY(qAbs(h->panel->property("currentPosition").toInt() - 3000) <= 20);
+    QVERIFY(!h->facade.seeks.isEmpty());
+    QCOMPARE(h->facade.seeks.last(), h->panel->property("currentPosition").toLongLong());
+    // Never past the edited end.
+    h->facade.seeks.clear();
+    const QPoint again = playHead->mapToScene(QPointF(6, 8)).toPoint();
+    QTest::mousePress(h->view.get(), Qt::LeftButton, {}, again);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(h->view.get(), again - QPoint(step * 60, 0));
+    QTest::mouseRelease(h->view.get(), Qt::LeftButton, {}, again - QPoint(600, 0));
+    QCOMPARE(h->panel->property("currentPosition").toInt(), 0);
+    QCOMPARE(h->facade.seeks.last(), 0);
+}
+
+void TestTimelinePanel::addButtonOnlyInWideGaps()
+{
+    auto h = open(60000, { { 1000, 3000 }, { 4500, 6000 }, { 9000, 12000 } });
+    QVERIFY(h);
+    QQuickItem *track = child(h->panel, "zoomTrack");
+    QQuickItem *button = child(track, "addButton");
+    auto hover = [&](qreal timeMs) {
+        QTest::mouseMove(h->view.get(), track->mapToScene(QPointF(toPixel(h->panel, timeMs), track->height() / 2)).toPoint());
+    };
+    hover(3700); // a 1500 ms gap
+    QTRY_COMPARE(track->property("hoverPixelX").toInt(), qRound(toPixel(h->panel, 3700)));
+    QVERIFY(!button->isVisible());
+    hover(2000); // over an element
+    QTRY_COMPARE(track->property("hoverPixelX").toInt(), qRound(toPixel(h->panel, 2000)));
+    QVERIFY(!button->isVisible());
+    hover(6300); // near the start of a 3000 ms gap: pushed back inside it
+    QTRY_VERIFY(button->isVisible());
+    QCOMPARE(qRound(button->x()), qRound(toPixel(h->panel, 6000)));
+    hover(7500);
+    QTRY_COMPARE(qRound(button->x()), qRound(toPixel(h->panel, 6500)));
+    QTest::mouseClick(h->view.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, 10)).toPoint());
+    QCOMPARE(rows(h->project.zooms), (Ranges { { 1000, 3000 }, { 4500, 6000 }, { 6500, 8500 }, { 9000, 12000 } }));
+    QCOMPARE(h->project.zooms.get(2).value("zooms").toDouble(), 2.0);
+    QVERIFY(UndoManager::instance()->undo());
+    QCOMPARE(h->project.zooms.rowCount(), 3);
+    QVERIFY(!child(h->panel, "videoTrack")->findChild<QQuickItem *>("addButton")->isVisible());
+}
+
+void TestTimelinePanel::deleteKeyRemovesTheFocusedItem()
+{
+    auto h = open(60000, { { 1000, 3000 }, { 5000, 6000 } });
+    QVERIFY(h);
+    QSignalSpy removed(h->panel, SIGNAL(trackItemRemoved(QString, QVariant)));
+    QTest::mouseClick(h->view.get(), Qt::LeftButton, {}, at(trackItem(child(h->panel, "zoomTrack"), 1), 20));
+    QTest::keyClick(h->view.get(), Qt::Key_Delete);
+    QCOMPARE(rows(h->project.zooms), (Ranges { { 1000, 3000 } }));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).toString(), QStringLiteral("zoom"));
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QVERIFY(UndoManager::instance()->undo());
+    QCOMPARE(rows(h->project.zooms), (Ranges { { 1000, 3000 }, { 5000, 6000 } }));
+    // The only video clip is never deleted.
+    QTest::mouseClick(h->view.get(), Qt::LeftButton, {}, at(trackItem(child(h->panel, "videoTrack"), 0), 200));
+    QTest::ignoreMessage(QtWarningMsg, "[BaseTrack] Cannot delete the last video track item");
+    QTest::keyClick(h->view.get(), Qt::Key_Delete);
+    QCOMPARE(h->project.clips.rowCount(), 1);
 }
 
 void TestTimelinePanel::ctrlWheelZoomIsUndoable()
