@@ -35,6 +35,10 @@ void TimelineTrack::setModel(ClipListModel *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
+        const QHash<int, QByteArray> roles = m_model->roleNames();
+        m_startRole = roles.key(kStartTime.toUtf8(), -1);
+        m_endRole = roles.key(kEndTime.toUtf8(), -1);
+        m_speedRole = roles.key(kSpeed.toUtf8(), -1);
         connect(m_model, &QAbstractItemModel::dataChanged, this, &TimelineTrack::invalidate);
         connect(m_model, &QAbstractItemModel::rowsInserted, this, &TimelineTrack::invalidate);
         connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TimelineTrack::invalidate);
@@ -67,24 +71,19 @@ QString TimelineTrack::idAt(int row) const
 
 qint64 TimelineTrack::startAt(int row) const
 {
-    return m_model ? m_model->data(m_model->index(row), m_model->roleNames().key(kStartTime.toUtf8())).toLongLong()
-                   : 0;
+    return m_model ? m_model->data(m_model->index(row), m_startRole).toLongLong() : 0;
 }
 
 qint64 TimelineTrack::endAt(int row) const
 {
-    return m_model ? m_model->data(m_model->index(row), m_model->roleNames().key(kEndTime.toUtf8())).toLongLong()
-                   : 0;
+    return m_model ? m_model->data(m_model->index(row), m_endRole).toLongLong() : 0;
 }
 
 double TimelineTrack::speedAt(int row) const
 {
-    if (!m_model)
+    if (!m_model || m_speedRole < 0)
         return 1.0;
-    const int role = m_model->roleNames().key(kSpeed.toUtf8(), -1);
-    if (role < 0)
-        return 1.0;
-    const double speed = m_model->data(m_model->index(row), role).toDouble();
+    const double speed = m_model->data(m_model->index(row), m_speedRole).toDouble();
     return speed > 0 ? speed : 1.0;
 }
 

@@ -83,6 +83,9 @@ private:
     bool m_rippleMode = false;
     QPointer<UndoManager> m_manager;
     QPointer<ClipListModel> m_model;
+    int m_startRole = -1;
+    int m_endRole = -1;
+    int m_speedRole = -1; // -1 on lanes without speeds
     mutable QVector<qint64> m_previewEnds; // ripple lanes: end of each row on the timeline
     mutable bool m_layoutValid = false;
 };
