@@ -10,6 +10,7 @@ BaseTrack {
     isRippleMode: true
     canMove: false
     canAddItems: false
+    trackIcon: "qrc:/edit/images/icons/icon-video.png"
     implicitHeight: 50
     labelFunction: function(row) {
         return formatDuration(row.endTime - row.startTime) + " " + Number(row.speed > 0 ? row.speed : 1).toFixed(1) + "X"
