@@ -48,7 +48,9 @@ Item {
         anchors.rightMargin: -10
         interactive: false
         clip: true
-        contentWidth: root.minuteCount * root.minutePixelWidth + 20
+        leftMargin: 10
+        rightMargin: 10
+        contentWidth: root.minuteCount * root.minutePixelWidth
         contentHeight: height
         contentX: root.contentX - 10
 
