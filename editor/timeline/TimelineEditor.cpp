@@ -315,9 +315,12 @@ void TimelineEditor::propagateRipple(qint64 previewTime, qint64 cropTime, bool i
 {
     qDebug() << "[TimelinePanel] onRippleCropChanged: previewTime=" << previewTime << "cropTime=" << cropTime
              << "isCropLeft=" << isCropLeft;
+    qDebug() << "[TimelinePanel] zoomTrack.visible=" << m_zoomVisible << "cameraTrack.visible=" << m_cameraVisible;
     emit rippleCropChanged(previewTime, cropTime, isCropLeft);
-    for (TimelineTrack *lane : followers())
+    for (TimelineTrack *lane : followers()) {
+        qDebug().noquote() << QStringLiteral("[TimelinePanel] Calling %1Track.applyExternalRippleCrop").arg(lane->trackId());
         lane->applyExternalRippleCrop(previewTime, cropTime, isCropLeft);
+    }
 }
 
 bool TimelineEditor::requestCut(const QString &trackId, int row, qlonglong timelineTime)
