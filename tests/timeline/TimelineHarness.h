@@ -106,6 +106,8 @@ struct TimelineHarness
         spread(project.cameras, "camera", cameraCount, {});
     }
 
+    bool debug = false; // the editor's "--debug": overlap reports
+
     bool load(const QString &qmlDir, int width = 1200, int height = 218)
     {
         registerTypes(&facade);
@@ -117,7 +119,7 @@ struct TimelineHarness
         QQmlContext *context = view->rootContext();
         context->setContextProperty("UndoManager", UndoManager::instance());
         context->setContextProperty("globalEditMetadata", &project);
-        context->setContextProperty("ZON_DEBUG", false);
+        context->setContextProperty("ZON_DEBUG", debug);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(width, height);
         view->setSource(QUrl(QStringLiteral("qrc:/qml/Timeline/TimelinePanel.qml")));

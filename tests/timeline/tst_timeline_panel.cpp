@@ -101,6 +101,7 @@ private slots:
     void deleteKeyRemovesTheFocusedItem();
     void ctrlWheelZoomIsUndoable();
     void speedChangeFromThePanelMovesZoomEvents();
+    void debugModeReportsStoredOverlaps();
     void screenshots();
 
 private:
@@ -513,6 +514,23 @@ void TestTimelinePanel::speedChangeFromThePanelMovesZoomEvents()
     QVERIFY(UndoManager::instance()->undo());
     QCOMPARE(rows(h->project.zooms), (Ranges { { 5000, 7000 }, { 30000, 32000 } }));
     QTRY_COMPARE(h->panel->property("previewTotalDuration").toInt(), 40000);
+}
+
+void TestTimelinePanel::debugModeReportsStoredOverlaps()
+{
+    // A project file written elsewhere may hold overlapping events; the rules never make them.
+    TimelineHarness h;
+    h.debug = true;
+    h.fill(60000, 1, 0, 0);
+    h.project.zooms.insert(0, { { "elementId", "zoom_a" }, { "startTime", 1000 }, { "endTime", 3000 } });
+    h.project.zooms.insert(1, { { "elementId", "zoom_b" }, { "startTime", 2000 }, { "endTime", 4000 } });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Model overlap"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("ZoomTrack overlap detected!"));
+    QVERIFY(h.load(QStringLiteral(VELREC_QML_DIR)));
+    QObject *dialog = h.panel->findChild<QObject *>("overlapWarningDialog");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(dialog->property("subMessageText").toString().contains("Track: zoom"));
 }
 
 void TestTimelinePanel::screenshots()

@@ -318,6 +318,7 @@ Rectangle {
 
     NaroMessageBoxPopup {
         id: overlapWarningDialog
+        objectName: "overlapWarningDialog"
         parent: Overlay.overlay
         messageText: qsTr("Track Overlap Warning")
         subMessageText: ""
