@@ -66,6 +66,21 @@ void TimelineEditor::setTotalDuration(qlonglong duration)
     scheduleLayoutSignal();
 }
 
+void TimelineEditor::setDebug(bool debug)
+{
+    if (m_debug == debug)
+        return;
+    m_debug = debug;
+    for (TimelineTrack *lane : { m_video, m_zoom, m_camera })
+        lane->setDebug(debug);
+    emit debugChanged();
+}
+
+void TimelineEditor::snapshot(const TimelineTrack *lane, const char *action) const
+{
+    lane->logSnapshot(QString::fromLatin1(action));
+}
+
 qlonglong TimelineEditor::previewTotalDuration() const
 {
     return m_video->count() == 0 ? m_totalDuration : m_video->previewEnd();
@@ -261,6 +276,7 @@ bool TimelineEditor::requestMove(const QString &trackId, int row, qlonglong newP
     model->setProperty(row, QStringLiteral("endTime"), newPreviewStart + end - start);
     if (m_manager)
         m_manager->pushTrackElementMove(trackId, lane->idAt(row), start, newPreviewStart);
+    snapshot(lane, "After Move");
     return true;
 }
 
@@ -273,14 +289,17 @@ bool TimelineEditor::trim(TimelineTrack *lane, int row, qint64 newStart, qint64 
         || checkOverlap(lane->trackId(), row, newStart, newEnd)) {
         return false;
     }
+    const char *action = newStart != start ? "After ResizeLeft" : "After ResizeRight";
     if (!lane->isRippleMode()) {
         lane->writeRange(row, newStart, newEnd);
+        snapshot(lane, action);
         return true;
     }
     const qint64 oldPreviewStart = lane->previewStartAt(row);
     const qint64 oldPreviewEnd = lane->previewEndAt(row);
     MacroScope scope(m_manager, QString::fromLatin1(macro));
     lane->writeRange(row, newStart, newEnd);
+    snapshot(lane, action);
     const qint64 crop = (lane->previewEndAt(row) - oldPreviewStart) - (oldPreviewEnd - oldPreviewStart);
     if (crop == 0)
         return true;
@@ -349,6 +368,7 @@ bool TimelineEditor::cutItemAt(const QString &trackId, int row, qlonglong cutMod
     right.insert(QStringLiteral("startTime"), cutModelTime);
     right.insert(QStringLiteral("endTime"), end);
     lane->insertRow(row + 1, right);
+    snapshot(lane, "After Cut");
     return true;
 }
 
@@ -363,12 +383,14 @@ bool TimelineEditor::requestRemove(const QString &trackId, int row)
     }
     if (!lane->isRippleMode()) {
         lane->removeRow(row);
+        snapshot(lane, "After RemoveItem");
         return true;
     }
     const qint64 p0 = lane->previewStartAt(row);
     const qint64 p1 = lane->previewEndAt(row);
     MacroScope scope(m_manager, QStringLiteral("rippleRemoveItem"));
     lane->removeRow(row);
+    snapshot(lane, "After RemoveItem");
     if (p1 > p0)
         propagateRipple(p0, -(p1 - p0), true);
     return true;
@@ -396,6 +418,7 @@ bool TimelineEditor::requestAdd(const QString &trackId, qlonglong startTime, qlo
     if (trackId == kZoom)
         element.insert(QStringLiteral("zooms"), 2.0);
     lane->insertRow(insertIndex, element);
+    snapshot(lane, "After AddItem");
     return true;
 }
 

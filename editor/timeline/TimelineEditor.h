@@ -22,6 +22,8 @@ class TimelineEditor : public QObject
     Q_PROPERTY(bool cameraTrackVisible MEMBER m_cameraVisible NOTIFY cameraTrackVisibleChanged)
     Q_PROPERTY(qlonglong previewTotalDuration READ previewTotalDuration NOTIFY layoutChanged)
     Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
+    // The editor's "--debug": edits and undo applications log every lane's rows.
+    Q_PROPERTY(bool debug READ debug WRITE setDebug NOTIFY debugChanged)
 
 public:
     static const QString kVideo;
@@ -38,6 +40,8 @@ public:
     // The end of the last video clip on the timeline; the recording's length while there is none.
     qlonglong previewTotalDuration() const;
     int layoutRevision() const { return m_revision; }
+    bool debug() const { return m_debug; }
+    void setDebug(bool debug);
 
     TimelineTrack *track(const QString &trackId) const;
 
@@ -79,6 +83,7 @@ public:
 
 signals:
     void totalDurationChanged();
+    void debugChanged();
     void zoomTrackVisibleChanged();
     void cameraTrackVisibleChanged();
     // Times or rows changed; sent once per turn of the event loop.
@@ -95,6 +100,8 @@ private:
     bool changeSpeed(int row, double speed);
     void scheduleLayoutSignal();
     QList<TimelineTrack *> followers() const;
+    // Logs the rows of `lane` after a gesture in debug mode.
+    void snapshot(const TimelineTrack *lane, const char *action) const;
 
     QPointer<UndoManager> m_manager;
     TimelineTrack *m_video = nullptr;
@@ -105,4 +112,5 @@ private:
     bool m_cameraVisible = true;
     int m_revision = 0;
     bool m_layoutSignalPending = false;
+    bool m_debug = false;
 };

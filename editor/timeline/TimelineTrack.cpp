@@ -220,6 +220,7 @@ void TimelineTrack::applyExternalRippleCrop(qint64 previewTime, qint64 cropTime,
     }
     removeRowsRecorded(removals);
     qDebug().noquote() << QStringLiteral("[BaseTrack] [%1] Completed external ripple crop").arg(m_trackId);
+    logSnapshot(QStringLiteral("After RippleCrop"));
 }
 
 void TimelineTrack::applyExternalSpeed(qint64 ps, qint64 pe, qint64 newPe)
@@ -252,6 +253,23 @@ void TimelineTrack::applyExternalSpeed(qint64 ps, qint64 pe, qint64 newPe)
     }
     removeRowsRecorded(removals);
     qDebug().noquote() << QStringLiteral("[BaseTrack] [%1] Completed external speed application").arg(m_trackId);
+    logSnapshot(QStringLiteral("After Speed"));
+}
+
+void TimelineTrack::logSnapshot(const QString &action) const
+{
+    if (!m_debug)
+        return;
+    const QString prefix = QStringLiteral("[%1]").arg(m_trackId);
+    qWarning().noquote() << prefix << "===" << action << "rows:" << count() << "===";
+    for (int row = 0; row < count(); ++row) {
+        qWarning().noquote() << prefix
+                             << QStringLiteral("  [%1] %2 model [%3, %4] timeline [%5, %6] cropLeftAllTime %7 speed %8")
+                                    .arg(row).arg(idAt(row)).arg(startAt(row)).arg(endAt(row))
+                                    .arg(previewStartAt(row)).arg(previewEndAt(row))
+                                    .arg(startAt(row) - previewStartAt(row)).arg(speedAt(row));
+    }
+    qWarning().noquote() << prefix << "=== end" << action << "===";
 }
 
 int TimelineTrack::findOrRefuse(const QString &elementId, const char *what)
@@ -277,6 +295,7 @@ void TimelineTrack::onRequestMove(const QString &trackId, const QString &element
     const qint64 duration = endAt(row) - startAt(row);
     m_model->setProperty(row, kStartTime, position);
     m_model->setProperty(row, kEndTime, position + duration);
+    logSnapshot(QStringLiteral("After Undo/Redo Move"));
 }
 
 void TimelineTrack::onRequestTrim(const QString &trackId, const QString &elementId, qlonglong start, qlonglong end)
@@ -288,6 +307,7 @@ void TimelineTrack::onRequestTrim(const QString &trackId, const QString &element
         return;
     m_model->setProperty(row, kStartTime, start);
     m_model->setProperty(row, kEndTime, end);
+    logSnapshot(QStringLiteral("After Undo/Redo Trim"));
 }
 
 void TimelineTrack::onRequestAdd(const QString &trackId, const QVariantMap &elementData, int insertIndex)
@@ -300,6 +320,7 @@ void TimelineTrack::onRequestAdd(const QString &trackId, const QVariantMap &elem
         return;
     }
     m_model->insert(insertIndex, elementData);
+    logSnapshot(QStringLiteral("After Undo/Redo Add"));
 }
 
 void TimelineTrack::onRequestRemove(const QString &trackId, const QString &elementId)
@@ -311,6 +332,7 @@ void TimelineTrack::onRequestRemove(const QString &trackId, const QString &eleme
         return;
     m_model->remove(row);
     emit rowRemoved(row);
+    logSnapshot(QStringLiteral("After Undo/Redo Remove"));
 }
 
 void TimelineTrack::onRequestSetProperty(const QString &trackId, const QString &elementId, const QString &name,

@@ -60,6 +60,10 @@ public:
     // it are scaled, later ones shifted.
     void applyExternalSpeed(qint64 ps, qint64 pe, qint64 newPe);
 
+    // Debug mode (the editor's "--debug"): every edit and undo application logs the lane's rows.
+    void setDebug(bool debug) { m_debug = debug; }
+    void logSnapshot(const QString &action) const;
+
 signals:
     // The rows' times or number changed (after a batch, once).
     void layoutChanged();
@@ -81,6 +85,7 @@ private:
 
     QString m_trackId;
     bool m_rippleMode = false;
+    bool m_debug = false;
     QPointer<UndoManager> m_manager;
     QPointer<ClipListModel> m_model;
     int m_startRole = -1;

@@ -121,6 +121,7 @@ private slots:
     void speedOnAllClipsMovesZoomEvents();
     void cutKeepsEveryRole();
     void emptyVideoLaneGetsOneClip();
+    void debugModeLogsTheRows();
     void seededRandomSessionUndoesToTheStart();
 };
 
@@ -419,6 +420,24 @@ void TestTimelineEdits::emptyVideoLaneGetsOneClip()
     QCOMPARE(s.manager.count(), 0);
     QVERIFY(!s.editor.initVideoTrack());
     QVERIFY(!s.editor.requestRemove(kVideo, 0));
+}
+
+void TestTimelineEdits::debugModeLogsTheRows()
+{
+    Session s;
+    s.clips.insert(0, clip("c0", 0, 60000));
+    s.fill(s.zooms, { { 1000, 3000 } }, "z");
+    s.editor.setDebug(true);
+    QTest::ignoreMessage(QtWarningMsg, "[zoom] === After Move rows: 1 ===");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[zoom]   [0] z_0 model [4000, 6000] timeline [4000, 6000] cropLeftAllTime 0 speed 1");
+    QTest::ignoreMessage(QtWarningMsg, "[zoom] === end After Move ===");
+    QVERIFY(s.editor.requestMove(kZoom, 0, 4000));
+    QTest::ignoreMessage(QtWarningMsg, "[zoom] === After Undo/Redo Move rows: 1 ===");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[zoom]   [0] z_0 model [1000, 3000] timeline [1000, 3000] cropLeftAllTime 0 speed 1");
+    QTest::ignoreMessage(QtWarningMsg, "[zoom] === end After Undo/Redo Move ===");
+    QVERIFY(s.manager.undo());
 }
 
 void TestTimelineEdits::seededRandomSessionUndoesToTheStart()

@@ -42,6 +42,7 @@ Rectangle {
         totalDuration: root.totalDuration
         zoomTrackVisible: root.showZoomTrack
         cameraTrackVisible: root.showCameraTrack
+        debug: typeof ZON_DEBUG !== "undefined" && ZON_DEBUG === true
         onLayoutChanged: root.previewTotalDuration = root.getLastVideoPreviewEndTime()
     }
 
