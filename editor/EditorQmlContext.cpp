@@ -4,6 +4,7 @@
 #include "NaroSettings.h"
 #include "RecordServiceClient.h"
 #include "editing/OrvaneEditor.h"
+#include "timeline/TimelineEditor.h"
 #include "undo/UndoManager.h"
 
 #include <QQmlContext>
@@ -30,4 +31,10 @@ void EditorQmlContext::registerSingletons(OrvaneEditor *editor, COrvaneApplicati
 {
     qmlRegisterSingletonInstance("OrvaneEditor", 1, 0, "OrvaneEditor", editor);
     qmlRegisterSingletonInstance<COrvaneApplication>("OrvaneEditor", 1, 0, "OrvaneEditorApp", app);
+    registerTimelineTypes();
+}
+
+void EditorQmlContext::registerTimelineTypes()
+{
+    qmlRegisterType<TimelineEditor>("OrvaneEditor", 1, 0, "TimelineEditor");
 }

@@ -26,4 +26,6 @@ struct EditorQmlContext
     static void setProjectOpened(QQmlEngine &engine, bool opened);
     // The singletons OrvaneEditor and OrvaneEditorApp; once per process.
     static void registerSingletons(OrvaneEditor *editor, COrvaneApplication *app);
+    // The timeline's edit rules, created by the timeline panel (registerSingletons calls it).
+    static void registerTimelineTypes();
 };

@@ -9,6 +9,7 @@ import OrvaneEditor 1.0
 import velrecorder_core 1.0
 import "InfoEvent/InfoEdit.js" as InfoEdit
 import "Preview"
+import "Timeline"
 
 // The editor's one window: header, preview column, right panel, centre tool bar and timeline.
 // It owns the project's editing metadata, saves the project after every change of the undo
@@ -162,21 +163,15 @@ ApplicationWindow {
             Layout.preferredHeight: 50
         }
 
-        Rectangle {
+        TimelinePanel {
             id: timelinePanel
             objectName: "timelinePanel"
-            property bool showCameraTrack: editCenterToolBar.cameraLayoutChecked
-            property bool showZoomTrack: editCenterToolBar.autoZoomChecked
-            property real currentPosition: 0
-            signal trackItemClicked(string trackId, var delegateModelItem, bool canDelete)
-            signal trackItemRemoved(string trackId, int index)
-            function initTimeline() {}
+            showCameraTrack: editCenterToolBar.cameraLayoutChecked
+            showZoomTrack: editCenterToolBar.autoZoomChecked
 
             Layout.fillWidth: true
             Layout.preferredHeight: 106 + (showCameraTrack ? 56 : 0) + (showZoomTrack ? 56 : 0)
             Behavior on Layout.preferredHeight { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-            radius: 8
-            color: NaroTheme.backgroundHighColor
         }
     }
 
