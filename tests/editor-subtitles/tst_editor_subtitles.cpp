@@ -69,6 +69,7 @@ public:
     }
     Q_INVOKABLE bool writeText(const QString &path, const QString &text) const
     {
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
     }

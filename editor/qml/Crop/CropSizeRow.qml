@@ -11,14 +11,14 @@ Item {
     property int sourceWidth: 0
     property int sourceHeight: 0
 
-    // `final`: the field was left; otherwise the text changed while it is edited.
-    signal sizeTyped(string axis, string text, bool final)
+    // `isFinal`: the field was left; otherwise the text changed while it is edited.
+    signal sizeTyped(string axis, string text, bool isFinal)
     signal presetClicked(real ratio)
 
     component SizeField: TextField {
         id: field
         property int shown: 0
-        signal typed(string text, bool final)
+        signal typed(string text, bool isFinal)
         width: 100
         height: 36
         horizontalAlignment: TextInput.AlignHCenter
@@ -61,7 +61,7 @@ Item {
         SizeField {
             objectName: "cropWidthField"
             shown: row.sourceWidth
-            onTyped: (text, final) => row.sizeTyped("width", text, final)
+            onTyped: (text, isFinal) => row.sizeTyped("width", text, isFinal)
         }
         Image {
             anchors.verticalCenter: parent.verticalCenter
@@ -72,7 +72,7 @@ Item {
         SizeField {
             objectName: "cropHeightField"
             shown: row.sourceHeight
-            onTyped: (text, final) => row.sizeTyped("height", text, final)
+            onTyped: (text, isFinal) => row.sizeTyped("height", text, isFinal)
         }
     }
 

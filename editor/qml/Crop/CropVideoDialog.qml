@@ -83,13 +83,13 @@ Window {
         setFrame(Geometry.preset(ratio, cropArea.width, cropArea.height))
     }
 
-    // A size typed into a field ("width" or "height", source pixels); `final` when the field
+    // A size typed into a field ("width" or "height", source pixels); `isFinal` when the field
     // is left, which keeps the value within range first.
-    function applyTypedSize(axis, text, final) {
+    function applyTypedSize(axis, text, isFinal) {
         const resolution = axis === "width" ? resolutionWidth : resolutionHeight
         const area = axis === "width" ? cropArea.width : cropArea.height
         let value = parseInt(text)
-        if (final)
+        if (isFinal)
             value = Geometry.clampTyped(value, resolution)
         else if (!Geometry.typedInRange(value, resolution))
             return
@@ -207,7 +207,7 @@ Window {
                 height: 48
                 sourceWidth: Geometry.sourceSize(cropRectImage.width, Math.max(1, cropArea.width), dialog.resolutionWidth)
                 sourceHeight: Geometry.sourceSize(cropRectImage.height, Math.max(1, cropArea.height), dialog.resolutionHeight)
-                onSizeTyped: (axis, text, final) => dialog.applyTypedSize(axis, text, final)
+                onSizeTyped: (axis, text, isFinal) => dialog.applyTypedSize(axis, text, isFinal)
                 onPresetClicked: ratio => dialog.applyPreset(ratio)
             }
 

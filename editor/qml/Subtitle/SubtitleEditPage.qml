@@ -71,6 +71,9 @@ Item {
         if (panel.editedIndex < 0)
             return
         if (!__pressPending) {
+            const area = textAreaOf(panel.editedIndex)
+            if (!area || !area.activeFocus)
+                return
             __pressPending = true
             __pressOnEditor = false
             __pressEditIndex = panel.editedIndex
@@ -82,10 +85,7 @@ Item {
 
     function settlePress() {
         __pressPending = false
-        if (__pressOnEditor || panel.editedIndex < 0 || panel.editedIndex !== __pressEditIndex)
-            return
-        const area = textAreaOf(panel.editedIndex)
-        if (area && area.activeFocus)
+        if (!__pressOnEditor && panel.editedIndex >= 0 && panel.editedIndex === __pressEditIndex)
             finishEdit()
     }
 

@@ -77,11 +77,13 @@ Item {
             return null
         }
 
-        // Themed buttons take clicks from the event loop's pass after their creation on.
+        // Themed buttons take clicks from the event loop's pass after their creation on. As for
+        // a user, the event loop runs between a click and the next one.
         function click(item) {
             tryVerify(() => item.visible && item.width > 0)
             wait(0)
             mouseClick(item)
+            wait(0)
         }
 
         // The window records of the usage events whose "activity[:Result]" starts with `prefix`.
@@ -329,6 +331,7 @@ Item {
             tryVerify(() => rowOf(0).textArea.activeFocus)
 
             // A press elsewhere ends the edit; an unchanged text is not written.
+            wait(0)
             mouseClick(host, 2, 2)
             tryCompare(panel, "editedIndex", -1)
             compare(changes, [1])
@@ -403,8 +406,8 @@ Item {
 
         function test_export_data() {
             return [
-                { tag: "new path", target: "exported/copy.srt", existing: null },
-                { tag: "over another file", target: "exported/old.srt", existing: "old content" },
+                { tag: "new path", target: "copy.srt", existing: null },
+                { tag: "over another file", target: "old.srt", existing: "old content" },
                 { tag: "onto the file itself", target: "", existing: null },
             ]
         }
@@ -421,17 +424,17 @@ Item {
             compare(dialog.defaultSuffix, "srt")
             dialog.close()
 
-            const folder = fixture.folder + "/exported"
+            const folder = fixture.folder + "/export-" + data.tag.replace(/ /g, "-")
             verify(fixture.writeText(folder + "/keep.txt", "x"))
             if (data.existing !== null)
-                verify(fixture.writeText(fixture.folder + "/" + data.target, data.existing))
-            const target = data.target === "" ? srt : fixture.folder + "/" + data.target
+                verify(fixture.writeText(folder + "/" + data.target, data.existing))
+            const target = data.target === "" ? srt : folder + "/" + data.target
             compare(panel.exportTo(target), "")
             compare(fixture.readText(target), srtText)
             compare(fixture.readText(srt), srtText)
             const expected = ["keep.txt"]
             if (data.target !== "")
-                expected.push(data.target.split("/").pop())
+                expected.push(data.target)
             compare(fixture.entries(folder).sort(), expected.sort())
         }
 
