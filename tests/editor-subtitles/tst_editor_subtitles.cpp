@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QResource>
 #include <QTemporaryDir>
@@ -91,6 +92,19 @@ public:
     {
         auto *window = qobject_cast<QQuickWindow *>(windowObject);
         return window && window->grabWindow().save(shotPath(name));
+    }
+
+    // Saves what the window shows of an item.
+    Q_INVOKABLE bool saveItem(QQuickItem *item, const QString &path) const
+    {
+        if (!item || !item->window())
+            return false;
+        const QImage window = item->window()->grabWindow();
+        const qreal ratio = window.devicePixelRatio();
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRect pixels(qRound(area.x() * ratio), qRound(area.y() * ratio), qRound(area.width() * ratio),
+                           qRound(area.height() * ratio));
+        return window.copy(pixels).save(path);
     }
 
     // Mean brightness (0..255) of the rows from `top` to `bottom` (fractions of the height) of

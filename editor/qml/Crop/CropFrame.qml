@@ -77,20 +77,20 @@ Item {
         model: 8
         MouseArea {
             required property int index
-            readonly property bool left: Geometry.movesLeft(index)
-            readonly property bool right: Geometry.movesRight(index)
-            readonly property bool top: Geometry.movesTop(index)
-            readonly property bool bottom: Geometry.movesBottom(index)
-            readonly property bool corner: (left || right) && (top || bottom)
+            readonly property bool atLeft: Geometry.movesLeft(index)
+            readonly property bool atRight: Geometry.movesRight(index)
+            readonly property bool atTop: Geometry.movesTop(index)
+            readonly property bool atBottom: Geometry.movesBottom(index)
+            readonly property bool corner: (atLeft || atRight) && (atTop || atBottom)
             property point pressedAt
 
             objectName: "cropGrip" + index
-            x: left ? -2 : right ? frame.width - 3 : 3
-            y: top ? -2 : bottom ? frame.height - 3 : 3
-            width: (left || right) ? 5 : frame.width - 6
-            height: (top || bottom) ? 5 : frame.height - 6
+            x: atLeft ? -2 : atRight ? frame.width - 3 : 3
+            y: atTop ? -2 : atBottom ? frame.height - 3 : 3
+            width: (atLeft || atRight) ? 5 : frame.width - 6
+            height: (atTop || atBottom) ? 5 : frame.height - 6
             cursorShape: corner ? ((index === 0 || index === 4) ? Qt.SizeFDiagCursor : Qt.SizeBDiagCursor)
-                                : ((top || bottom) ? Qt.SizeVerCursor : Qt.SizeHorCursor)
+                                : ((atTop || atBottom) ? Qt.SizeVerCursor : Qt.SizeHorCursor)
             onPressed: mouse => pressedAt = Qt.point(mouse.x, mouse.y)
             onPositionChanged: mouse => frame.resizeBy(index, mouse.x - pressedAt.x, mouse.y - pressedAt.y)
         }

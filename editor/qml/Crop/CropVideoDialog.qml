@@ -28,6 +28,7 @@ Window {
 
     readonly property alias cropArea: cropArea
     readonly property alias cropFrame: cropRectImage
+    readonly property alias popup: popup
 
     signal stillUpdated()
 
@@ -64,6 +65,7 @@ Window {
     }
 
     function closeDialog() {
+        stillTimer.stop()
         popup.close()
         dialog.close()
     }
@@ -122,6 +124,8 @@ Window {
     }
 
     function grabStill() {
+        if (!visible)
+            return
         cropPreview.grabToImage(function(result) {
             dialog.__grab = result
             dialog.screenshotImage = result.url
@@ -193,7 +197,7 @@ Window {
                     font.family: "iconfont"
                     font.pixelSize: 20
                     enableMouse: true
-                    normalColor: NaroTheme.textAltMediumColor
+                    normalColor: NaroTheme.textLowColor
                     hoverColor: NaroTheme.textColor
                     onClicked: dialog.closeDialog()
                 }

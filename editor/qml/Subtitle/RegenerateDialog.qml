@@ -9,6 +9,7 @@ Window {
     objectName: "regenerateDialog"
 
     readonly property bool isWinOS: Qt.platform.os === "windows" || Qt.platform.os === "winrt"
+    readonly property alias popup: popup
 
     signal sureRegenerate()
 

@@ -128,7 +128,7 @@ Item {
             visible: block.pageState !== PageState.Generating
             text: block.pageState === PageState.DownloadFailed ? block.tr("Download\u00a0failed")
                                                                 : block.tr("In preparation...")
-            color: block.pageState === PageState.DownloadFailed ? NaroTheme.redColor : NaroTheme.textAltMediumColor
+            color: block.pageState === PageState.DownloadFailed ? NaroTheme.redColor : NaroTheme.textLowColor
             font.pixelSize: NaroTheme.fontSizeMicro
         }
     }

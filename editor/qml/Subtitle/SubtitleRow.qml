@@ -50,7 +50,7 @@ Rectangle {
             width: parent.width
             text: NaroUtilsFunc.msToHourString(Number(row.startTimeMs), true) + " - "
                   + NaroUtilsFunc.msToHourString(Number(row.endTimeMs), true)
-            color: NaroTheme.textAltMediumColor
+            color: NaroTheme.textLowColor
             font.pixelSize: NaroTheme.fontSizeMicro
         }
         NaroText {

@@ -9,7 +9,7 @@ import "../shared"
 // a text, the style controls, re-generation and the export of the subtitle file.
 Item {
     id: root
-    width: 400
+    width: 1160
     height: 760
 
     Component {
@@ -384,6 +384,8 @@ Item {
             verify(dialog)
             tryVerify(() => dialog.visible)
             compare(dialog.width, host.width - 4)
+            tryCompare(dialog.popup, "opacity", 1)
+            waitForRendering(dialog.contentItem)
             fixture.saveShot(dialog, "subtitle_regenerate_dialog.png")
             click(findInPopup(dialog, "regenerateCancelButton"))
             tryVerify(() => !dialog.visible)
@@ -444,9 +446,7 @@ Item {
             NaroTheme.currentTheme = theme
             waitForRendering(host)
             const name = "subtitle_page" + page + (theme === 1 ? "_light" : "_dark") + ".png"
-            let saved = false
-            host.grabToImage(result => { saved = result.saveToFile(fixture.shotPath(name)) })
-            tryVerify(() => saved)
+            verify(fixture.saveItem(host.rightPanel, fixture.shotPath(name)))
         }
 
         function test_zz_screenshots() {

@@ -166,7 +166,8 @@ Item {
             return [
                 { tag: "below the minimum", axis: "width", text: "150", final: true, frame: [0, 0, 240, 432] },
                 { tag: "above the source", axis: "width", text: "99999", final: true, frame: [0, 0, 768, 432] },
-                { tag: "in range while typing", axis: "height", text: "180", final: false, frame: [0, 0, 768, 216] },
+                { tag: "in range while typing", axis: "height", text: "270", final: false, frame: [0, 0, 768, 324] },
+                { tag: "below 200 while typing", axis: "height", text: "180", final: false, frame: [0, 0, 768, 432] },
                 { tag: "too small while typing", axis: "width", text: "20", final: false, frame: [0, 0, 768, 432] },
             ]
         }
@@ -287,7 +288,7 @@ Item {
             preview.visible = false
             waitForRendering(dialog.contentItem)
             const path = fixture.folder + "/still.png"
-            verify(grabImage(find("originBg")).save(path))
+            verify(fixture.saveItem(find("originBg"), path))
             const top = fixture.bandLevel(path, 0.02, 0.1)
             const bottom = fixture.bandLevel(path, 0.9, 0.98)
             verify(top < 30, "top band " + top)
@@ -300,6 +301,7 @@ Item {
                 NaroTheme.currentTheme = theme
                 open()
                 dialog.setFrame(Geometry.rect(120, 60, 420, 300))
+                tryCompare(dialog.popup, "opacity", 1)
                 waitForRendering(dialog.contentItem)
                 verify(fixture.saveShot(dialog, "crop_dialog" + (theme === 1 ? "_light" : "_dark") + ".png"))
                 dialog.closeDialog()

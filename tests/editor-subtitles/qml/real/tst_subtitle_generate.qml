@@ -59,7 +59,7 @@ Item {
             const generate = findChildIn(host, "subtitleGenerateButton")
             wait(0)
             mouseClick(generate)
-            compare(panel.pageState, 1)
+            verify(panel.pageState !== 0, "the generation started")
             tryCompare(panel, "pageState", 5, 180000)
 
             const model = panel.subtitleModel

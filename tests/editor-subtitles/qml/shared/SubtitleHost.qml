@@ -17,7 +17,7 @@ Rectangle {
     // Given to the page before it completes (where the shared language menu is found).
     property var panelProperties: ({})
 
-    width: 400
+    width: 1160
     height: 760
     color: NaroTheme.backgroundColor
 
@@ -67,7 +67,7 @@ Rectangle {
     Rectangle {
         id: rootSettingPanel
         property int settingPanelHeight: mainWindow.height - 40
-        x: 20
+        x: mainWindow.width - width - 20
         y: 10
         width: 360
         height: mainWindow.height - 20
