@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     const EditorQmlContext context{UndoManager::instance(), nullptr, QString(), NaroSettings::instance(), false};
     context.install(engine);
     QQmlComponent component(&engine);
-    component.setData(HostQml, QUrl(QStringLiteral("bench:/host.qml")));
+    component.setData(HostQml, QUrl::fromLocalFile(path("host.qml")));
     std::unique_ptr<QObject> host(component.create());
     if (!host || !host->property("panel").value<QObject *>()) {
         std::fprintf(stderr, "the page did not load: %s\n", qPrintable(component.errorString()));

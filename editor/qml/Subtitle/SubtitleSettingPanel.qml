@@ -153,10 +153,17 @@ Item {
         function onCurrentPositionChanged() { subtitlePanel.followPosition(timelinePanel.currentPosition) }
     }
 
+    // Secondary windows open over a paused preview.
+    function pauseForDialog() {
+        if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.pauseVideoForDialog === "function")
+            mainWindow.pauseVideoForDialog()
+    }
+
     // ---- export ----
 
     function exportSrt() {
         InfoEdit.clickExportGenerate()
+        pauseForDialog()
         if (!__exportDialog)
             __exportDialog = exportDialogComponent.createObject(subtitlePanel)
         const folder = StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
@@ -189,6 +196,7 @@ Item {
     // ---- re-generation ----
 
     function openRegenerateDialog() {
+        pauseForDialog()
         if (!__regenerateDialog) {
             const component = Qt.createComponent("RegenerateDialog.qml")
             __regenerateDialog = component.createObject(subtitlePanel, {
