@@ -1,6 +1,7 @@
 // The small operations of the QML helper through its QML surface, case by case.
 #include "QmlHelper.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -199,6 +200,15 @@ void TestQmlHelperOperations::copyFile()
         QCOMPARE(m_helper.copyFile(source, spelling), QString());
         QCOMPARE(contentOf(source), QByteArray("new content"));
     }
+
+    // A copy that fails part-way leaves the file it was to replace as it was: a source that
+    // cannot be read (a folder named like a file) gives an error and the old content stays.
+    const QString unreadable = dir.filePath(QStringLiteral("folder.mp4"));
+    QVERIFY(QDir().mkpath(unreadable));
+    const QString failedRead = m_helper.copyFile(unreadable, target);
+    QVERIFY2(failedRead.startsWith(QStringLiteral("copy error:")), qPrintable(failedRead));
+    QCOMPARE(contentOf(target), QByteArray("new content"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no partial file left
 
     // A destination in a missing folder reports the system's reason.
     const QString failed = m_helper.copyFile(source, dir.filePath(QStringLiteral("no/such/folder/x.mp4")));

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
 
@@ -63,12 +64,33 @@ QString FileQueries::copyFile(const QString &source, const QString &destination)
     // Deleting the destination first would delete the source when both name one file.
     if (destinationInfo.exists() && sourceInfo.canonicalFilePath() == destinationInfo.canonicalFilePath())
         return {};
-    if (destinationInfo.exists() || destinationInfo.isSymLink())
+    // A link at the destination is replaced, not written through.
+    if (destinationInfo.isSymLink())
         QFile::remove(destination);
-    QFile file(source);
-    if (file.copy(destination))
-        return {};
-    return QStringLiteral("copy error:") + file.errorString();
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return QStringLiteral("copy error:") + input.errorString();
+    // Written beside the destination and renamed over it at the end, so an existing file there
+    // stays whole until the copy is complete.
+    QSaveFile output(destination);
+    if (!output.open(QIODevice::WriteOnly))
+        return QStringLiteral("copy error:") + output.errorString();
+    QByteArray chunk;
+    while (!input.atEnd()) {
+        chunk = input.read(1 << 20);
+        if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
+            output.cancelWriting();
+            return QStringLiteral("copy error:") + input.errorString();
+        }
+        if (output.write(chunk) != chunk.size()) {
+            const QString error = output.errorString();
+            output.cancelWriting();
+            return QStringLiteral("copy error:") + error;
+        }
+    }
+    if (!output.commit())
+        return QStringLiteral("copy error:") + output.errorString();
+    return {};
 }
 
 QSize FileQueries::imageSize(const QString &path)

@@ -1,0 +1,241 @@
+// The editor's subtitle page while it generates subtitles for 60 s of espeak-ng speech with a
+// synthetic model of whisper "tiny" dimensions: the GUI thread's longest stall (the largest gap
+// between the ticks of a 4 ms timer, less the interval), against the same generation requested
+// straight from C++ with no screen, in the same process.
+//
+//   bench_subtitle_panel [--runs N]          (the largest stall of N runs each, default 1)
+#include "COrvaneApplication.h"
+#include "EditorQmlContext.h"
+#include "NaroSettings.h"
+#include "project/RecordMetadata.h"
+#include "subtitles/SubtitleGenerator.h"
+#include "subtitles/TranscriberLoader.h"
+#include "undo/UndoManager.h"
+
+#include "SubtitleBenchTools.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJSEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace SubtitleBench;
+
+extern void qml_register_types_VelRecorderUtilsUI();
+
+namespace {
+
+// The largest gap between the ticks of a fast timer on the GUI thread, less its interval.
+class StallProbe : public QObject
+{
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(Interval);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return std::max(0.0, m_longest / 1e6 - Interval);
+    }
+
+private:
+    static constexpr int Interval = 4;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// A project folder whose microphone recording is the benchmark's speech.
+std::unique_ptr<RecordMetadata> makeProject(const QString &folder, const QString &microphone)
+{
+    auto metadata = std::make_unique<RecordMetadata>();
+    metadata->sessionId = QStringLiteral("bench");
+    metadata->projectFolder = folder;
+    QDir().mkpath(metadata->assetPath());
+    metadata->microphonePath = microphone;
+    return metadata;
+}
+
+// The editor facade as the subtitle page reaches it: the project's generator, and seeks that
+// go nowhere.
+class PanelFacade : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PanelFacade(SubtitleGenerator *generator) : m_generator(generator)
+    {
+        QJSEngine::setObjectOwnership(generator, QJSEngine::CppOwnership);
+    }
+    Q_INVOKABLE QObject *subtitleGenerator() const { return m_generator; }
+    Q_INVOKABLE void seekToFrameByMs(qint64) {}
+
+private:
+    SubtitleGenerator *m_generator;
+};
+
+// The page in a window of its own, inside the names the right panel and main window give it.
+const char HostQml[] = R"(
+import QtQuick
+Window {
+    id: mainWindow
+    width: 400; height: 760; visible: true
+    property QtObject globalEditMetadata: QtObject {
+        property bool showSubtitle: true
+        property int subtitleFontSize: 24
+    }
+    property alias panel: loader.item
+    Item { id: timelinePanel; property real currentPosition: 0 }
+    QtObject {
+        id: funcSetting
+        function setShowSubtitle(v) {}
+        function setSubtitleFontSize(v, isChanging) {}
+    }
+    Loader {
+        id: loader
+        x: 10; y: 10; width: 334
+        Component.onCompleted: setSource("qrc:/qml/Subtitle/SubtitleSettingPanel.qml",
+                                         { width: 334, settingPanelHeight: 720 })
+    }
+}
+)";
+
+// One generation requested straight from C++, the stall measured around it.
+double bareRun(const QString &folder, const QString &microphone, const QString &models)
+{
+    const auto metadata = makeProject(folder, microphone);
+    SubtitleGenerator generator(metadata.get());
+    generator.setModelStoragePath(models);
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&generator, &SubtitleGenerator::subtitleGenerationCompleted, &loop, [&] { ok = true; loop.quit(); });
+    QObject::connect(&generator, &SubtitleGenerator::subtitleGenerationFailed, &loop, [&] { loop.quit(); });
+    StallProbe probe;
+    probe.start();
+    generator.doGenerate(QStringLiteral("english"), SubtitleGenerator::WhisperModel_Base,
+                         SubtitleGenerator::AudioSource_Microphone);
+    loop.exec();
+    const double stall = probe.stop();
+    return ok ? stall : -1;
+}
+
+// One generation started from the page, the stall measured until the page shows the rows.
+double panelRun(QObject *host)
+{
+    QObject *panel = host->property("panel").value<QObject *>();
+    if (!panel)
+        return -1;
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        const int page = panel->property("pageState").toInt();
+        if (page == 5 || page == 2 || page == 4)
+            loop.quit();
+    });
+    StallProbe probe;
+    probe.start();
+    watch.start();
+    QMetaObject::invokeMethod(panel, "startGeneration");
+    loop.exec();
+    const double stall = probe.stop();
+    return panel->property("pageState").toInt() == 5 ? stall : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    COrvaneApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
+    QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
+    volatile auto registration = &qml_register_types_VelRecorderUtilsUI;
+    Q_UNUSED(registration);
+    QResource::registerResource(QStringLiteral(VELREC_IMAGE_PACK));
+    const int runs = argc == 3 && QByteArray(argv[1]) == "--runs" ? std::max(1, atoi(argv[2])) : 1;
+    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
+    QTemporaryDir dir;
+    auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+
+    std::printf("preparing: 60 s of speech, tiny-shaped model\n");
+    std::fflush(stdout);
+    const QString models = path("models");
+    QDir().mkpath(models);
+    if (!measure(QStringLiteral("/usr/bin/python3"),
+                 {VELREC_TEST_MODEL_TOOL, "--shape", "tiny", models + QStringLiteral("/ggml-base.bin")})
+             .ok
+        || !measure(QStringLiteral("/usr/bin/espeak-ng"),
+                    {"-w", path("speech.wav"), "Recording the screen with sound, then turning the speech into "
+                                               "subtitles. The editor shows every word in time with the picture."})
+                .ok
+        || !ffmpeg({"-stream_loop", "-1", "-i", path("speech.wav"), "-af", "apad", "-t", "60", "-ar", "48000",
+                    "-ac", "1", "-c:a", "aac", path("microphone.m4a")}))
+        return 1;
+    if (!TranscriberLoader::instance()->load(QStringLiteral(REAL_PLUGIN_PATH))) {
+        std::fprintf(stderr, "cannot load the plug-in\n");
+        return 1;
+    }
+
+    const auto pageProject = makeProject(path("page-project"), path("microphone.m4a"));
+    SubtitleGenerator pageGenerator(pageProject.get());
+    PanelFacade facade(&pageGenerator);
+    qmlRegisterSingletonInstance<QObject>("OrvaneEditor", 1, 0, "OrvaneEditor", &facade);
+    qmlRegisterSingletonInstance<COrvaneApplication>("OrvaneEditor", 1, 0, "OrvaneEditorApp", &app);
+    NaroSettings::instance()->setAiModelDir(models);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(VELREC_QML_DIR));
+    const EditorQmlContext context{UndoManager::instance(), nullptr, QString(), NaroSettings::instance(), false};
+    context.install(engine);
+    QQmlComponent component(&engine);
+    component.setData(HostQml, QUrl::fromLocalFile(path("host.qml")));
+    std::unique_ptr<QObject> host(component.create());
+    if (!host || !host->property("panel").value<QObject *>()) {
+        std::fprintf(stderr, "the page did not load: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+
+    double ours = 0, peer = 0;
+    for (int run = 0; run < runs; ++run) {
+        const double bare = bareRun(path("bare-project") + QString::number(run), path("microphone.m4a"), models);
+        const double page = panelRun(host.get());
+        if (bare < 0 || page < 0) {
+            std::fprintf(stderr, "a generation failed\n");
+            return 1;
+        }
+        peer = std::max(peer, bare);
+        ours = std::max(ours, page);
+    }
+    std::printf("longest GUI-thread stall during a 60 s generation: page %.1f ms (goal < 50 ms), "
+                "no screen %.1f ms (largest of %d)\n", ours, peer, runs);
+    std::printf("ratio %.3f (page/no screen longest GUI-thread stall)\n", peer > 0 ? ours / peer : 0.0);
+    return 0;
+}
+
+#include "bench_subtitle_panel.moc"

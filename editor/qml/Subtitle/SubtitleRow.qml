@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import VelRecorderUtilsUI 1.0
+
+// One subtitle of the list: its times and its text, which becomes editable in place while the
+// row is the edited one.
+Rectangle {
+    id: row
+
+    required property int index
+    required property var model
+    required property string text
+    required property var startTimeMs
+    required property var endTimeMs
+
+    property bool selected: false
+    property bool edited: false
+    readonly property string subtitleText: text
+    readonly property real startMs: Number(startTimeMs)
+    readonly property alias textArea: textArea
+
+    signal rowClicked()
+
+    function writeText(value) { row.model.text = value }
+
+    objectName: "subtitleRow" + index
+    height: content.height + 24
+    radius: 12
+    color: selected ? "#0FA1BBFF" : (hover.hovered ? "#0AA1BBFF" : "transparent")
+    border.width: edited ? 1 : 0
+    border.color: "#FF3B76FF"
+
+    HoverHandler { id: hover }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: !row.edited
+        onClicked: row.rowClicked()
+    }
+
+    Column {
+        id: content
+        x: 10
+        y: 12
+        width: parent.width - 20
+        spacing: 4
+
+        NaroText {
+            objectName: "subtitleRowTime"
+            width: parent.width
+            text: NaroUtilsFunc.msToHourString(Number(row.startTimeMs), true) + " - "
+                  + NaroUtilsFunc.msToHourString(Number(row.endTimeMs), true)
+            color: NaroTheme.textLowColor
+            font.pixelSize: NaroTheme.fontSizeMicro
+        }
+        NaroText {
+            objectName: "subtitleRowText"
+            width: parent.width
+            visible: !row.edited
+            text: row.text
+            wrapMode: Text.WordWrap
+            color: NaroTheme.textColor
+            font.pixelSize: NaroTheme.fontSizeTiny
+        }
+        TextArea {
+            id: textArea
+            objectName: "subtitleTextArea" + row.index
+            width: parent.width
+            visible: row.edited
+            wrapMode: TextEdit.Wrap
+            padding: 0
+            leftPadding: 0
+            rightPadding: 0
+            topPadding: 0
+            bottomPadding: 0
+            background: null
+            selectByMouse: true
+            selectionColor: "#ff3266d0"
+            selectedTextColor: "white"
+            color: NaroTheme.textColor
+            font.pixelSize: NaroTheme.fontSizeTiny
+            font.family: NaroTheme.currentFontFamily
+        }
+    }
+}
