@@ -8,6 +8,7 @@ import VelRecorderUtilsUI 1.0
 import OrvaneEditor 1.0
 import velrecorder_core 1.0
 import "InfoEvent/InfoEdit.js" as InfoEdit
+import "RightPanel"
 
 // The editor's one window: header, preview column, right panel, centre tool bar and timeline.
 // It owns the project's editing metadata, saves the project after every change of the undo
@@ -157,13 +158,7 @@ ApplicationWindow {
                 Layout.preferredWidth: 360
                 Layout.fillHeight: true
                 active: false
-                sourceComponent: Rectangle {
-                    objectName: "rightPanelArea"
-                    radius: 8
-                    color: NaroTheme.backgroundHighColor
-                    function setTrackSettingPage(trackId, trackModelItem, canDelete) {}
-                    function trackItemRemoved(trackId, index) {}
-                }
+                sourceComponent: RightPanel {}
             }
         }
 
