@@ -89,8 +89,8 @@ bool PanelProbe::addCameraClip(qlonglong startMs, qlonglong endMs)
     clip.setStartMs(startMs);
     clip.setEndMs(endMs);
     clip.setReferenceSize(project->canvasSize);
-    clip.setSize(30);
     clip.setPosType(CameraClip::BottomRight);
+    clip.setSize(30);
     project->cameraClipListModel()->addClip(clip);
     return true;
 }

@@ -98,6 +98,7 @@ Column {
             }
         }
     }
+    Component.onCompleted: bgTabSelIndex = globalEditMetadata.backgroundType
     Connections {
         target: rootSettingPanel
         function onTypeTabSelIndexChanged() {

@@ -6,7 +6,7 @@ Column {
     id: page
 
     property real settingPanelHeight: 0
-    readonly property var element: rootSettingPanel.trackModelItem
+    readonly property var element: rootSettingPanel.trackId === "camera" ? rootSettingPanel.trackModelItem : null
 
     signal clickBack()
 

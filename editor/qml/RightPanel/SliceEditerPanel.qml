@@ -9,7 +9,7 @@ Column {
     id: page
 
     property real settingPanelHeight: 0
-    readonly property var element: rootSettingPanel.trackModelItem
+    readonly property var element: rootSettingPanel.trackId === "video" ? rootSettingPanel.trackModelItem : null
 
     signal clickBack()
 

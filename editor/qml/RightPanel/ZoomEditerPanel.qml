@@ -7,7 +7,7 @@ Column {
     id: page
 
     property real settingPanelHeight: 0
-    readonly property var element: rootSettingPanel.trackModelItem
+    readonly property var element: rootSettingPanel.trackId === "zoom" ? rootSettingPanel.trackModelItem : null
     readonly property bool active: element ? element.isActive : false
     readonly property real level: element && element.zooms !== undefined ? element.zooms : 1
 

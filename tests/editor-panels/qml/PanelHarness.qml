@@ -39,6 +39,7 @@ Rectangle {
     // As the main window does: the panel comes after the editing state is bound.
     Component.onCompleted: {
         globalEditMetadata.init(OrvaneEditor)
+        timelinePanel.editMetadata = globalEditMetadata
         rightPanel.active = true
     }
 
@@ -74,7 +75,6 @@ Rectangle {
 
     FakeTimeline {
         id: timelinePanel
-        editMetadata: globalEditMetadata
         onTrackItemClicked: (trackId, item, canDelete) => rightPanel.item.setTrackSettingPage(trackId, item, canDelete)
         onTrackItemRemoved: (trackId, index) => rightPanel.item.trackItemRemoved(trackId, index)
     }

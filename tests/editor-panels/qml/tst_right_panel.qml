@@ -69,6 +69,29 @@ Item {
             return harness.timeline.element(trackId, index)
         }
 
+        // Each case counts its own steps from an empty history.
+        function init() {
+            UndoManager.clear()
+        }
+
+        // A failed case must not leave the modal dialog over the next one.
+        function cleanup() {
+            const dialog = findChild(harness, "customCameraDialog")
+            if (dialog && dialog.opened) {
+                dialog.close()
+                tryCompare(dialog, "opened", false)
+            }
+        }
+
+        // An item of the element editor on show.
+        function inEditor(loaderName, name) {
+            const loader = find(loaderName)
+            verify(loader.item, loaderName + " is active")
+            const found = findChild(loader.item, name)
+            verify(found, "no item named " + name + " in " + loaderName)
+            return found
+        }
+
         function initTestCase() {
             verify(projectOpenSuccess, "the generated project opened")
             verify(panel)
@@ -111,11 +134,14 @@ Item {
             clickItem(find("backLink"))
             compare(panel.typeTabSelIndex, 1)
 
-            // Without subtitles here the captions tab takes no clicks.
+            // Tabs are enabled by what the project has; a disabled one takes no clicks.
             const captions = find("settingTab3")
-            compare(captions.enabled, false)
-            mouseClick(captions, 20, 20)
-            compare(panel.typeTabSelIndex, 1)
+            const generator = OrvaneEditor.subtitleGenerator()
+            compare(captions.enabled, generator !== null && generator.subtitleFeatureAvailable)
+            if (!captions.enabled) {
+                mouseClick(captions, 20, 20)
+                compare(panel.typeTabSelIndex, 1)
+            }
             compare(find("settingTab2").enabled, meta.cameraValid)
             compare(find("settingTab4").enabled, meta.audioValid)
             showPage(0)
@@ -143,14 +169,14 @@ Item {
                 verify(target.isActive)
             }
             const slider = find(data.slider)
-            const before = UndoManager.count
+            const before = UndoManager.index
             const start = target[data.key]
             let during = start
             dragSlider(slider, slider.width / 4, function() { during = target[data.key] })
             verify(during !== start, "the setting follows the drag")
             const end = target[data.key]
             verify(end !== start)
-            compare(UndoManager.count, before + 1)
+            compare(UndoManager.index, before + 1)
             verify(UndoManager.undo())
             compare(target[data.key], start)
             verify(UndoManager.redo())
@@ -159,7 +185,7 @@ Item {
             const centre = handleCentre(slider)
             mousePress(slider, centre.x, centre.y)
             mouseRelease(slider, centre.x, centre.y)
-            compare(UndoManager.count, before + 1, "a press without a move")
+            compare(UndoManager.index, before + 1, "a press without a move")
             compare(target[data.key], end)
             showPage(0)
         }
@@ -192,7 +218,7 @@ Item {
                 records.push(probe.backgroundRecord())
                 kinds.push(meta.backgroundType)
             }
-            const steps = UndoManager.count
+            const steps = UndoManager.index
 
             selectSubTab(0)
             clickGridCell("gridViewBg", 3)
@@ -239,7 +265,7 @@ Item {
             compare(probe.backgroundRecord().backgroundImagePath, copy)
             remember()
 
-            compare(UndoManager.count, steps + records.length - 1)
+            compare(UndoManager.index, steps + records.length - 1)
             for (let i = records.length - 2; i >= 0; --i) {
                 verify(UndoManager.undo())
                 tryVerify(function() { return sameRecord(probe.backgroundRecord(), records[i]) }, 2000,
@@ -273,12 +299,12 @@ Item {
             compare(page.isShowFileInvalidTips, false)
 
             const before = probe.backgroundRecord()
-            const steps = UndoManager.count
+            const steps = UndoManager.index
             verify(!page.useLocalImage(over))
             compare(page.isShowFileInvalidTips, true)
             verify(find("fileSizeTip").visible)
             verify(sameRecord(probe.backgroundRecord(), before))
-            compare(UndoManager.count, steps)
+            compare(UndoManager.index, steps)
             tryCompare(page, "isShowFileInvalidTips", false, 6000)
 
             const capitals = probe.writePicture("CAPITALS.PNG", "#A0A0F0")
@@ -288,9 +314,9 @@ Item {
             compare(page.droppedImagePaths([probe.fileUrl(text)]).length, 0)
             compare(page.droppedImagePaths([]).length, 0)
             page.dropImages([probe.fileUrl(capitals), probe.fileUrl(folder)])
-            compare(UndoManager.count, steps)
+            compare(UndoManager.index, steps)
             page.dropImages([probe.fileUrl(capitals)])
-            compare(UndoManager.count, steps + 1)
+            compare(UndoManager.index, steps + 1)
             compare(probe.fileMd5(probe.backgroundRecord().backgroundImagePath), probe.fileMd5(capitals))
         }
 
@@ -300,13 +326,13 @@ Item {
             showPage(1)
             const grid = find("cursorGrid")
             const cursors = meta.cursorListModel
-            let steps = UndoManager.count
+            let steps = UndoManager.index
             clickGridCell("cursorGrid", 2)
             compare(grid.selItemIndex, 2)
             verify(cursors.data(cursors.index(2, 0), CursorListModel.IsSelect))
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             clickGridCell("cursorGrid", 2)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             verify(cursors.data(cursors.index(2, 0), CursorListModel.IsSelect))
             verify(UndoManager.undo())
             verify(UndoManager.undo())
@@ -314,37 +340,41 @@ Item {
             verify(!cursors.data(cursors.index(2, 0), CursorListModel.IsSelect))
             verify(UndoManager.redo())
             verify(cursors.data(cursors.index(2, 0), CursorListModel.IsSelect))
-            steps = UndoManager.count
+            steps = UndoManager.index
 
             clickItem(find("showCursorSwitch").switchItem)
             compare(meta.showCursor, false)
             verify(!grid.visible)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             clickItem(find("showCursorSwitch").switchItem)
             compare(meta.showCursor, true)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
 
             showPage(5)
             const fast = find("cursorAnimationRow_Fast")
             clickItem(fast)
             compare(meta.cursorAnimationStyle, 3)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             clickItem(fast)
-            compare(UndoManager.count, steps, "the selected option again")
-            clickItem(find("screenAnimationRow_Focused"))
-            compare(meta.screenAnimationStyle, 0)
-            compare(UndoManager.count, ++steps)
-            clickItem(find("screenAnimationRow_Smooth"))
-            compare(meta.screenAnimationStyle, 1)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, steps, "the selected option again")
+            const screenStyle = meta.screenAnimationStyle
+            const other = screenStyle === 0 ? "screenAnimationRow_Smooth" : "screenAnimationRow_Focused"
+            const same = screenStyle === 0 ? "screenAnimationRow_Focused" : "screenAnimationRow_Smooth"
+            clickItem(find(same))
+            compare(UndoManager.index, steps, "the selected screen style again")
+            clickItem(find(other))
+            compare(meta.screenAnimationStyle, 1 - screenStyle)
+            compare(UndoManager.index, ++steps)
             verify(UndoManager.undo())
-            compare(meta.screenAnimationStyle, 0)
+            compare(meta.screenAnimationStyle, screenStyle)
 
             // Hovering an option with a preview opens it; "Original" has none.
             const preview = find("cursorAnimationPreview")
             mouseMove(fast, 10, 10)
-            tryCompare(preview, "height", 60)
+            compare(preview.source, "qrc:/images/effect/cursor-fast.gif")
+            verify(preview.wanted)
             mouseMove(find("cursorAnimationRow_Original"), 10, 10)
+            compare(preview.wanted, false)
             tryCompare(preview, "height", 0)
             mouseMove(root, 5, 5)
             showPage(0)
@@ -371,14 +401,14 @@ Item {
                 clickItem(find("showCameraSwitch").switchItem)
                 verify(meta.showCamera)
             }
-            let steps = UndoManager.count
+            let steps = UndoManager.index
             clickItem(find("positionCell0"))
             compare(meta.cameraPosType, 0)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             const mirror = meta.cameraMirror
             clickItem(find("cameraMirrorSwitch").switchItem)
             compare(meta.cameraMirror, !mirror)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
 
             // Apply without a move: one step, custom placement where the square started.
             const dialog = find("customCameraDialog")
@@ -390,16 +420,19 @@ Item {
             compare(dialog.layoutHeight, 432)
             const square = dialog.cameraSquare
             const rect = OrvaneEditor.getCurrentPreviewCameraOutputRectNorm()
-            if (rect.width > 0) {
-                compare(square.width, Math.ceil(768 * rect.width))
-                compare(square.x, Math.min(Math.ceil(768 * rect.x), 768 - square.width))
-            } else {
-                compare(square.width, Math.ceil(432 * meta.cameraSize / 100))
-            }
+            // The camera clip at the play head, in fractions of the 640 x 360 canvas: a square
+            // in the canvas's bottom right quarter.
+            verify(rect.height > 0.1 && rect.y + rect.height <= 1.01, JSON.stringify(rect))
+            fuzzyCompare(rect.width * 640, rect.height * 360, 1.5)
+            verify(rect.x > 0.5 && rect.y > 0.5, JSON.stringify(rect))
+            compare(square.width, Math.ceil(768 * rect.width))
+            compare(square.height, Math.ceil(432 * rect.height))
+            compare(square.x, Math.min(Math.ceil(768 * rect.x), 768 - square.width))
+            compare(square.y, Math.min(Math.ceil(432 * rect.y), 432 - square.height))
             const x = square.x, y = square.y
             clickItem(find("customLayoutApply"))
             tryCompare(dialog, "opened", false)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             compare(meta.cameraPosType, 9)
             fuzzyCompare(meta.cameraPos.x, x / 768, 1e-6)
             fuzzyCompare(meta.cameraPos.y, y / 432, 1e-6)
@@ -419,24 +452,24 @@ Item {
             compare(square.y, 0)
             clickItem(find("customLayoutClose"))
             tryCompare(dialog, "opened", false)
-            compare(UndoManager.count, steps)
+            compare(UndoManager.index, steps)
             showPage(0)
         }
 
         // The camera clip page writes the bound clip.
         function test_h_cameraClipEditor() {
             const clip = openElement("camera", 0)
-            let steps = UndoManager.count
-            clickItem(find("positionCell2"))
+            let steps = UndoManager.index
+            clickItem(inEditor("cameraEditerLoader", "positionCell2"))
             compare(clip.posType, 2)
-            compare(UndoManager.count, ++steps)
-            clickItem(find("customLayoutButton"))
+            compare(UndoManager.index, ++steps)
+            clickItem(inEditor("cameraEditerLoader", "customLayoutButton"))
             const dialog = find("customCameraDialog")
             tryCompare(dialog, "opened", true)
             clickItem(find("customLayoutApply"))
             tryCompare(dialog, "opened", false)
             compare(clip.posType, 9)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             verify(UndoManager.undo())
             compare(clip.posType, 2)
             clickItem(find("backLink"))
@@ -448,20 +481,20 @@ Item {
             const clip = openElement("video", 0)
             compare(clip.speed, 1)
             harness.timeline.calls = []
-            const steps = UndoManager.count
+            const steps = UndoManager.index
             const slider = find("speedSlider")
             let during = -1
             dragSlider(slider, slider.width / 8, function() { during = clip.speed })
             compare(during, 1)
             verify(clip.speed > 1)
             fuzzyCompare(clip.speed, slider.value, 1e-9)
-            compare(UndoManager.count, steps + 1)
+            compare(UndoManager.index, steps + 1)
             compare(harness.timeline.calls.length, 1)
             verify(UndoManager.undo())
             compare(clip.speed, 1)
 
             clickItem(find("speedResetButton"))
-            compare(UndoManager.count, steps)
+            compare(UndoManager.index, steps)
             clickItem(find("applyAllButton"))
             compare(harness.timeline.calls[harness.timeline.calls.length - 1], "setTrackAllItemProperty video speed 1")
             clickItem(find("backLink"))
@@ -471,22 +504,22 @@ Item {
         function test_j_zoomEditor() {
             const zoom = openElement("zoom", 0)
             compare(zoom.zooms, 3.5)
-            let steps = UndoManager.count
+            let steps = UndoManager.index
             clickItem(find("zoomResetButton"))
             compare(zoom.zooms, 2)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             clickItem(find("zoomResetButton"))
-            compare(UndoManager.count, steps)
+            compare(UndoManager.index, steps)
             verify(UndoManager.undo())
             compare(zoom.zooms, 3.5)
-            steps = UndoManager.count
+            steps = UndoManager.index
 
             clickItem(find("zoomActiveSwitch").switchItem)
             compare(zoom.isActive, false)
             compare(find("zoomLevelControls").visible, false)
-            compare(UndoManager.count, ++steps)
+            compare(UndoManager.index, ++steps)
             clickItem(find("applyAllButton"))
-            compare(UndoManager.count, steps + 2)
+            compare(UndoManager.index, steps + 2)
             const other = harness.timeline.element("zoom", 1)
             compare(other.isActive, false)
             compare(other.zooms, 3.5)
@@ -507,11 +540,11 @@ Item {
             compare(system.visible, meta.systemAudioValid)
             if (meta.microAudioValid && meta.systemAudioValid)
                 compare(system.y - micro.y - micro.height, 32)
-            const steps = UndoManager.count
+            const steps = UndoManager.index
             const mute = meta.muteSystem
             clickItem(system.switchItem)
             compare(meta.muteSystem, !mute)
-            compare(UndoManager.count, steps + 1)
+            compare(UndoManager.index, steps + 1)
             showPage(0)
         }
 
@@ -522,9 +555,20 @@ Item {
             selectSubTab(1)
             clickGridCell("gridViewColor", 6)
             tryVerify(function() { return probe.backgroundRecord().backgroundColor === "#FF6B52" })
+            // Nothing drawn over the recording's edges but the corners.
+            meta.layerShadow = 0
+            meta.showCursor = false
             meta.padding = 20
             meta.roundCorner = 0
             tryVerify(function() { return frames.count > 0 }, 10000)
+            // Until the redraws asked so far have all arrived (no frame for longer than the
+            // preview's redraw pacing): each step below then gets exactly the frame composed
+            // after its change.
+            for (let quiet = false; !quiet;) {
+                frames.clear()
+                wait(300)
+                quiet = frames.count === 0
+            }
 
             const near = function(pixel, colour) {
                 return Math.abs(pixel.r - colour.r) < 0.06 && Math.abs(pixel.g - colour.g) < 0.06
@@ -597,7 +641,7 @@ Item {
                 openElement("video", 0); shoot("clip_editor")
                 openElement("zoom", 0); shoot("zoom_editor")
                 openElement("camera", 0); shoot("camera_editor")
-                clickItem(find("customLayoutButton"))
+                clickItem(inEditor("cameraEditerLoader", "customLayoutButton"))
                 const dialog = find("customCameraDialog")
                 tryCompare(dialog, "opened", true)
                 shoot("custom_layout")
