@@ -62,7 +62,7 @@ Column {
         width: parent.width
         wrapMode: Text.WrapAnywhere
         text: page.descriptionText()
-        color: NaroTheme.textAltMediumColor
+        color: NaroTheme.currentTheme === 1 ? "#80000000" : NaroTheme.textAltMediumColor
         font.pixelSize: 12
     }
     AnimatedPreview {

@@ -19,7 +19,7 @@ Item {
         id: valueLabel
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        color: NaroTheme.textAltMediumColor
+        color: NaroTheme.currentTheme === 1 ? "#80000000" : NaroTheme.textAltMediumColor
         font.pixelSize: 14
     }
 }

@@ -22,8 +22,9 @@ Row {
             id: option
             objectName: row.objectName + "_" + modelData.name
             readonly property bool selected: modelData.value === row.currentValue
-            readonly property int textWidth: Math.floor((row.width - 10 * (row.options.length - 1)) / row.options.length) - 20
-            width: textWidth + 20
+            // The options share the row; a text wider than its box wraps.
+            width: Math.floor((row.width - 10 * (row.options.length - 1)) / row.options.length)
+            readonly property int textWidth: width - 8
             height: column.implicitHeight + 24
             radius: 8
             color: selected ? "#333B76FF"
@@ -48,7 +49,7 @@ Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(implicitWidth, option.textWidth)
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     text: modelData.text
                     font.pixelSize: 13
                     color: option.contentColor

@@ -614,6 +614,8 @@ Item {
         }
 
         function shoot(name) {
+            if (name !== "animations")
+                mouseMove(harness, harness.width / 3, 20)
             waitForRendering(harness)
             const theme = NaroTheme.currentTheme === 1 ? "light" : "dark"
             grabImage(harness).save(probe.screenshotFolder() + "/panel_" + name + "_" + theme + ".png")
