@@ -8,6 +8,7 @@
 #include "ProgramSetup.h"
 #include "ProjectFixture.h"
 #include "editing/OrvaneEditor.h"
+#include "frames/FrameData.h"
 #include "undo/UndoManager.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

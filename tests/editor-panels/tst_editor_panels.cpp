@@ -1,6 +1,7 @@
 // The right panel on the real editor facade and editing state of a generated project (camera,
 // system audio and microphone, two clips, two zoom events), driven with the mouse as a user
-// does. Only the timeline is a stand-in, with its QML surface.
+// does. Only the timeline is a stand-in, with its QML surface. A second project without camera
+// and microphone shows the pages that follow what a project has.
 #include "EditorQmlContext.h"
 #include "InfoEvent.h"
 #include "NaroSettings.h"
@@ -48,6 +49,16 @@ public slots:
         m_opened = m_project.ok && m_editor->openProject(m_project.projectFile);
         EditorQmlContext::registerSingletons(m_editor.get(), nullptr);
         m_probe = std::make_unique<PanelProbe>(m_editor.get());
+
+        // A second project with system audio only and no camera.
+        VelRecTest::ProjectFixtureOptions plain;
+        plain.durationMs = 1000;
+        plain.camera = false;
+        plain.microphone = false;
+        m_plainProject = VelRecTest::generateProject(m_dir.filePath(QStringLiteral("plain")), plain);
+        m_plainEditor = std::make_unique<OrvaneEditor>();
+        if (!m_plainProject.ok || !m_plainEditor->openProject(m_plainProject.projectFile))
+            qWarning() << "[PanelTest] the second project did not open:" << m_plainProject.error;
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -61,12 +72,18 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("orvaneEditor"), m_editor.get());
         engine->rootContext()->setContextProperty(QStringLiteral("probe"), m_probe.get());
         engine->rootContext()->setContextProperty(QStringLiteral("assetFolder"), m_project.assetFolder);
+        engine->rootContext()->setContextProperty(QStringLiteral("systemAudioOnlyEditor"), m_plainEditor.get());
     }
 
     void cleanupTestCase()
     {
-        if (m_editor)
-            m_editor->closeProject();
+        // While the application object still exists: the editors own GL contexts and threads.
+        for (std::unique_ptr<OrvaneEditor> *editor : { &m_editor, &m_plainEditor }) {
+            if (*editor)
+                (*editor)->closeProject();
+            editor->reset();
+        }
+        m_probe.reset();
     }
 
 private:
@@ -74,6 +91,8 @@ private:
     VelRecTest::GeneratedProject m_project;
     std::unique_ptr<OrvaneEditor> m_editor;
     std::unique_ptr<PanelProbe> m_probe;
+    VelRecTest::GeneratedProject m_plainProject;
+    std::unique_ptr<OrvaneEditor> m_plainEditor;
     bool m_opened = false;
 };
 

@@ -62,8 +62,7 @@ Rectangle {
         onClicked: {
             area.isShowFileInvalidTips = false
             InfoEdit.clickUploadPhoto()
-            const dialog = fileDialogComponent.createObject(area)
-            dialog.showDialog("")
+            fileDialog.showDialog("")
         }
     }
 
@@ -76,16 +75,13 @@ Rectangle {
         }
     }
 
-    Component {
-        id: fileDialogComponent
-        SelectFileDialog {
-            isSelectMultiple: false
-            nameFilters: [qsTranslate("AreaSettingPanel", "Images") + " " + NaroUtilsFunc.getFileBgImageSuffix()]
-            onSelectFilesPath: paths => {
-                if (paths && paths.length > 0)
-                    area.picked(paths[0])
-                destroy()
-            }
+    SelectFileDialog {
+        id: fileDialog
+        isSelectMultiple: false
+        nameFilters: [qsTranslate("AreaSettingPanel", "Images") + " " + NaroUtilsFunc.getFileBgImageSuffix()]
+        onSelectFilesPath: paths => {
+            if (paths && paths.length > 0)
+                area.picked(paths[0])
         }
     }
 

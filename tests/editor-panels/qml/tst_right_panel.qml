@@ -83,6 +83,16 @@ Item {
             }
         }
 
+        // An item of whichever element editor is on show.
+        function inShownEditor(name) {
+            for (const loaderName of ["sliceEditerLoader", "zoomEditerLoader", "cameraEditerLoader"]) {
+                const loader = find(loaderName)
+                if (loader.active && loader.item)
+                    return inEditor(loaderName, name)
+            }
+            fail("no element editor is shown")
+        }
+
         // An item of the element editor on show.
         function inEditor(loaderName, name) {
             const loader = find(loaderName)
@@ -131,7 +141,7 @@ Item {
 
             openElement("camera", 0)
             compare(panel.typeTabSelIndex, 8)
-            clickItem(find("backLink"))
+            clickItem(inShownEditor("backLink"))
             compare(panel.typeTabSelIndex, 1)
 
             // Tabs are enabled by what the project has; a disabled one takes no clicks.
@@ -472,7 +482,7 @@ Item {
             compare(UndoManager.index, ++steps)
             verify(UndoManager.undo())
             compare(clip.posType, 2)
-            clickItem(find("backLink"))
+            clickItem(inShownEditor("backLink"))
         }
 
         // The speed reaches the clip at the release only, through the timeline, as one step;
@@ -482,7 +492,7 @@ Item {
             compare(clip.speed, 1)
             harness.timeline.calls = []
             const steps = UndoManager.index
-            const slider = find("speedSlider")
+            const slider = inShownEditor("speedSlider")
             let during = -1
             dragSlider(slider, slider.width / 8, function() { during = clip.speed })
             compare(during, 1)
@@ -493,11 +503,11 @@ Item {
             verify(UndoManager.undo())
             compare(clip.speed, 1)
 
-            clickItem(find("speedResetButton"))
+            clickItem(inShownEditor("speedResetButton"))
             compare(UndoManager.index, steps)
-            clickItem(find("applyAllButton"))
+            clickItem(inShownEditor("applyAllButton"))
             compare(harness.timeline.calls[harness.timeline.calls.length - 1], "setTrackAllItemProperty video speed 1")
-            clickItem(find("backLink"))
+            clickItem(inShownEditor("backLink"))
         }
 
         // Zoom reset is one step (none at 2.0); apply to all is two, the active flags first.
@@ -505,20 +515,20 @@ Item {
             const zoom = openElement("zoom", 0)
             compare(zoom.zooms, 3.5)
             let steps = UndoManager.index
-            clickItem(find("zoomResetButton"))
+            clickItem(inShownEditor("zoomResetButton"))
             compare(zoom.zooms, 2)
             compare(UndoManager.index, ++steps)
-            clickItem(find("zoomResetButton"))
+            clickItem(inShownEditor("zoomResetButton"))
             compare(UndoManager.index, steps)
             verify(UndoManager.undo())
             compare(zoom.zooms, 3.5)
             steps = UndoManager.index
 
-            clickItem(find("zoomActiveSwitch").switchItem)
+            clickItem(inShownEditor("zoomActiveSwitch").switchItem)
             compare(zoom.isActive, false)
-            compare(find("zoomLevelControls").visible, false)
+            compare(inShownEditor("zoomLevelControls").visible, false)
             compare(UndoManager.index, ++steps)
-            clickItem(find("applyAllButton"))
+            clickItem(inShownEditor("applyAllButton"))
             compare(UndoManager.index, steps + 2)
             const other = harness.timeline.element("zoom", 1)
             compare(other.isActive, false)
@@ -528,7 +538,7 @@ Item {
             verify(other.zooms !== 3.5)
             verify(UndoManager.undo())
             compare(other.isActive, true)
-            clickItem(find("backLink"))
+            clickItem(inShownEditor("backLink"))
         }
 
         // One row per kind of recorded audio, the gap only between two rows.
@@ -649,7 +659,7 @@ Item {
                 shoot("custom_layout")
                 dialog.close()
                 tryCompare(dialog, "opened", false)
-                clickItem(find("backLink"))
+                clickItem(inShownEditor("backLink"))
             }
             NaroTheme.currentTheme = 1
         }
@@ -659,7 +669,7 @@ Item {
             showPage(1)
             const count = meta.zoomEventListModel.count
             openElement("zoom", 1)
-            clickItem(find("deleteElementButton"))
+            clickItem(inShownEditor("deleteElementButton"))
             compare(meta.zoomEventListModel.count, count - 1)
             compare(panel.typeTabSelIndex, 1)
             compare(panel.trackModelItem, null)
