@@ -22,7 +22,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <functional>
 
 namespace {
@@ -82,9 +84,9 @@ struct Run
     double fps() const { return seconds > 0 ? framesShown / seconds : 0; }
 };
 
-// Counts the swaps that show a newly composed frame while `step` runs every 16 ms for 2 s,
-// then waits for the frame of the last change.
-Run measure(QQuickWindow *window, OrvaneEditor *editor, const std::function<void(int)> &step,
+// Counts the swaps that show a newly composed frame while `step` runs every 16 ms (until it
+// answers false), then waits for the frame of the last change, made by `finish`.
+Run measure(QQuickWindow *window, OrvaneEditor *editor, const std::function<bool(int, qint64)> &step,
             const std::function<void()> &finish)
 {
     Run run;
@@ -111,20 +113,22 @@ Run measure(QQuickWindow *window, OrvaneEditor *editor, const std::function<void
     QEventLoop loop;
     clock.start();
     QObject::connect(&pace, &QTimer::timeout, &loop, [&] {
-        if (clock.elapsed() >= 2000) {
+        if (!step(run.changes, clock.elapsed())) {
             pace.stop();
             run.seconds = clock.elapsed() / 1000.0;
-            finish();
+            // Set first: the preview may compose the change before the call returns.
             lastChange = clock.elapsed();
+            finish();
             loop.quit();
             return;
         }
-        step(run.changes++);
+        ++run.changes;
     });
     pace.start();
     loop.exec();
     // The frame of the last change, or give up after 5 s.
-    QTest::qWaitFor([&] { return run.lastChangeToFrameMs >= 0; }, 5000);
+    if (!QTest::qWaitFor([&] { return run.lastChangeToFrameMs >= 0; }, 5000))
+        std::fprintf(stderr, "no frame showed the last change within 5 s\n");
     QObject::disconnect(composed);
     QObject::disconnect(swapped);
     return run;
@@ -186,9 +190,11 @@ int main(int argc, char *argv[])
     context.install(engine);
     EditorQmlContext::setProjectOpened(engine, true);
     engine.rootContext()->setContextProperty(QStringLiteral("gOrvaneInfoEvent"), InfoEvent::instance());
-    engine.loadData(kScene, QUrl(QStringLiteral("bench:/PanelDrag.qml")));
-    if (engine.rootObjects().isEmpty())
+    engine.loadData(kScene, QUrl::fromLocalFile(dir.filePath(QStringLiteral("PanelDrag.qml"))));
+    if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "the scene did not load\n");
         return 1;
+    }
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     QObject *metadata = window->property("globalEditMetadata").value<QObject *>();
     QQuickItem *slider = nullptr;
@@ -203,29 +209,49 @@ int main(int argc, char *argv[])
     first.wait(20000);
     QTest::qWait(500);
 
-    // Ours: the mouse drags the slider's handle across its track and back.
+    // The two roads take turns, three rounds each, so a busy moment of the machine falls on
+    // both; the figures are the sums over the rounds.
     auto *handle = slider->property("handle").value<QQuickItem *>();
-    const QPointF handleCentre = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
-    const double trackWidth = slider->width() - handle->width();
-    const double y = handleCentre.y();
-    const double x0 = handleCentre.x();
-    QTest::mousePress(window, Qt::LeftButton, {}, handleCentre.toPoint());
-    const Run ours = measure(window, &editor,
-        [&](int i) { QTest::mouseMove(window, QPoint(int(x0 + trackWidth * sweep(i + 1) / 35.0), int(y))); },
-        [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(int(x0 + trackWidth * 17 / 35.0), int(y))); });
+    Run ours, direct;
+    for (int round = 0; round < 3; ++round) {
+        // Ours: the mouse drags the slider's handle across its track and back.
+        metadata->setProperty("padding", 0);
+        QTest::qWait(300);
+        const QPointF handleCentre = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+        const double trackWidth = slider->width() - handle->width();
+        const double y = handleCentre.y();
+        const double x0 = handleCentre.x();
+        QTest::mousePress(window, Qt::LeftButton, {}, handleCentre.toPoint());
+        const Run mine = measure(window, &editor,
+            [&](int i, qint64 elapsedMs) {
+                if (elapsedMs >= 2000)
+                    return false;
+                QTest::mouseMove(window, QPoint(int(x0 + trackWidth * sweep(i + 1) / 35.0), int(y)));
+                return true;
+            },
+            [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(int(x0 + trackWidth * 17 / 35.0), int(y))); });
 
-    // The C++ road: the same writes at the same pace, no panel involved.
-    metadata->setProperty("padding", 0);
-    QTest::qWait(500);
-    int writes = 0;
-    const Run direct = measure(window, &editor,
-        [&](int i) {
-            if (writes < ours.changes) {
+        // The C++ road: the same number of writes at the same pace, no panel involved.
+        metadata->setProperty("padding", 0);
+        QTest::qWait(300);
+        const Run plain = measure(window, &editor,
+            [&](int i, qint64) {
+                if (i >= mine.changes)
+                    return false;
                 metadata->setProperty("padding", sweep(i + 1));
-                ++writes;
-            }
-        },
-        [&] { metadata->setProperty("padding", 17); });
+                return true;
+            },
+            [&] { metadata->setProperty("padding", 17); });
+        print("ours", mine);
+        print("c++", plain);
+        for (auto [sum, one] : { std::pair<Run *, const Run *>(&ours, &mine), { &direct, &plain } }) {
+            sum->changes += one->changes;
+            sum->framesShown += one->framesShown;
+            sum->seconds += one->seconds;
+            sum->lastChangeToFrameMs = std::max(sum->lastChangeToFrameMs, one->lastChangeToFrameMs);
+        }
+    }
+    std::printf("over all rounds (last change to its frame: the slowest round)\n");
     print("ours", ours);
     print("c++", direct);
     editor.closeProject();
