@@ -171,10 +171,16 @@ Column {
         readonly property real wantedHeight: page.bgTabSelIndex === 0 ? gridViewBg.height
                                            : page.bgTabSelIndex === 1 ? gridViewColor.height
                                            : page.bgTabSelIndex === 2 ? imageArea.height : 0
+        // The first height is taken as it is; only later sub-tab changes animate.
+        property bool animated: false
         width: parent.width
         height: wantedHeight
         clip: true
-        Behavior on height { NumberAnimation { duration: 250 } }
+        Component.onCompleted: Qt.callLater(function() { contentArea.animated = true })
+        Behavior on height {
+            enabled: contentArea.animated
+            NumberAnimation { duration: 250 }
+        }
 
         NaroGridView {
             id: gridViewBg

@@ -60,7 +60,7 @@ Column {
     NaroText {
         objectName: "screenAnimationDescription"
         width: parent.width
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         text: page.descriptionText()
         color: NaroTheme.currentTheme === 1 ? "#80000000" : NaroTheme.textAltMediumColor
         font.pixelSize: 12

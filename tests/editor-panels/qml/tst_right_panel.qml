@@ -633,6 +633,10 @@ Item {
 
         // Every page in both palettes.
         function test_m_screenshots() {
+            // No tab left looking hovered by the earlier clicks.
+            for (let tab = 0; tab < 6; ++tab)
+                mouseMove(find("settingTab" + tab), 20, 20)
+            mouseMove(harness, harness.width / 3, 20)
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
                 showPage(0)
