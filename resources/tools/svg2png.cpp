@@ -1,4 +1,5 @@
 // Renders SVG drawings into PNG files at build time:  svg2png SIZE INPUT.svg OUTPUT.png
+// SIZE is one number for a square picture or WIDTHxHEIGHT.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -12,14 +13,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: svg2png SIZE INPUT.svg OUTPUT.png\n");
         return 2;
     }
-    bool ok = false;
-    const int size = QByteArray(argv[1]).toInt(&ok);
+    const QList<QByteArray> sides = QByteArray(argv[1]).split('x');
+    bool okWidth = false;
+    bool okHeight = false;
+    const int width = sides.value(0).toInt(&okWidth);
+    const int height = sides.size() == 2 ? sides.value(1).toInt(&okHeight) : width;
+    okHeight = sides.size() == 2 ? okHeight : okWidth;
     QSvgRenderer renderer(QString::fromLocal8Bit(argv[2]));
-    if (!ok || size <= 0 || !renderer.isValid()) {
+    if (!okWidth || !okHeight || sides.size() > 2 || width <= 0 || height <= 0 || !renderer.isValid()) {
         std::fprintf(stderr, "svg2png: cannot read %s\n", argv[2]);
         return 1;
     }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
