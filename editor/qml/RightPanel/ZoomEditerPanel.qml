@@ -107,8 +107,10 @@ Column {
             InfoEdit.clickDeleteExcerpt("ZoomTrack")
             const element = page.element
             const track = rootSettingPanel.trackId
+            // Going back destroys this page; what the removal needs is taken first.
+            const timeline = timelinePanel
             page.clickBack()
-            timelinePanel.removeTrackItem(track, element)
+            timeline.removeTrackItem(track, element)
         }
     }
 }

@@ -17,6 +17,10 @@ Rectangle {
     property alias preview: previewOutput
     property int pausedForDialog: 0
 
+    function closePanel() {
+        rightPanel.active = false
+    }
+
     function pauseVideoForDialog() {
         ++pausedForDialog
         if (!OrvaneEditor.pause)

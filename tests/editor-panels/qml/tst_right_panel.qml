@@ -102,6 +102,15 @@ Item {
             return found
         }
 
+        // Undo steps and the panel hold timeline elements and pages; both go before the scene.
+        function cleanupTestCase() {
+            UndoManager.clear()
+            panel.typeTabSelIndex = 0
+            panel.trackModelItem = null
+            harness.closePanel()
+            tryCompare(harness, "panel", null)
+        }
+
         function initTestCase() {
             verify(projectOpenSuccess, "the generated project opened")
             verify(panel)
@@ -673,7 +682,13 @@ Item {
             showPage(1)
             const count = meta.zoomEventListModel.count
             openElement("zoom", 1)
-            clickItem(inShownEditor("deleteElementButton"))
+            // The delete button stands at the foot of the visible column once the page is laid out.
+            const button = inShownEditor("deleteElementButton")
+            tryVerify(function() { return button.mapToItem(panel, 0, 0).y + button.height > panel.height - 60 })
+            verify(button.enabled)
+            harness.timeline.calls = []
+            button.clicked()
+            compare(harness.timeline.calls, ["removeTrackItem zoom"])
             compare(meta.zoomEventListModel.count, count - 1)
             compare(panel.typeTabSelIndex, 1)
             compare(panel.trackModelItem, null)
