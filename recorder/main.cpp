@@ -58,6 +58,7 @@ int main(int argc, char *argv[])
         return refuseSession(argc, argv, session);
 
     ProgramSetup::prepareGraphics();
+    ProgramSetup::dropDepthBuffer();
     COrvaneApplication app(argc, argv);
     CrashHandler::setRunTimerStart(app.runTimer().msecsSinceReference());
     setApplicationNames();

@@ -39,13 +39,15 @@ Rectangle {
             radius: 8
             color: "#1E252E"
 
-            // Rounded by the box's own shape through a layer only while a picture shows.
+            // Rounded through its layer, which stays while the entry is reused for other rows:
+            // switching it with the picture's loading made and dropped its effect on every row
+            // scrolled in.
             NaroImageMask {
                 objectName: "thumbnail"
                 anchors.fill: parent
                 radius: 8
                 visible: source.toString() !== ""
-                layer.enabled: visible && status === Image.Ready
+                layer.enabled: visible
                 fillMode: Image.PreserveAspectCrop
                 sourceSize: Qt.size(200, 120)
                 mipmap: false

@@ -80,8 +80,10 @@ NaroWindow {
             anchors.bottomMargin: 20
             spacing: 10
             highlight: null
-            // Entries scrolled out are reused for those scrolled in, not made anew.
+            // Entries scrolled out are reused for those scrolled in, not made anew; none are made
+            // ahead for rows out of sight, so the first frame makes only the visible ones.
             reuseItems: true
+            cacheBuffer: 0
             model: window.historyListModel
             delegate: HistoryProjectItem {
                 required property int index

@@ -7,6 +7,7 @@
 // the CPU seconds of slop drawing its highlight with OpenGL, as we do (not judged: it draws).
 // Run on an X server with a window manager:   scripts/test-env.sh build/bench/bench_picking
 #include "PickingTypes.h"
+#include "ProgramSetup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -125,8 +126,8 @@ struct Windows
 int runScreen(int argc, char **argv)
 {
     // As the recorder sets up its graphics.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    ProgramSetup::prepareGraphics();
+    ProgramSetup::dropDepthBuffer();
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(VELREC_QML_DIR));

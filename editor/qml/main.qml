@@ -8,6 +8,7 @@ import VelRecorderUtilsUI 1.0
 import OrvaneEditor 1.0
 import velrecorder_core 1.0
 import "InfoEvent/InfoEdit.js" as InfoEdit
+import "Preview"
 import "RightPanel"
 
 // The editor's one window: header, preview column, right panel, centre tool bar and timeline.
@@ -121,8 +122,7 @@ ApplicationWindow {
                 Layout.fillHeight: true
                 spacing: 0
 
-                // The preview's top bar (project name, file actions) goes here.
-                Item {
+                PreviewAreaTopBar {
                     id: topToolbar
                     objectName: "topToolbar"
                     Layout.fillWidth: true
@@ -130,25 +130,11 @@ ApplicationWindow {
                     Layout.preferredHeight: 50
                 }
 
-                Rectangle {
+                PreviewArea {
                     id: previewArea
                     objectName: "previewArea"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    radius: 8
-                    color: NaroTheme.backgroundHighColor
-                    clip: true
-
-                    PreviewOutput {
-                        id: previewOutput
-                        objectName: "previewOutput"
-                        anchors.fill: parent
-                        anchors.margins: 10
-                        visible: projectOpenSuccess
-                        orvaneEditor: projectOpenSuccess ? OrvaneEditor : null
-                        outputType: PreviewOutput.OutputType_Playback
-                        fillMode: PreviewOutput.PreserveAspectFit
-                    }
                 }
             }
 
@@ -162,14 +148,11 @@ ApplicationWindow {
             }
         }
 
-        // The centre tool bar: undo and redo, play, zoom of the time axis, track switches.
-        Item {
+        EditCenterToolBar {
             id: editCenterToolBar
             objectName: "editCenterToolBar"
-            property var timelinePanel: timelinePanel
-            property int rightPanelToolWidth: 360
-            property bool cameraLayoutChecked: false
-            property bool autoZoomChecked: false
+            timelinePanel: timelinePanel
+            rightPanelToolWidth: 360
             Layout.fillWidth: true
             Layout.preferredHeight: 50
         }

@@ -17,6 +17,12 @@ void prepareGraphics()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
+void dropDepthBuffer()
+{
+    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
+        qputenv("QSG_NO_DEPTH_BUFFER", "1");
+}
+
 void addQmlImportPaths(QQmlApplicationEngine &engine)
 {
     const QString programDir = QCoreApplication::applicationDirPath();

@@ -14,6 +14,12 @@ namespace ProgramSetup {
 // and Qt Quick on OpenGL, so textures made by the compositor can be shown by the scene graph.
 void prepareGraphics();
 
+// Before the first window, for a program whose scenes are flat: Qt Quick without a depth
+// buffer. Its 2D pictures are the same; a frame no longer clears one, which in software OpenGL
+// is about half the cost of a screen-sized window's frame. A QSG_NO_DEPTH_BUFFER already set
+// in the environment is kept.
+void dropDepthBuffer();
+
 // The folders where both programs look for QML modules, in this order:
 // "<program folder>/../Resources/qml", then "<program folder>/qml".
 void addQmlImportPaths(QQmlApplicationEngine &engine);

@@ -1,18 +1,53 @@
 #include "CPunchHoleItem.h"
 
-#include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
+#include <QSGMaterial>
+#include <QSGMaterialShader>
+
+#include <cstring>
 
 namespace {
-// Transparent and unblended: its pixels replace what is below instead of mixing with it.
-class ClearMaterial : public QSGFlatColorMaterial
+// Writes transparent pixels in place of what is below. The renderer blends every batch when it
+// draws without a depth buffer, whatever the material's Blending flag says; the pipeline's own
+// factors (source one, destination zero) make the write a replacement either way.
+class ClearShader : public QSGMaterialShader
 {
 public:
-    ClearMaterial()
+    ClearShader()
     {
-        setColor(Qt::transparent);
-        setFlag(Blending, false);
+        setShaderFileName(VertexStage, QStringLiteral(":/picking/shaders/hole.vert.qsb"));
+        setShaderFileName(FragmentStage, QStringLiteral(":/picking/shaders/hole.frag.qsb"));
+        setFlag(UpdatesGraphicsPipelineState);
     }
+
+    bool updateUniformData(RenderState &state, QSGMaterial *, QSGMaterial *) override
+    {
+        if (!state.isMatrixDirty())
+            return false;
+        const QMatrix4x4 matrix = state.combinedMatrix();
+        std::memcpy(state.uniformData()->data(), matrix.constData(), 64);
+        return true;
+    }
+
+    bool updateGraphicsPipelineState(RenderState &, GraphicsPipelineState *ps, QSGMaterial *,
+                                     QSGMaterial *) override
+    {
+        ps->blendEnable = true;
+        ps->srcColor = GraphicsPipelineState::One;
+        ps->dstColor = GraphicsPipelineState::Zero;
+        return true;
+    }
+};
+
+class ClearMaterial : public QSGMaterial
+{
+public:
+    QSGMaterialType *type() const override
+    {
+        static QSGMaterialType type;
+        return &type;
+    }
+    QSGMaterialShader *createShader(QSGRendererInterface::RenderMode) const override { return new ClearShader; }
 };
 
 class HoleNode : public QSGGeometryNode

@@ -1,5 +1,6 @@
 #include "AppWindowsTestSupport.h"
 
+#include "FileManagerRecorder.h"
 #include "HelperHttpsServer.h"
 #include "NaroSettings.h"
 #include "OrvaneQmlEnum.h"
@@ -17,34 +18,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
-
-// The file manager's side of the freedesktop interface; keeps what it was asked to show.
-class FileManagerRecorder : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QStringList received() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_received;
-    }
-
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { record(QStringLiteral("ShowItems"), uris); }
-    void ShowFolders(const QStringList &uris, const QString &) { record(QStringLiteral("ShowFolders"), uris); }
-
-private:
-    void record(const QString &method, const QStringList &uris)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_received.append(method + QLatin1Char(' ') + uris.join(QLatin1Char(',')));
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_received;
-};
 
 namespace {
 
@@ -340,4 +313,3 @@ bool AppWindowsTestSupport::grab(QQuickWindow *window, const QString &name) cons
     return window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-#include "AppWindowsTestSupport.moc"

@@ -4,6 +4,7 @@
 // recorder loads its screens, finding items, clicking them, and screenshots over a desktop.
 #include "InfoEvent.h"
 #include "PickingTypes.h"
+#include "ProgramSetup.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -34,6 +35,13 @@ private:
 };
 
 namespace PickingTest {
+
+// Before the application object: the graphics the recorder draws its screens with.
+inline void prepareRecorderGraphics()
+{
+    ProgramSetup::prepareGraphics();
+    ProgramSetup::dropDepthBuffer();
+}
 
 // Items by objectName, also the delegates of views, which hang in the item tree only.
 inline QQuickItem *findItem(QQuickItem *root, const QString &name)

@@ -27,6 +27,9 @@ class TestPickingScreens : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain() { PickingTest::prepareRecorderGraphics(); }
+
 private slots:
     void initTestCase();
     void cleanup();
@@ -397,7 +400,7 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     xdotool({"mousemove", "500", "400"});
     QTRY_COMPARE(pixelRect(left), QRectF(300, 200, 500, 400));
     QTRY_VERIFY(item(left, "magnifierBox")->isVisible());
-    QCOMPARE(layer->property("pointedX").toReal(), 500.0);
+    QTRY_COMPARE(layer->property("pointedX").toReal(), 500.0);
     // Magnifier and cross hair in a window of their own, spanning both: the cross hair centred
     // on the pointer, the box 50 to its right.
     auto *loupe = left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"));

@@ -10,6 +10,9 @@ class TestResizeHandles : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain() { PickingTest::prepareRecorderGraphics(); }
+
 private slots:
     void initTestCase();
     void drag_data();

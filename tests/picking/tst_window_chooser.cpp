@@ -17,6 +17,9 @@ class TestWindowChooser : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain() { PickingTest::prepareRecorderGraphics(); }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();

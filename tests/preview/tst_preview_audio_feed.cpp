@@ -5,6 +5,7 @@
 #include "TestWait.h"
 
 #include "playback/AudioDecoder.h"
+#include "preview/AudioClockSync.h"
 #include "preview/PreviewAudioFeed.h"
 
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ private slots:
     void mixesAndMutesRealDecoders_data();
     void mixesAndMutesRealDecoders();
     void doubleSpeedPullsTwicePerPeriod();
+    void soundKeptOnTheClock_data();
+    void soundKeptOnTheClock();
 
 private:
     QString constantWav(const QString &name, int value);
@@ -167,6 +170,59 @@ void TestPreviewAudioFeed::doubleSpeedPullsTwicePerPeriod()
     feed.requestClear();
     feed.fill(out.data(), 480, 2.0, sources);
     QCOMPARE(feed.pulledSystemFrames(), 51 * 960);
+}
+
+// The device's rhythm as gaps (µs) between the starts of 10 ms periods: what it would be made
+// to skip to keep the sound on the wall clock.
+void TestPreviewAudioFeed::soundKeptOnTheClock_data()
+{
+    QTest::addColumn<QList<int>>("gapsUs");
+    QTest::addColumn<int>("expectSkippedMs");
+    QList<int> steady(100, 10000);
+    // A device that fills its queue at once and then pulls in step.
+    QList<int> prefilled = QList<int>(8, 0) + QList<int>(100, 10000);
+    // Late periods made up by quick ones: the queue absorbs it, nothing is lost.
+    QList<int> bursty;
+    for (int i = 0; i < 50; ++i)
+        bursty << 25000 << 0 << 5000;
+    // A stall of 120 ms (an underrun) that the device never makes up.
+    QList<int> stalled = steady;
+    stalled[50] = 130000;
+    // A device slow by 2 % for 10 s: the sound falls 200 ms behind, in small steps.
+    QList<int> slow(1000, 10200);
+    QTest::newRow("steady") << steady << 0;
+    QTest::newRow("prefilled queue") << prefilled << 0;
+    QTest::newRow("late then quick") << bursty << 0;
+    QTest::newRow("one stall") << stalled << 110;
+    QTest::newRow("slow device") << slow << 180;
+}
+
+void TestPreviewAudioFeed::soundKeptOnTheClock()
+{
+    QFETCH(QList<int>, gapsUs);
+    QFETCH(int, expectSkippedMs);
+    constexpr int64_t kPeriodUs = 10000;
+    AudioClockSync sync;
+    int64_t now = 1000000;
+    for (int gap : gapsUs) {
+        now += gap;
+        sync.lagToSkipUs(now, kPeriodUs);
+        sync.handed(kPeriodUs);
+    }
+    // Within two periods of what was lost: the sound never falls further behind than that and
+    // is never moved ahead of the clock.
+    QVERIFY2(std::abs(sync.skippedUs() / 1000 - expectSkippedMs) <= 20,
+             qPrintable(QStringLiteral("skipped %1 ms").arg(sync.skippedUs() / 1000)));
+
+    // A seek measures afresh: the lost time before it is not made up after it.
+    sync.restart();
+    const int64_t before = sync.skippedUs();
+    for (int i = 0; i < 50; ++i) {
+        now += kPeriodUs;
+        sync.lagToSkipUs(now, kPeriodUs);
+        sync.handed(kPeriodUs);
+    }
+    QCOMPARE(sync.skippedUs(), before);
 }
 
 QTEST_GUILESS_MAIN(TestPreviewAudioFeed)

@@ -363,6 +363,11 @@ void TestHistory::renameAndRefresh()
     QCOMPARE(readHistory(storage.path()).at(1).toObject().value("projectName").toString(),
              QStringLiteral("演示"));
     QVERIFY(model.updateProjectName(a, QStringLiteral("演示"))); // unchanged still succeeds
+    // The editor may have been given another spelling of the same file.
+    const QString otherSpelling = projects.path() + QStringLiteral("/./") + QFileInfo(a).fileName();
+    QVERIFY(model.updateProjectName(otherSpelling, QStringLiteral("renamed")));
+    QCOMPARE(model.get(1).value("projectName").toString(), QStringLiteral("renamed"));
+    QCOMPARE(model.get(1).value("filePath").toString(), a);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("updateProjectName: 未找到路径"));
     QVERIFY(!model.updateProjectName(projects.filePath("nope.kwtp"), QStringLiteral("x")));
 

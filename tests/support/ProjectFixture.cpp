@@ -143,9 +143,10 @@ bool generateScreenVideo(const QString &path, const ProjectFixtureOptions &o, QS
                             .arg(seconds(o.durationMs - o.screenStartOffsetMs));
     // Frame numbers on the decode time axis, so the flashes line up with the beeps whatever
     // the start offset.
-    const QString flash = QStringLiteral("drawbox=color=white:t=fill:enable='gt(n+%1,0)*not(mod(n+%1,%2))'")
+    const QString flash = QStringLiteral("drawbox=color=white:t=fill:enable='gt(n+%1,0)*lt(mod(n+%1,%2),%3)'")
                               .arg(offset)
-                              .arg(periodFrames);
+                              .arg(periodFrames)
+                              .arg(std::max(1, o.flashFrames));
     QString filters = flash;
     if (o.frameCode) {
         filters += QStringLiteral(",drawbox=x=0:y=0:w=iw:h=ih/8:color=black:t=fill");

@@ -45,6 +45,7 @@ struct ProjectFixtureOptions
     int audioSampleRate = 48000;
     int microphoneChannels = 1;
     int flashPeriodMs = 1000;
+    int flashFrames = 1;         // white frames per flash, from the flash time on
     // The frame's number on the decode time axis as 16 blocks along the top eighth of the
     // picture, bit 0 on the left: white is 1 (see frameCodeAt).
     bool frameCode = false;

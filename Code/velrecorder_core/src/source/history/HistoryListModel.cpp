@@ -362,7 +362,14 @@ void HistoryListModel::refresh()
 
 bool HistoryListModel::updateProjectName(const QString &filePath, const QString &projectName)
 {
-    const int row = indexOfPath(filePath);
+    int row = indexOfPath(filePath);
+    // The editor may have been given the project in another spelling than the history holds
+    // (relative, through a link): the same file on disk is the same entry.
+    const QString canonical = QFileInfo(filePath).canonicalFilePath();
+    for (int i = 0; row < 0 && !canonical.isEmpty() && i < m_items.size(); ++i) {
+        if (QFileInfo(m_items.at(i)->filePath()).canonicalFilePath() == canonical)
+            row = i;
+    }
     if (row < 0) {
         qWarning() << "[History] updateProjectName: 未找到路径:" << filePath;
         return false;

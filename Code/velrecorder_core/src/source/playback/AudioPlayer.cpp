@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include <miniaudio.h>
+#include <pulse/operation.h>
+#include <pulse/stream.h>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -21,6 +23,10 @@ void AudioPlayer::uninit()
     if (m_deviceReady) {
         ma_device_uninit(m_device.get());  // stops it first
         m_deviceReady = false;
+    }
+    if (m_timingRequest) {
+        pa_operation_unref(static_cast<pa_operation *>(m_timingRequest));
+        m_timingRequest = nullptr;
     }
     if (m_context) {
         ma_context_uninit(m_context.get());
@@ -103,6 +109,30 @@ uint32_t AudioPlayer::periodFrames() const
 int AudioPlayer::deviceFormat() const
 {
     return m_deviceReady ? int(m_device->playback.format) : int(ma_format_unknown);
+}
+
+int64_t AudioPlayer::serverLatencyUs()
+{
+    if (!m_deviceReady || m_context->backend != ma_backend_pulseaudio)
+        return -1;
+    // The stream belongs to miniaudio's main loop, which runs this callback: calls on it from
+    // here need no lock.
+    auto *stream = static_cast<pa_stream *>(m_device->pulse.pStreamPlayback);
+    if (!stream)
+        return -1;
+    auto *pending = static_cast<pa_operation *>(m_timingRequest);
+    if (pending && pa_operation_get_state(pending) != PA_OPERATION_RUNNING) {
+        pa_operation_unref(pending);
+        pending = nullptr;
+    }
+    if (!pending)
+        pending = pa_stream_update_timing_info(stream, nullptr, nullptr);
+    m_timingRequest = pending;
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0)
+        return -1;
+    return negative ? 0 : int64_t(latency);
 }
 
 void AudioPlayer::dataCallback(ma_device *device, void *output, const void *, uint32_t frameCount)

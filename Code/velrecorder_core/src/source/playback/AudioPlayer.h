@@ -48,6 +48,10 @@ public:
     uint32_t periodFrames() const;
     // miniaudio's format of the device (ma_format), as opened.
     int deviceFormat() const;
+    // How long sound handed to the device now takes to be heard (µs), as the sound server last
+    // said; -1 while it has not said (or for the null back-end). Device thread only, inside the
+    // callback: it also asks the server for the next figure.
+    int64_t serverLatencyUs();
     ma_device *device() const { return m_device.get(); }
 
     static void dataCallback(ma_device *device, void *output, const void *input, uint32_t frameCount);
@@ -62,4 +66,5 @@ private:
     std::unique_ptr<ma_context> m_context;
     std::unique_ptr<ma_device> m_device;
     bool m_deviceReady = false;
+    void *m_timingRequest = nullptr; // pa_operation of the server figure on its way
 };

@@ -114,6 +114,14 @@ int32_t AudioStretch::bufferedFrames() const
     return int32_t((m_output.size() - m_readPosition) / size_t(m_channels));
 }
 
+int32_t AudioStretch::delayFrames() const
+{
+    if (!m_soundTouch || !m_ready || std::abs(m_tempo - 1.0) < 0.001)
+        return 0;
+    const double unprocessed = double(m_soundTouch->numUnprocessedSamples()) / m_tempo;
+    return int32_t(unprocessed) + int32_t(m_soundTouch->numSamples()) + bufferedFrames();
+}
+
 int32_t AudioStretch::take(int16_t *output, int32_t maxFrames)
 {
     const int32_t n = std::min(bufferedFrames(), std::max(0, maxFrames));

@@ -40,6 +40,9 @@ public:
     void feed(int32_t inputFrames, const int16_t *input);
     // Stretched frames waiting in the output buffer.
     int32_t bufferedFrames() const;
+    // How far the sound coming out lags the sound that went in, in output frames: what
+    // SoundTouch holds unprocessed (at the tempo) and what waits to be taken.
+    int32_t delayFrames() const;
 
     double tempo() const { return m_tempo; }
     int channels() const { return m_channels; }

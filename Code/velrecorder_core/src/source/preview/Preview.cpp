@@ -20,6 +20,9 @@
 
 #include <miniaudio.h>
 
+#include <algorithm>
+#include <chrono>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
@@ -246,10 +249,10 @@ bool Preview::initAudioPlayer()
         m_audioPlayer.reset();
         return false;
     }
-    // What the device holds between our write and the speaker: the picture waits for it.
+    // Until the sound server says how late it plays, the device's whole buffer is the guess.
     if (ma_device *device = m_audioPlayer->device()) {
         const uint32_t frames = device->playback.internalPeriodSizeInFrames * device->playback.internalPeriods;
-        m_outputLatencyMs = config.sampleRate > 0 ? int64_t(frames) * 1000 / config.sampleRate : 0;
+        m_outputLatencyUs = config.sampleRate > 0 ? int64_t(frames) * 1000000 / config.sampleRate : 0;
     }
     if (!m_audioPlayer->start()) {
         qCritical() << "ma_device_start fail";
@@ -365,6 +368,7 @@ void Preview::seekLocked(int64_t timelineMs)
     m_playPositionMs = p.playMs;
     m_previousPlayPositionMs = p.playMs;
     m_lastTickMs = wallMs();
+    m_audioSync.restart();
     std::lock_guard<std::mutex> clock(m_clockLock);
     m_postedPlayMs = -1;
 }
@@ -400,6 +404,8 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
     double speed = 1.0;
     int64_t timelineMs = 0;
     int64_t playMs = 0;
+    int64_t skipUs = 0;
+    uint32_t skipFrames = 0;
     {
         std::unique_lock<std::mutex> state(m_stateLock);
         if (m_paused)
@@ -446,6 +452,26 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
         playMs = m_playPositionMs;
         timelineMs = PlaybackClips::playToTimeline(clips, playMs);
         emit realTimeChanged(timelineMs);
+        const int rate = m_audioPlayer ? m_audioPlayer->sampleRate() : 0;
+        if (rate > 0) {
+            const int64_t periodUs = int64_t(frameCount) * 1000000 / rate;
+            const int64_t steadyNowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count();
+            skipUs = m_audioSync.lagToSkipUs(steadyNowUs, periodUs);
+            // Heard after the server's latency, and at another speed after the stretcher's
+            // delay too. Both move a little every period; the picture follows their average, by
+            // at most a millisecond a period, so its clock never jumps back by a frame.
+            const int64_t serverUs = m_audioPlayer->serverLatencyUs();
+            if (serverUs >= 0) {
+                const int64_t targetUs = serverUs + (m_audioFeed ? m_audioFeed->stretchDelayUs() : 0);
+                const int64_t currentUs = m_outputLatencyUs.load();
+                m_outputLatencyUs = currentUs + std::clamp<int64_t>((targetUs - currentUs) / 16, -1000, 1000);
+            }
+            m_audioSync.handed(periodUs);
+            if (skipUs > 0)
+                skipFrames = uint32_t(double(skipUs) * rate / 1000000.0 * speed);
+        }
     }
     if (m_audioFeed) {
         PreviewAudioFeed::Sources sources;
@@ -453,6 +479,11 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
         sources.microphone = m_microphone.get();
         sources.muteSystem = snap->muteSystemAudio;
         sources.muteMicrophone = snap->muteMicrophone;
+        if (skipFrames > 0) {
+            m_audioFeed->skip(skipFrames, sources);
+            m_skippedAudioUs += skipUs;
+            qDebug() << "[Preview] sound fell behind the clock; skipped" << skipUs / 1000 << "ms";
+        }
         m_audioFeed->fill(static_cast<int16_t *>(output), frameCount, speed, sources);
     }
     const int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioClockSync.h"
 #include "PreviewFrame.h"
 #include "PreviewSnapshot.h"
 #include "composition/LayerComposeInfo.h"
@@ -95,6 +96,14 @@ public:
     // Playback ticks without a decoded frame due (the decoder was behind).
     int64_t missingFrames() const { return m_missingFrames.load(); }
     const PreviewAudioFeed *audioFeed() const { return m_audioFeed.get(); }
+    // Output time the sound was moved on by to meet the clock again (see AudioClockSync).
+    int64_t skippedAudioUs() const { return m_skippedAudioUs.load(); }
+    int64_t outputLatencyMs() const { return m_outputLatencyUs.load() / 1000; }
+    int64_t audioQueuedUs() const
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        return m_audioSync.queuedUs();
+    }
     VideoComposer *composer() const { return m_composer.get(); }
     // Marks the compositor's device lost (tests of the recovery).
     void simulateDeviceLoss() { m_simulateLoss.store(true); }
@@ -156,7 +165,8 @@ private:
     std::shared_ptr<VideoComposer> m_composer;
     std::unique_ptr<AudioPlayer> m_audioPlayer;
     std::unique_ptr<PreviewAudioFeed> m_audioFeed;
-    int64_t m_outputLatencyMs = 0;
+    // Between handing sound to the device and hearing it: the picture waits for it.
+    std::atomic<int64_t> m_outputLatencyUs { 0 };
     int m_frameRate = 30;
 
     // State lock: the clock.
@@ -166,6 +176,7 @@ private:
     int64_t m_previousPlayPositionMs = 0;
     int64_t m_lastTickMs = 0;
     bool m_reachedEnd = false;
+    AudioClockSync m_audioSync;
 
     // The clock as the last period posted it: playback position and its steady time (µs).
     mutable std::mutex m_clockLock;
@@ -202,6 +213,7 @@ private:
     std::atomic<int64_t> m_overrunFrames { 0 };
     std::atomic<int64_t> m_lateWakeups { 0 };
     std::atomic<int64_t> m_missingFrames { 0 };
+    std::atomic<int64_t> m_skippedAudioUs { 0 };
 
 public:
     static constexpr int peekIntervalMs = 30;

@@ -58,6 +58,7 @@ void PreviewAudioFeed::fill(int16_t *output, uint32_t frameCount, double speed, 
     const size_t outSamples = size_t(frameCount) * size_t(m_channels);
     if (speed == 1.0) {
         std::memcpy(output, mix.data(), std::min(samples, outSamples) * sizeof(int16_t));
+        m_stretchDelayUs = 0;
         return;
     }
     if (!m_stretch) {
@@ -67,6 +68,15 @@ void PreviewAudioFeed::fill(int16_t *output, uint32_t frameCount, double speed, 
     }
     m_stretch->setTempo(speed);
     m_stretch->process(int32_t(inFrames), mix.data(), output, int32_t(frameCount));
+    m_stretchDelayUs = int64_t(m_stretch->delayFrames()) * 1000000 / m_sampleRate;
+}
+
+void PreviewAudioFeed::skip(uint32_t sourceFrames, const Sources &sources)
+{
+    const size_t samples = size_t(sourceFrames) * size_t(m_channels);
+    m_system.assign(samples, 0);
+    pullDecodedAudio(m_system.data(), sourceFrames, m_channels, sources.system);
+    pullDecodedAudio(m_system.data(), sourceFrames, m_channels, sources.microphone);
 }
 
 uint32_t PreviewAudioFeed::pullDecodedAudio(int16_t *buffer, uint32_t frames, int channels, AudioDecoder *decoder)

@@ -34,6 +34,8 @@ public:
     };
 
     void fill(int16_t *output, uint32_t frameCount, double speed, const Sources &sources);
+    // Drops the next `sourceFrames` of both sources, decoded or not yet, keeping them in step.
+    void skip(uint32_t sourceFrames, const Sources &sources);
     // Any thread: the stretcher's queued sound and the carried fraction are dropped before the
     // next period.
     void requestClear() { m_clearRequested.store(true); }
@@ -53,6 +55,8 @@ public:
     // Source sample frames the periods so far asked for (whether decoded yet or not).
     int64_t requestedSourceFrames() const { return m_requested.load(); }
     bool hasStretch() const { return m_stretch != nullptr; }
+    // How much later than the sources the stretcher's sound comes out (0 at speed 1).
+    int64_t stretchDelayUs() const { return m_stretchDelayUs.load(); }
 
 private:
     int m_sampleRate;
@@ -65,4 +69,5 @@ private:
     std::atomic<int64_t> m_pulledSystem { 0 };
     std::atomic<int64_t> m_pulledMicrophone { 0 };
     std::atomic<int64_t> m_requested { 0 };
+    std::atomic<int64_t> m_stretchDelayUs { 0 };
 };

@@ -65,7 +65,7 @@ int64_t Preview::audiblePlayMs() const
     if (m_postedPlayMs < 0)
         return -1;
     const int64_t sinceUs = steadyUs() - m_postedAtUs;
-    return std::max<int64_t>(0, m_postedPlayMs + (sinceUs / 1000) - m_outputLatencyMs);
+    return std::max<int64_t>(0, m_postedPlayMs + (sinceUs - m_outputLatencyUs.load()) / 1000);
 }
 
 void Preview::videoRenderThread()
@@ -73,6 +73,10 @@ void Preview::videoRenderThread()
     qDebug() << "[Preview] 视频渲染线程启动";
     const int64_t periodUs = 1000000 / std::max(1, m_frameRate);
     int64_t dueUs = -1; // when this wake-up was meant to happen
+    // A picture reaches the screen after its composition and the window's next frame: it is
+    // composed that much ahead of the sound, so both arrive together. The composition time is
+    // averaged; the wait for the middle of the period and the window's frame count as a period.
+    int64_t composeUs = 0;
     std::unique_lock<std::mutex> state(m_stateLock);
     while (!m_videoStop.load()) {
         m_videoWake.wait(state, [this] {
@@ -93,13 +97,17 @@ void Preview::videoRenderThread()
             ++m_lateWakeups;
             qDebug() << "[Preview] 渲染线程唤醒延迟" << (startUs - dueUs) / 1000.0 << "ms";
         }
-        const int64_t playMs = audiblePlayMs();
+        const int64_t leadMs = (composeUs + periodUs) / 1000;
+        const int64_t audibleMs = audiblePlayMs();
+        const int64_t playMs = audibleMs >= 0 ? audibleMs + leadMs : -1;
         if (playMs >= 0) {
             const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
             renderVideoFrame(PlaybackClips::playToDecode(snap->clips, playMs),
                              PlaybackClips::playToTimeline(snap->clips, playMs));
         }
         const int64_t spentUs = steadyUs() - startUs;
+        if (playMs >= 0)
+            composeUs += std::clamp<int64_t>((std::min(spentUs, periodUs) - composeUs) / 8, -1000, 1000);
         if (spentUs > periodUs) {
             ++m_overrunFrames;
             qDebug() << "[Preview] 合成耗时" << spentUs / 1000.0 << "ms，超过帧周期" << periodUs / 1000.0 << "ms";
@@ -108,7 +116,7 @@ void Preview::videoRenderThread()
         // each composition falls on a frame of its own even when wake-ups jitter a little.
         int64_t waitUs = periodUs;
         if (playMs >= 0) {
-            const int64_t nowPlayUs = int64_t(audiblePlayMs()) * 1000;
+            const int64_t nowPlayUs = (int64_t(audiblePlayMs()) + leadMs) * 1000;
             const int64_t renderedSlot = int64_t(playMs) * 1000 / periodUs;
             waitUs = std::clamp<int64_t>((renderedSlot + 1) * periodUs + periodUs / 2 - nowPlayUs, 1000,
                                          2 * periodUs);
