@@ -9,6 +9,7 @@ import OrvaneEditor 1.0
 import velrecorder_core 1.0
 import "InfoEvent/InfoEdit.js" as InfoEdit
 import "Preview"
+import "RightPanel"
 import "Timeline"
 
 // The editor's one window: header, preview column, right panel, centre tool bar and timeline.
@@ -144,13 +145,7 @@ ApplicationWindow {
                 Layout.preferredWidth: 360
                 Layout.fillHeight: true
                 active: false
-                sourceComponent: Rectangle {
-                    objectName: "rightPanelArea"
-                    radius: 8
-                    color: NaroTheme.backgroundHighColor
-                    function setTrackSettingPage(trackId, trackModelItem, canDelete) {}
-                    function trackItemRemoved(trackId, index) {}
-                }
+                sourceComponent: RightPanel {}
             }
         }
 

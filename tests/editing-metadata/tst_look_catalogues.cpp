@@ -357,6 +357,18 @@ void TestLookCatalogues::customBackgroundCopy()
     e.meta.setBackgroundImagePath(second);
     QCOMPARE(fileBytes(pngCopy), fileBytes(second));
     QCOMPARE(filesUnder(assets).size(), 2);
+
+    // The same picture chosen again after a wallpaper: its copy is the background again.
+    const QString twelve = md5(wallpaperUrl(QStringLiteral("12.jpg")));
+    QVERIFY(e.meta.backgroundListModel()->setSelectedById(twelve));
+    e.meta.setBackgroundType(EditMetadata::Wallpaper);
+    QCOMPARE(e.project->background.type, 1);
+    e.log.clear();
+    e.meta.setBackgroundImagePath(second);
+    QCOMPARE(recordText(e.project->background), QStringLiteral("{3, '', '%1', #1E1E1E, 1}").arg(pngCopy));
+    QCOMPARE(e.meta.backgroundType(), EditMetadata::Image);
+    QCOMPARE(e.log, names({"backgroundTypeChanged", "editor.updateBackground", "requestRefreshFrame"}));
+    QCOMPARE(fileBytes(pngCopy), fileBytes(second));
 }
 
 void TestLookCatalogues::customBackgroundRefused_data()

@@ -192,13 +192,20 @@ void TestOrvaneEditor::pauseSeekAndStills()
     const QImage still = imageOfDataUrl(editor.getCurrentPreviewFrameImageUrl());
     QCOMPARE(still.size(), editor.preview()->composeSize());
     QCOMPARE(imageOfDataUrl(editor.getCurrentPreviewFrameImageUrl(true)), still);
-    // The project has a camera layer: its picture is a square cut of the canvas.
+    // The project has a camera layer: its picture is the canvas cut where the camera is
+    // drawn, the rectangle being in fractions of the canvas (the fixture's square reaches a
+    // little past the bottom edge, which the cut stops at).
     QTRY_VERIFY_WITH_TIMEOUT(editor.preview()->composedFrames() > 0, 5000);
     const QImage camera = imageOfDataUrl(editor.getCurrentPreviewCameraImageUrl());
     QVERIFY(!camera.isNull());
-    QVERIFY(std::abs(camera.width() - camera.height()) <= 1);
     const QRectF rect = editor.getCurrentPreviewCameraOutputRectNorm();
-    QVERIFY(rect.width() > 0 && rect.height() > 0 && rect.right() <= 1.0 && rect.bottom() <= 1.0);
+    QVERIFY(rect.width() > 0.1 && rect.height() > 0.1 && rect.right() <= 1.0 && rect.bottom() <= 1.01);
+    const QSize canvas = editor.preview()->composeSize();
+    QVERIFY2(std::abs(rect.width() * canvas.width() - rect.height() * canvas.height()) <= 1,
+             "the camera is drawn as a square");
+    QVERIFY2(std::abs(camera.width() - rect.width() * canvas.width()) <= 1
+                 && std::abs(camera.height() - (std::min(rect.bottom(), 1.0) - rect.top()) * canvas.height()) <= 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(camera.width()).arg(camera.height())));
     editor.closeProject();
     QVERIFY(editor.getCurrentPreviewFrameImageUrl().isEmpty());
     QCOMPARE(editor.getCurrentPreviewCameraOutputRectNorm(), QRectF(0, 0, 0, 0));

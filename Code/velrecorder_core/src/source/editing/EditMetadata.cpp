@@ -661,9 +661,12 @@ void EditMetadata::onClickEffectChosen(ClickEffectListModel::ClickEffectType typ
 
 void EditMetadata::setBackgroundImagePath(const QString &path)
 {
-    if (path == m_backgroundImagePath)
+    if (path == m_backgroundImagePath) {
+        reapplyBackgroundImage();
         return;
+    }
     m_backgroundImagePath = path;
+    m_backgroundImageCopy.clear();
     if (!m_metadata || path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {
@@ -674,6 +677,7 @@ void EditMetadata::setBackgroundImagePath(const QString &path)
     if (!CustomBackgroundCopy::copy(path, target))
         return;
     qDebug() << "自定义背景图片已复制到:" << target;
+    m_backgroundImageCopy = target;
     m_metadata->background = LookCatalogues::customImageRecord(target);
     setBackgroundType(Image);
     if (m_editor) {
@@ -681,4 +685,22 @@ void EditMetadata::setBackgroundImagePath(const QString &path)
         emit requestRefreshFrame();
     }
     emit backgroundImagePathChanged();
+}
+
+void EditMetadata::reapplyBackgroundImage()
+{
+    // The same picture chosen again after another kind of background (or an undo back to it):
+    // its copy is still in the assets folder and becomes the background again, without copying.
+    if (!m_metadata || m_backgroundImageCopy.isEmpty() || !QFileInfo::exists(m_backgroundImageCopy))
+        return;
+    const BackgroundSettings wanted = LookCatalogues::customImageRecord(m_backgroundImageCopy);
+    const BackgroundSettings &current = m_metadata->background;
+    if (current.type == wanted.type && current.backgroundImagePath == wanted.backgroundImagePath)
+        return;
+    m_metadata->background = wanted;
+    setBackgroundType(Image);
+    if (m_editor) {
+        m_editor->updateBackground();
+        emit requestRefreshFrame();
+    }
 }

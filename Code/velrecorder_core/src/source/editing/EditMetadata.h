@@ -196,6 +196,7 @@ private:
     void onClickEffectChosen(ClickEffectListModel::ClickEffectType type);
     void setBackgroundRecord(const BackgroundSettings &background);
     void backgroundTypeFromRecord();
+    void reapplyBackgroundImage();
 
     const LayerProperties *firstLayer(int layerType) const;
     // Applies `change` to every layer of that type; true when any of them changed.
@@ -212,4 +213,6 @@ private:
     std::shared_ptr<ClickEffectListModel> m_clickEffectListModel;
     BackgroundType m_backgroundType = Wallpaper;
     QString m_backgroundImagePath;
+    // The assets copy made for m_backgroundImagePath; empty when that copy failed.
+    QString m_backgroundImageCopy;
 };

@@ -490,11 +490,8 @@ QImage Preview::currentCameraImage()
         GPUFrame *out = m_composer->composePreviewFrame(m_lastDecodeMs, m_lastTimelineMs, cameras, false, true);
         if (!out || !access.compositor()->frameToImage(out, &image) || image.isNull())
             return {};
-        const QSize canvas = m_composer->canvasSize();
-        const QRectF px = m_composer->cameraOutputRect(cameras.first()->properties, m_lastTimelineMs);
-        if (canvas.width() > 0 && canvas.height() > 0)
-            rect = QRectF(px.x() / canvas.width(), px.y() / canvas.height(), px.width() / canvas.width(),
-                          px.height() / canvas.height());
+        // Already in fractions of the canvas.
+        rect = m_composer->cameraOutputRect(cameras.first()->properties, m_lastTimelineMs);
     }
     if (rect.width() <= 0 || rect.height() <= 0)
         return image;
@@ -520,12 +517,8 @@ QRectF Preview::currentCameraOutputRect()
     for (const std::shared_ptr<LayerComposeInfo> &info : std::as_const(m_lastLayers)) {
         if (info->properties.layerType != kCameraLayer)
             continue;
-        const QSize canvas = m_composer->canvasSize();
-        const QRectF px = m_composer->cameraOutputRect(info->properties, m_lastTimelineMs);
-        if (canvas.width() <= 0 || canvas.height() <= 0)
-            return QRectF(0, 0, 0, 0);
-        return QRectF(px.x() / canvas.width(), px.y() / canvas.height(), px.width() / canvas.width(),
-                      px.height() / canvas.height());
+        // The composer gives the square in fractions of the canvas already.
+        return m_composer->cameraOutputRect(info->properties, m_lastTimelineMs);
     }
     return QRectF(0, 0, 0, 0);
 }
