@@ -3,6 +3,7 @@
 // preview item in a real window (xcb, llvmpipe) and a null sink of the test's own. A flash is the
 // swap of the first window frame that reads back white; a beep is the onset of the 1 kHz burst in
 // the sink's monitor, placed on the same monotonic clock by the record stream's latency.
+#include "PlaybackView.h"
 #include "ProjectFixture.h"
 #include "../audio-capture/PulseTestKit.h"
 
@@ -274,18 +275,7 @@ void TestPreviewAvSync::soundMeetsPicture()
     QVERIFY2(project.ok, qPrintable(project.error));
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral(VELREC_QML_IMPORT_DIR));
-    view.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setGeometry(QRect(0, 0, 640, 360));
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport velrecorder_core\nItem { PreviewOutput { objectName: 'out'; "
-                      "anchors.fill: parent; outputType: PreviewOutput.OutputType_Playback } }",
-                      QUrl());
-    view.setContent(QUrl(), &component, component.create());
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    auto *item = view.rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
+    PreviewOutput *item = showPlaybackView(view, QSize(640, 360));
     QVERIFY(item);
     OrvaneEditor editor;
     item->setOrvaneEditor(&editor);

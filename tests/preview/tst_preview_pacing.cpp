@@ -1,6 +1,7 @@
 // Playback pacing as the viewer sees it: the editor plays a project whose frames carry their
 // number as a block code, into a preview item in a real window (xcb, llvmpipe), and the code is
 // read from the window's own framebuffer at every frame it renders.
+#include "PlaybackView.h"
 #include "ProjectFixture.h"
 
 #include "editing/OrvaneEditor.h"
@@ -125,18 +126,7 @@ void TestPreviewPacing::showsEveryFrameOnce()
     QVERIFY2(project.ok, qPrintable(project.error));
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral(VELREC_QML_IMPORT_DIR));
-    view.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setGeometry(QRect(QPoint(0, 0), kWindow));
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport velrecorder_core\nItem { PreviewOutput { objectName: 'out'; "
-                      "anchors.fill: parent; outputType: PreviewOutput.OutputType_Playback } }",
-                      QUrl());
-    view.setContent(QUrl(), &component, component.create());
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    auto *item = view.rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
+    PreviewOutput *item = showPlaybackView(view, kWindow);
     QVERIFY(item);
     SwapProbe probe(&view);
     OrvaneEditor editor;
