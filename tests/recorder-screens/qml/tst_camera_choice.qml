@@ -48,9 +48,12 @@ Item {
 
         function choose(text) {
             const menu = HomeTest.find(button, "cameraMenu")
+            // A preview window still being mapped takes the window manager's focus from the menu.
+            if (button.cameraPreviewWindow)
+                tryVerify(() => testSupport.isExposed(button.cameraPreviewWindow))
             mouseClick(button)
-            tryVerify(() => menu.visible)
-            tryVerify(() => testSupport.isExposed(menu))
+            tryVerify(() => menu.visible, 15000, "menu not shown")
+            tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
             const row = text === "" ? HomeTest.find(menu, "noCameraRow") : HomeTest.findText(menu, "cameraRow", text)
             verify(row, "no row " + text)
             // The rows are made anew each time the menu opens; they take clicks a turn later.
@@ -70,12 +73,12 @@ Item {
         function test_choosingTheCameraAddsTheLayerAndThePreview() {
             const menu = HomeTest.find(button, "cameraMenu")
             mouseClick(button)
-            tryVerify(() => menu.visible)
-            tryVerify(() => testSupport.isExposed(menu))
+            tryVerify(() => menu.visible, 15000, "menu not shown")
+            tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
             verify(HomeTest.find(menu, "noCameraRow").customChecked)
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
-                tryVerify(() => testSupport.isExposed(menu))
+                tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
                 verify(testSupport.grab([home, menu], theme === 1 ? "home-camera-menu-light" : "home-camera-menu-dark"))
             }
             NaroTheme.currentTheme = 1

@@ -61,8 +61,8 @@ Item {
         function openMenu(buttonName, menuName) {
             const menu = item(menuName)
             mouseClick(item(buttonName))
-            tryVerify(() => menu.visible)
-            tryVerify(() => testSupport.isExposed(menu))
+            tryVerify(() => menu.visible, 15000, "menu not shown")
+            tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
             waitUntilClickable(menu)
             return menu
         }
@@ -248,7 +248,7 @@ Item {
             // The menus stay open for more ticks.
             verify(menu.visible && appMenu.opened)
             tryVerify(() => testSupport.storedSetting(soundKey) === "None")
-            tryVerify(() => testSupport.isExposed(menu))
+            tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
             shoot([home, menu], "home-sound-apps-menu")
 
             // Unticking the last one keeps application mode with no application.

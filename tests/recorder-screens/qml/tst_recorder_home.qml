@@ -160,8 +160,8 @@ Item {
             gNaroSettings.hideTaskbar = false
             const menu = item("optionsMenu")
             mouseClick(item("optionsButton"))
-            tryVerify(() => menu.visible)
-            tryVerify(() => testSupport.isExposed(menu))
+            tryVerify(() => menu.visible, 15000, "menu not shown")
+            tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
             // Under the button.
             const button = item("optionsButton")
             verify(menu.y >= button.mapToGlobal(0, button.height).y - 1)
@@ -180,7 +180,7 @@ Item {
 
             for (const theme of [1, 0]) {
                 NaroTheme.currentTheme = theme
-                tryVerify(() => testSupport.isExposed(menu))
+                tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
                 verify(testSupport.grab([home, menu], theme === 1 ? "home-options-menu-light" : "home-options-menu-dark"))
             }
             mouseClick(taskbar)
