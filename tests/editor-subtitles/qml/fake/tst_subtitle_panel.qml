@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import VelRecorderUtilsUI 1.0
 import OrvaneEditor 1.0
-import "../shared"
+import "../support"
 
 // The subtitle page against a scripted generator: which page each report leads to, the one
 // failure event per run, cancelling, the settings of a start, the play-head highlight, editing
@@ -15,7 +15,7 @@ Item {
     Component {
         id: hostComponent
         SubtitleHost {
-            panelProperties: ({ languageMenuSources: [Qt.resolvedUrl("../shared/SubtitleLangMenu.qml")] })
+            panelProperties: ({ languageMenuSources: [Qt.resolvedUrl("../support/SubtitleLangMenu.qml")] })
         }
     }
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import OrvaneEditor 1.0
 import velrecorder_core 1.0
-import "../shared"
+import "../support"
 
 // The subtitle page on the real generator: Generate transcribes the project's speech into rows,
 // the project names the subtitle file, the preview shows the subtitle at its time, and an
