@@ -5,6 +5,7 @@
 #include "InfoEvent.h"
 #include "PickingTypes.h"
 #include "ProgramSetup.h"
+#include "../support/QuickItemSearch.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -43,19 +44,7 @@ inline void prepareRecorderGraphics()
     ProgramSetup::dropDepthBuffer();
 }
 
-// Items by objectName, also the delegates of views, which hang in the item tree only.
-inline QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using VelRecTest::findItem;
 
 inline QQuickItem *item(QObject *root, const char *name)
 {

@@ -8,6 +8,8 @@
 #include "NaroSettings.h"
 #include "RecorderProgram.h"
 #include "engine/OrvaneEngine.h"
+#include "../support/QuickItemSearch.h"
+#include "../support/SenderStub.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,18 +51,7 @@ inline QObject *object(const QString &name)
     return root() ? root()->findChild<QObject *>(name) : nullptr;
 }
 
-inline QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using VelRecTest::findItem;
 
 inline QQuickItem *item(QQuickWindow *window, const QString &name)
 {
@@ -134,18 +125,7 @@ inline QString readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Stands in for the outside event-sender program: appends its arguments, one start a line.
-inline QString writeSenderStub(const QString &folder, const QString &logPath)
-{
-    const QString path = QDir(folder).filePath(QStringLiteral("Selvandi"));
-    QFile stub(path);
-    if (!stub.open(QIODevice::WriteOnly))
-        return {};
-    stub.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(logPath).toUtf8());
-    stub.close();
-    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
+using VelRecTest::writeSenderStub;
 
 // Runs `tests` against the recorder started here. The program's folder holds the editor stub,
 // which appends its arguments to the file named by VELREC_STUB_EDITOR_LOG.

@@ -6,6 +6,7 @@
 #include "LogFiles.h"
 #include "NaroSettings.h"
 #include "RecorderProgram.h"
+#include "../support/SenderStub.h"
 #include "engine/OrvaneEngine.h"
 #include "history/HistoryListModel.h"
 #include "TestEditor.h"
@@ -53,18 +54,7 @@ QString todaysLog()
     return readAll(LogFiles::logFilePath(QtDebugMsg, QDate::currentDate()));
 }
 
-// Stands in for the outside event-sender program: appends its arguments to a file.
-QString writeSenderStub(const QString &folder, const QString &logPath)
-{
-    const QString path = QDir(folder).filePath(QStringLiteral("Selvandi"));
-    QFile stub(path);
-    if (!stub.open(QIODevice::WriteOnly))
-        return {};
-    stub.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(logPath).toUtf8());
-    stub.close();
-    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
+using VelRecTest::writeSenderStub;
 } // namespace
 
 class TestRecorderProgram : public QObject
