@@ -102,15 +102,6 @@ Item {
             return found
         }
 
-        // Undo steps and the panel hold timeline elements and pages; both go before the scene.
-        function cleanupTestCase() {
-            UndoManager.clear()
-            panel.typeTabSelIndex = 0
-            panel.trackModelItem = null
-            harness.closePanel()
-            tryCompare(harness, "panel", null)
-        }
-
         function initTestCase() {
             verify(projectOpenSuccess, "the generated project opened")
             verify(panel)
