@@ -89,6 +89,18 @@ Item {
             mouseClick(item, item.width / 2, item.height / 2)
         }
 
+        // The editor's delete button, once the page's layout pass has put it at the foot of the
+        // visible column (before it, the button lies below the window).
+        function deleteButton() {
+            const button = inEditor("deleteElementButton")
+            const view = find("settingContentView")
+            tryVerify(function() {
+                const bottom = button.mapToItem(view, 0, button.height).y
+                return bottom <= view.height && bottom > view.height - 60
+            }, 5000, "the delete button at the foot of the visible column")
+            return button
+        }
+
         function dragSlider(slider, dx) {
             const x = slider.handle.x + slider.handle.width / 2, y = slider.height / 2
             mousePress(slider, x, y)
@@ -193,7 +205,7 @@ Item {
             panel.typeTabSelIndex = 1
             openElement("zoom", 1)
             compare(panel.typeTabSelIndex, 7)
-            const button = inEditor("deleteElementButton")
+            const button = deleteButton()
             verify(button.enabled)
             clickItem(button)
             compare(find("zoomTrack").trackRepeater.count, 1)
@@ -212,7 +224,7 @@ Item {
             compare(zoom.zooms, 3.5)
             clickItem(inEditor("zoomResetButton"))
             compare(zoom.zooms, 2)
-            clickItem(inEditor("deleteElementButton"))
+            clickItem(deleteButton())
             compare(find("zoomTrack").trackRepeater.count, 1)
             verify(UndoManager.undo())
             compare(find("zoomTrack").trackRepeater.count, 2)
