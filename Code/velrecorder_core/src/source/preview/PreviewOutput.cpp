@@ -218,7 +218,9 @@ QSGNode *PreviewOutput::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         return nullptr;
     }
     if (!node)
-        node = new GLRenderNode(this);
+        node = new GLRenderNode;
+    node->setItemSize(size());
+    node->setDevicePixelRatio(window()->effectiveDevicePixelRatio());
     if (m_hasPending) {
         // The node takes the reference over; the previous picture goes on this thread, where a
         // context of the share group is current.
