@@ -164,6 +164,10 @@ Item {
             const dialog = testSupport.visibleWindowNamed("cameraAccessBlockedDialog")
             verify(dialog)
             tryVerify(() => testSupport.isExposed(dialog))
+            // Here the access is the device file's; no link to a settings page that does not exist.
+            const instructions = HomeTest.find(dialog, "blockedDialogInstructions")
+            verify(instructions.text.indexOf("/dev/video") >= 0, instructions.text)
+            verify(instructions.text.indexOf("<a ") < 0, instructions.text)
             if (data.how === "start") {
                 for (const theme of [1, 0]) {
                     NaroTheme.currentTheme = theme
