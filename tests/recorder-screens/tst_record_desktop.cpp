@@ -6,6 +6,7 @@
 #include "RecorderScreensTest.h"
 
 #include "../engine/TestWindows.h"
+#include "NativeEventFilter.h"
 #include "recording/RecordController.h"
 
 #include <QGuiApplication>
@@ -50,7 +51,8 @@ void say(const char *line)
 
 // The recorder's side: records a region with both options on, says "recording", then ends the
 // recording as told ("stop": the bar's stop; "lowdisk": the disk-space stop) and says "ended",
-// and stays until "quit" (or is killed before).
+// and stays until "quit". Killed before, it ends at once; terminated, it leaves its event loops
+// and ends as the program does on SIGTERM.
 class RecorderSide : public QObject
 {
     Q_OBJECT
@@ -61,6 +63,8 @@ private slots:
     void recordAndEndAsTold()
     {
         QVERIFY(root());
+        // As the program's main() does: SIGTERM ends the event loop, not the process.
+        qApp->installNativeEventFilter(new NativeEventFilter(qApp));
         NaroSettings *settings = NaroSettings::instance();
         settings->setRecordingCountdown(0);
         settings->setHideDesktopIcons(true);
@@ -72,6 +76,8 @@ private slots:
         say("recording");
 
         const QByteArray ending = nextCommand();
+        if (ending.isEmpty())
+            return; // terminated
         if (ending == "stop") {
             evaluate(QStringLiteral("stopRecording()"));
         } else if (ending == "lowdisk") {
@@ -156,12 +162,14 @@ private slots:
         QTRY_VERIFY(!windows.viewable(desktop) && !windows.viewable(panel));
 
         if (ending == QLatin1String("kill") || ending == QLatin1String("terminate")) {
-            if (ending == QLatin1String("kill"))
+            if (ending == QLatin1String("kill")) {
                 recorder.kill();
-            else
+                QVERIFY(recorder.waitForFinished(30000));
+                QCOMPARE(recorder.exitStatus(), QProcess::CrashExit);
+            } else {
                 recorder.terminate();
-            QVERIFY(recorder.waitForFinished(30000));
-            QCOMPARE(recorder.exitStatus(), QProcess::CrashExit);
+                QVERIFY(recorder.waitForFinished(60000));
+            }
         } else {
             recorder.write(ending.toUtf8() + '\n');
             QVERIFY2(waitForLine(recorder, "ended"), "the recording did not end");
