@@ -21,7 +21,10 @@ Window {
     flags: Qt.platform.os === "osx"
            ? (Qt.Dialog | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.NoDropShadowWindowHint)
            : (Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowSystemMenuHint
-              | Qt.WindowMinimizeButtonHint | Qt.WindowMaximizeButtonHint)
+              | Qt.WindowMinimizeButtonHint | Qt.WindowMaximizeButtonHint
+              // It takes no keys; appearing, it must not take the focus from the window in use
+              // (a menu opened meanwhile would close).
+              | (Qt.platform.os === "linux" ? Qt.WindowDoesNotAcceptFocus : 0))
     color: "transparent"
     visible: true
 
