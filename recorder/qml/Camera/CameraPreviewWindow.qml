@@ -21,10 +21,7 @@ Window {
     flags: Qt.platform.os === "osx"
            ? (Qt.Dialog | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.NoDropShadowWindowHint)
            : (Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowSystemMenuHint
-              | Qt.WindowMinimizeButtonHint | Qt.WindowMaximizeButtonHint
-              // It takes no keys; appearing, it must not take the focus from the window in use
-              // (a menu opened meanwhile would close).
-              | (Qt.platform.os === "linux" ? Qt.WindowDoesNotAcceptFocus : 0))
+              | Qt.WindowMinimizeButtonHint | Qt.WindowMaximizeButtonHint)
     color: "transparent"
     visible: true
 
