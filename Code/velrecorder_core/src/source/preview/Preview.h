@@ -86,6 +86,10 @@ public:
     void publishSnapshot();
     std::shared_ptr<const PreviewSnapshot> snapshot() const { return std::atomic_load(&m_snapshot); }
 
+    // The frame period of a `fps` project that playback time `playMs` falls in, counted as the
+    // decoders count frames due.
+    static int64_t frameSlot(int64_t playMs, int64_t fps);
+
     // Counters for tests and statistics.
     int64_t peekDecodes() const { return m_peekDecodes.load(); }
     int64_t peekWakeups() const { return m_peekWakeups.load(); }
@@ -145,6 +149,8 @@ private:
     // Composes `layers` and hands out a shared reference to the result; composer lock held.
     PreviewFrame composeLocked(int64_t decodeMs, int64_t timelineMs, const LayerList &layers, bool motionBlur,
                                bool cameraOnly);
+    // The steady clock, in µs: the clock of posted positions and of the render thread's waits.
+    static int64_t steadyUs();
     // The picture the listener hears now, in playback time.
     int64_t audiblePlayMs() const;
     void refreshProperties(LayerList &layers) const;
