@@ -268,6 +268,7 @@ void Preview::release()
     m_videoWake.notify_all();
     if (m_videoThread.joinable())
         m_videoThread.join();
+    m_lastPlaybackFrameMs.clear();
     {
         std::lock_guard<std::mutex> peek(m_peekLock);
         m_peekStop.store(true);

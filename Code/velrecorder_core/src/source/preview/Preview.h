@@ -97,7 +97,8 @@ public:
     int64_t overrunFrames() const { return m_overrunFrames.load(); }
     // Periods whose wake-up came more than half a period late (the system was busy).
     int64_t lateWakeups() const { return m_lateWakeups.load(); }
-    // Playback ticks without a decoded frame due (the decoder was behind).
+    // Playback ticks without a decoded frame due, or with nothing newer than the last picture
+    // while a decoder is behind.
     int64_t missingFrames() const { return m_missingFrames.load(); }
     const PreviewAudioFeed *audioFeed() const { return m_audioFeed.get(); }
     // Output time the sound was moved on by to meet the clock again (see AudioClockSync).
@@ -196,6 +197,8 @@ private:
     std::thread m_videoThread;
     std::atomic<bool> m_videoStop { false };
     std::condition_variable m_videoWake; // waits with the state lock
+    // The source frame of each layer in the last playback composition (video render thread).
+    QList<int64_t> m_lastPlaybackFrameMs;
 
     // Composer lock: the composer, its compositor, the last composition and the caches.
     mutable std::mutex m_composerLock;

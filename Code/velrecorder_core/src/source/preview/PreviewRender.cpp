@@ -168,6 +168,7 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
         int64_t ms;
     };
     QList<Due> due;
+    bool behind = false;
     for (const DecoderEntry &entry : std::as_const(m_layers)) {
         PlaybackVideoDecoder &decoder = *entry.playback;
         std::lock_guard<std::recursive_mutex> guard(decoder.lock());
@@ -187,6 +188,16 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
             frontMs = nextMs;
         }
         due.append({ &entry, front, frontMs });
+        behind = behind || (decoder.frameAt(1).isEmpty() && !decoder.reachedEnd());
+    }
+    // A decoder is behind and every layer would show the frame composed last: composing it again
+    // would show the same picture twice and take processor time from the decoding.
+    bool unchanged = behind && due.size() == m_lastPlaybackFrameMs.size();
+    for (int i = 0; unchanged && i < due.size(); ++i)
+        unchanged = due.at(i).ms == m_lastPlaybackFrameMs.at(i);
+    if (unchanged) {
+        ++m_missingFrames;
+        return;
     }
 
     ComposerAccess access(m_composerLock, m_composer.get());
@@ -237,6 +248,9 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
     m_lastDecodeMs = decodeMs;
     m_lastTimelineMs = timelineMs;
     m_lastLayers = layers;
+    m_lastPlaybackFrameMs.clear();
+    for (const Due &d : std::as_const(due))
+        m_lastPlaybackFrameMs.append(d.ms);
     const PreviewFrame frame = composeLocked(decodeMs, timelineMs, layers, true, false);
     if (!frame.isNull())
         emit previewFrameReady(frame);
