@@ -193,6 +193,7 @@ void GLRenderNode::uploadBuffer()
     f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     f->glBindTexture(GL_TEXTURE_2D, 0);
+    m_cpuFullRange = nv12 && b.isFullRange();
     m_bufferDirty = false;
     ++s_uploads;
 }
@@ -244,7 +245,7 @@ void GLRenderNode::render(const RenderState *state)
     if (chroma) {
         program->setUniformValue("texY", 0);
         program->setUniformValue("texUV", 1);
-        program->setUniformValue("fullRange", false);
+        program->setUniformValue("fullRange", m_cpuFullRange);
         f->glActiveTexture(GL_TEXTURE1);
         f->glBindTexture(GL_TEXTURE_2D, chroma);
     } else {

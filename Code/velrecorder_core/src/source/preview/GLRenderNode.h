@@ -72,6 +72,7 @@ private:
     GLuint m_cpuChroma = 0;    // NV12 chroma plane
     QSize m_cpuSize;
     bool m_cpuNv12 = false;
+    bool m_cpuFullRange = false;
     bool m_showCpu = false;
 
     static std::atomic<int64_t> s_uploads;
