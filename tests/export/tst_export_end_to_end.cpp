@@ -101,6 +101,26 @@ QList<double> flashFrameTimes(const QString &file, const QString &raw)
     return times;
 }
 
+// The frame number each output frame shows (the fixture's frame code, the screen filling the
+// picture), -1 where it cannot be read.
+QList<int> frameCodes(const QString &file, const QSize &size, const QString &raw)
+{
+    if (!VelRecTest::runFfmpeg({QStringLiteral("-i"), file, QStringLiteral("-vf"),
+                                QStringLiteral("scale=%1:%2").arg(size.width()).arg(size.height()),
+                                QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-f"),
+                                QStringLiteral("rawvideo"), raw}))
+        return {};
+    const QByteArray bytes = readAll(raw);
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3;
+    QList<int> codes;
+    for (qsizetype at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        const QImage frame(reinterpret_cast<const uchar *>(bytes.constData() + at), size.width(), size.height(),
+                           size.width() * 3, QImage::Format_RGB888);
+        codes.append(VelRecTest::frameCodeAt(frame));
+    }
+    return codes;
+}
+
 QVector<float> monoSamples(const QString &file, const QString &raw)
 {
     if (!VelRecTest::runFfmpeg({QStringLiteral("-i"), file, QStringLiteral("-vn"), QStringLiteral("-ac"),
@@ -373,7 +393,8 @@ private slots:
 
     // A half-speed clip followed by a cut: its last output frame shows the latest source frame
     // at or before its source time (983 ms), not the flash frame at the clip's end (1000 ms,
-    // inside the cut). The next clip starts on the flash at 2000 ms, its only one.
+    // inside the cut). The next clip starts on the flash at 2000 ms, its only one. Every output
+    // frame, the ones at both clip ends included, shows the source frame the mapping gives.
     void slowClipEndsBeforeTheCut()
     {
         VelRecTest::ProjectFixtureOptions options;
@@ -385,6 +406,8 @@ private slots:
         options.mouseTrack = false;
         options.noZooms = true;
         options.clips = {{0, 1000, 0.5}, {2000, 3000, 1.0}};
+        options.frameCode = true;
+        options.canvasPadding = 0;
         const VelRecTest::GeneratedProject project =
             VelRecTest::generateProject(m_dir.filePath(QStringLiteral("half")), options);
         QVERIFY2(project.ok, qPrintable(project.error));
@@ -393,6 +416,15 @@ private slots:
         const QList<double> flashes = flashFrameTimes(file, m_dir.filePath(QStringLiteral("half.raw")));
         QCOMPARE(flashes.size(), 1);
         QCOMPARE(qRound(flashes.first()), 2000);
+
+        // Output frame i is at i / 30 s: source frame i / 2 in the slow clip (0..59), then frame i
+        // from 2000 ms on (60..89). Frames 30..59 of the source lie in the cut.
+        const QList<int> codes = frameCodes(file, options.screenSize, m_dir.filePath(QStringLiteral("half.rgb")));
+        QCOMPARE(codes.size(), 90);
+        QList<int> expected;
+        for (int i = 0; i < 90; ++i)
+            expected.append(i < 60 ? i / 2 : i);
+        QCOMPARE(codes, expected);
     }
 
     // Without the GPU compositor: the same length, the same cut and speed mapping, and the

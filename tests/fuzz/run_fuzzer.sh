@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Runs a libFuzzer program for a few seconds from its seed corpus; new inputs go to a folder of
-# the test's own, crash inputs to ARTIFACTS (kept for a reproducer in crashes/).
-#   run_fuzzer.sh PROGRAM SECONDS SEEDS ARTIFACTS
+# Runs a libFuzzer program for a few seconds from its seed corpus and kept crash inputs; the
+# inputs it finds go to a folder of its own, removed afterwards, and crash inputs to ARTIFACTS
+# (copy one into crashes/<name>/ to keep it as a reproducer). Any sanitizer report, crash or
+# broken invariant ends the run with a non-zero exit code.
+#   run_fuzzer.sh PROGRAM SECONDS ARTIFACTS INPUT_FOLDER...
 set -euo pipefail
-program="$1" seconds="$2" seeds="$3" artifacts="$4"
-work="${TMPDIR:-/tmp}/fuzz-corpus"
-mkdir -p "$work" "$artifacts"
-exec "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$work" "$seeds"
+program="$1" seconds="$2" artifacts="$3"
+shift 3
+work="$(mktemp -d "${TMPDIR:-/tmp}/fuzz-corpus.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$artifacts"
+"$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$work" "$@"
