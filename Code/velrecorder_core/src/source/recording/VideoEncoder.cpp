@@ -45,14 +45,16 @@ AVPixelFormat sourcePixelFormat(FrameData::TextureFormat format)
     }
 }
 
+// About two seconds of 1080p frames: enough for a burst of load, while an encoder that stays
+// too slow drops frames early rather than keeping stop() draining for long.
 qint64 defaultQueueByteLimit()
 {
-    constexpr qint64 kMostBytes = qint64(1) << 30;
+    constexpr qint64 kMostBytes = qint64(512) << 20;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
         return kMostBytes / 4;
-    return qMin(kMostBytes, qint64(pages) * pageSize / 8);
+    return qMin(kMostBytes, qint64(pages) * pageSize / 16);
 }
 
 void copyPixels(const FrameBuffer &from, FrameBuffer *to)

@@ -56,8 +56,8 @@ public:
     // Encodes what is queued and closes the file. With `holdUntilMs`, a still picture at the end
     // (no frame came since) is repeated so that the video lasts until that time.
     void stop(qint64 holdUntilMs = -1);
-    // Bytes of copied frames the queue may hold; set before start(). By default an eighth of the
-    // machine's memory, at most 1 GiB.
+    // Bytes of copied frames the queue may hold; set before start(). By default a sixteenth of
+    // the machine's memory, at most 512 MiB.
     void setQueueByteLimit(qint64 bytes) { m_queueByteLimit = bytes; }
     qint64 queueByteLimit() const { return m_queueByteLimit; }
 
