@@ -157,8 +157,9 @@ void TestVideoEncoder::stalledEncoderCopiesFramesAndStopDrains()
     const qint64 frameBytes = qint64(TestFrames::acquire(*pool, size)->byteSize());
     encoder.setQueueByteLimit(5 * frameBytes);
     QVERIFY(encoder.start());
+    // As a capture does: without a free buffer the frame is not taken.
     auto push = [&](int index) {
-        auto buffer = TestFrames::acquire(*pool, size);
+        auto buffer = pool->acquire(FrameData::TextureFormat_BGRA8, size);
         if (!buffer)
             return false;
         TestFrames::paint(buffer.get(), index);
@@ -177,24 +178,26 @@ void TestVideoEncoder::stalledEncoderCopiesFramesAndStopDrains()
         QCOMPARE(pool->available(), VideoEncoder::kFramesHeldByReference + 1 - qMin(i, VideoEncoder::kFramesHeldByReference));
     }
     QCOMPARE(encoder.framesCopied(), 5);
-    QCOMPARE(encoder.framesDropped(), 0);
-    // Past the byte limit new frames are dropped, with one warning for the run of them.
-    QTest::ignoreMessage(QtWarningMsg, "编码队列满，丢帧");
+    // Past the byte limit a frame waits by reference again (one warning): the producer's last
+    // buffer stays out, and only the producer, without buffers, loses the next frame.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("编码队列已满")));
     QVERIFY(push(9));
-    QVERIFY(push(10));
-    QCOMPARE(encoder.framesDropped(), 2);
-    QCOMPARE(encoder.longestQueue(), 8);
+    QCOMPARE(pool->available(), 0);
+    QVERIFY(!push(10));
+    QCOMPARE(encoder.framesCopied(), 5);
+    QCOMPARE(encoder.longestQueue(), 9);
 
     // stop() right after the thread is let go still encodes every queued frame, the copies
     // with the pixels they were given.
     letGo.dismiss();
     release.release();
     encoder.stop();
+    QCOMPARE(encoder.framesDropped(), 0);
     QList<qint64> expected;
-    for (int i = 0; i <= 8; ++i)
+    for (int i = 0; i <= 9; ++i)
         expected << i * 33;
     QCOMPARE(log.snapshot(), expected);
-    QCOMPARE(MediaProbe::decodedVideoFrames(path), 9);
+    QCOMPARE(MediaProbe::decodedVideoFrames(path), 10);
     QCOMPARE(pool->available(), VideoEncoder::kFramesHeldByReference + 2);
     for (const int index : {2, 7}) {
         const QByteArray yuv = MediaProbe::decodeVideoFrame(path, index);

@@ -269,7 +269,7 @@ bool VideoEncoder::start()
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
         m_lastQueuedMs = -1;
-        m_dropping = false;
+        m_queueFull = false;
         // Buffers come back to it as soon as they are converted, so it holds at most the limit.
         m_copies = FrameBufferPool::create(1 << 20);
     }
@@ -348,24 +348,26 @@ void VideoEncoder::enqueue(VideoFrame frame)
             held += queued.buffer && !queued.ownCopy ? 1 : 0;
         // The producer's pool is small: past a few frames the encoder keeps copies, so that a
         // slow stretch of encoding does not leave the capture without buffers.
+        // Past the byte limit frames wait by reference again, and the producer's pool is the
+        // limit: a producer without buffers drops its frames, a producer that waits for them
+        // is held back.
+        std::shared_ptr<FrameBuffer> copy;
         if (held >= kFramesHeldByReference) {
             const qint64 bytes = qint64(frame.buffer->byteSize());
-            std::shared_ptr<FrameBuffer> copy = m_queuedCopyBytes + bytes <= m_queueByteLimit
-                ? m_copies->acquire(frame.buffer->format(), frame.buffer->size())
-                : nullptr;
-            if (!copy) {
-                ++m_framesDropped;
-                if (!std::exchange(m_dropping, true))
-                    qWarning() << "编码队列满，丢帧";
-                return;
+            if (m_queuedCopyBytes + bytes <= m_queueByteLimit)
+                copy = m_copies->acquire(frame.buffer->format(), frame.buffer->size());
+            if (copy) {
+                copyPixels(*frame.buffer, copy.get());
+                frame.buffer = std::move(copy);
+                frame.ownCopy = true;
+                m_queuedCopyBytes += bytes;
+                ++m_framesCopied;
+                m_queueFull = false;
+            } else if (!std::exchange(m_queueFull, true)) {
+                qWarning().noquote() << "[Encoder] 编码队列已满" << m_queuedCopyBytes / (1024 * 1024)
+                                     << "MB，帧改为占用采集缓冲" << m_config.source;
             }
-            copyPixels(*frame.buffer, copy.get());
-            frame.buffer = std::move(copy);
-            frame.ownCopy = true;
-            m_queuedCopyBytes += bytes;
-            ++m_framesCopied;
         }
-        m_dropping = false;
         m_lastQueuedMs = frame.timestampMs;
         m_frameQueue.append(std::move(frame));
         if (m_frameQueue.size() > m_longestQueue.load())

@@ -30,7 +30,7 @@ struct AVPacket;
 // converted to BT.709 limited range and encoded on the encoder's own thread. The first few wait
 // by reference to the producer's pooled buffers; behind them frames are copied into the
 // encoder's own memory, so that a producer with a small pool keeps capturing through a burst of
-// load; only past the byte limit are new frames dropped. GL frames are converted to NV12 on the
+// load; past the byte limit they wait by reference again, until the producer's pool runs dry. GL frames are converted to NV12 on the
 // GPU first (on the pushing thread) and only NV12 is read back; where that cannot be done their
 // pixels are read back as they are and converted on the CPU. The file is fragmented while
 // recording and finalised by stop(), which encodes every frame still queued first.
@@ -68,7 +68,7 @@ public:
     qint64 framesEncoded() const { return m_framesEncoded.load(); }
     // GL frames are converted to NV12 on the GPU (set by the first GL frame; pushing thread only).
     bool isGpuAssisted() const { return m_gpuAssisted; }
-    // Frames lost to a full queue or a failed conversion since start().
+    // Frames lost to a failed conversion or an abandoned queue since start().
     qint64 framesDropped() const { return m_framesDropped.load(); }
     // Frames copied into the encoder's own memory since start(), and the longest the queue was.
     qint64 framesCopied() const { return m_framesCopied.load(); }
@@ -121,7 +121,7 @@ private:
     std::shared_ptr<FrameBufferPool> m_copies;  // the encoder's own frames; guarded by m_queueMutex
     qint64 m_queuedCopyBytes = 0;               // guarded by m_queueMutex
     qint64 m_lastQueuedMs = -1;                 // guarded by m_queueMutex
-    bool m_dropping = false;                    // guarded by m_queueMutex
+    bool m_queueFull = false;                   // guarded by m_queueMutex
     qint64 m_queueByteLimit;
     std::mutex m_queueMutex;
     std::condition_variable m_queueCondition;
