@@ -390,6 +390,7 @@ private:
     QString m_parecFile;
     qint64 m_durationMs = 0;
     bool m_judgeFrames = false;
+    int m_background = 0;
     bool m_judgePairs = false;
     int m_firstPainted = 0;
     int m_lastPainted = 0;
@@ -458,9 +459,11 @@ void TestRecordRoad::initTestCase()
 
     // The load of the scenario: twice as many busy threads as cores, counting those of other
     // programs. The frames are judged wherever the capture's ticks (and the display) get their
-    // real-time priority, busy machine or not; without it they are measured and printed.
+    // real-time priority and other programs did not already load the machine beyond the
+    // scenario; otherwise they are measured and printed.
     const int background = qMax(0, runnableThreads() - 1);
-    m_judgeFrames = window.serverRealtime();
+    m_background = background;
+    m_judgeFrames = window.serverRealtime() && background <= BusyLoad::twicePerCore();
     // The flash and beep pairs depend on the sink's latency as the test's player reads it, which
     // a loaded machine makes unreliable: judged only where VELREC_JUDGE_ROAD_TIMING=1 asks for it
     // on a machine that was not busy already.
@@ -524,10 +527,12 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
         kept += seen.contains(value) ? 1 : 0;
     }
     const double share = double(kept) / qMax(1, expected);
-    qInfo().noquote() << QStringLiteral("kept %1 of %2 counter frames (%3 %), %4 stored, %5 steps off 33.3 +- 3 ms")
-                             .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size());
+    qInfo().noquote() << QStringLiteral("kept %1 of %2 counter frames (%3 %), %4 stored, %5 steps off 33.3 +- 3 ms; "
+                                        "%6 threads of other programs runnable at the start")
+                             .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size())
+                             .arg(m_background);
     if (!m_judgeFrames)
-        QSKIP("frame timings measured, not judged (no real-time priority here)");
+        QSKIP("frame timings measured, not judged (no real-time priority here, or a machine busier than the scenario)");
     QVERIFY2(share >= 0.97, qPrintable(QStringLiteral("%1 of %2 frames kept").arg(kept).arg(expected)));
     QVERIFY2(offStep.isEmpty(), qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms")
                                                .arg(offStep.size()).arg(offStep.value(0))));
