@@ -46,7 +46,7 @@ AVPixelFormat sourcePixelFormat(FrameData::TextureFormat format)
 }
 
 // About two seconds of 1080p frames: enough for a burst of load, while an encoder that stays
-// too slow drops frames early rather than keeping stop() draining for long.
+// too slow does not keep stop() draining for long.
 qint64 defaultQueueByteLimit()
 {
     constexpr qint64 kMostBytes = qint64(512) << 20;
@@ -347,10 +347,9 @@ void VideoEncoder::enqueue(VideoFrame frame)
         for (const VideoFrame &queued : std::as_const(m_frameQueue))
             held += queued.buffer && !queued.ownCopy ? 1 : 0;
         // The producer's pool is small: past a few frames the encoder keeps copies, so that a
-        // slow stretch of encoding does not leave the capture without buffers.
-        // Past the byte limit frames wait by reference again, and the producer's pool is the
-        // limit: a producer without buffers drops its frames, a producer that waits for them
-        // is held back.
+        // slow stretch of encoding does not leave the capture without buffers. Past the byte
+        // limit frames wait by reference again and the producer's pool is the limit: a capture
+        // without buffers drops its frames, a producer that waits for them is held back.
         std::shared_ptr<FrameBuffer> copy;
         if (held >= kFramesHeldByReference) {
             const qint64 bytes = qint64(frame.buffer->byteSize());
