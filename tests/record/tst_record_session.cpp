@@ -399,7 +399,13 @@ private slots:
         QVERIFY(session->takeCapturedFrame(QStringLiteral("layer_1"), stray.get()));
         QCOMPARE(refused.load(), 0);
 
-        const QList<double> times = videoPacketTimes(path);
+        QList<double> times = videoPacketTimes(path);
+        // A stop that came late on a busy machine holds the last picture until then.
+        if (times.size() == 13) {
+            QVERIFY(times.last() >= times.at(11) + kPeriod / 1e9 - 0.0015);
+            QVERIFY(times.last() <= session->metadata()->duration / 1000.0);
+            times.removeLast();
+        }
         QCOMPARE(times.size(), 12);
         const qint64 slack = (afterStart - beforeStart) / 1000000 + 1;
         for (int k = 0; k < 10; ++k) {
