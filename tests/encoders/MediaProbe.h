@@ -41,6 +41,20 @@ inline QList<qint64> packetPts(const QString &path)
     return list;
 }
 
+// End time in seconds of the first stream of `type` ("v" or "a"): the latest packet end.
+inline double streamEnd(const QString &path, const QString &type)
+{
+    const QJsonArray packets = probe(path, type, QStringLiteral("packet=pts_time,duration_time"))
+                                   .value(QStringLiteral("packets")).toArray();
+    double end = -1;
+    for (const QJsonValue &packet : packets) {
+        const QJsonObject p = packet.toObject();
+        end = qMax(end, p.value(QStringLiteral("pts_time")).toString().toDouble()
+                            + p.value(QStringLiteral("duration_time")).toString().toDouble());
+    }
+    return end;
+}
+
 // Frame `index` of the first video stream as raw yuv420p, without any conversion.
 inline QByteArray decodeVideoFrame(const QString &path, int index)
 {

@@ -1,9 +1,11 @@
-// The software path of the recording video encoder end to end: frames by reference through the
-// bounded queue, the pts rule, BT.709 limited range, fragmented MP4, drain at stop.
+// The software path of the recording video encoder end to end: frames by reference and then as
+// copies through the queue, the pts rule, BT.709 limited range, fragmented MP4, drain at stop and
+// the still picture held until it.
 #include "MediaProbe.h"
 #include "TestFrames.h"
 #include "recording/VideoEncoder.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,6 +34,17 @@ struct EncodedLog
     }
 };
 
+// Where the moving white marker of TestFrames::paint begins in a decoded frame (its top row).
+int markerColumn(const QByteArray &yuv, const QSize &size)
+{
+    const auto *row = reinterpret_cast<const uint8_t *>(yuv.constData()) + 8 * size.width();
+    for (int x = 0; x < size.width(); ++x) {
+        if (row[x] > 200 && row[x + 8] > 200)
+            return x;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestVideoEncoder : public QObject
@@ -40,7 +53,9 @@ class TestVideoEncoder : public QObject
 
 private slots:
     void encodesTimestampTableToMp4();
-    void fullQueueDropsOldestAndStopDrains();
+    void stalledEncoderCopiesFramesAndStopDrains();
+    void stillPictureHeldUntilStop_data();
+    void stillPictureHeldUntilStop();
     void lifecycleRefusals();
 };
 
@@ -117,7 +132,7 @@ void TestVideoEncoder::encodesTimestampTableToMp4()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
-void TestVideoEncoder::fullQueueDropsOldestAndStopDrains()
+void TestVideoEncoder::stalledEncoderCopiesFramesAndStopDrains()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("queue.mp4"));
@@ -137,31 +152,107 @@ void TestVideoEncoder::fullQueueDropsOldestAndStopDrains()
     }, Qt::DirectConnection);
 
     QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, size)));
+    // Room for five copies.
+    auto pool = FrameBufferPool::create(VideoEncoder::kFramesHeldByReference + 2);
+    const qint64 frameBytes = qint64(TestFrames::acquire(*pool, size)->byteSize());
+    encoder.setQueueByteLimit(5 * frameBytes);
     QVERIFY(encoder.start());
-    auto pool = FrameBufferPool::create(16);
-    auto push = [&](qint64 t) {
-        auto buffer = TestFrames::acquire(*pool, size);
-        TestFrames::paint(buffer.get(), int(t));
+    // As a capture does: without a free buffer the frame is not taken.
+    auto push = [&](int index) {
+        auto buffer = pool->acquire(FrameData::TextureFormat_BGRA8, size);
+        if (!buffer)
+            return false;
+        TestFrames::paint(buffer.get(), index);
         CpuFrameData frame(std::move(buffer));
-        encoder.pushFrame(&frame, t);
+        encoder.pushFrame(&frame, index * 33);
+        return true;
     };
-    push(0);
+    QVERIFY(push(0));
     QVERIFY(entered.tryAcquire(1, 10000));
-    // Ten wait in the queue; the eleventh pushes out the oldest (stamp 33) with one warning.
-    for (int i = 1; i <= 10; ++i)
-        push(i * 33);
-    QTest::ignoreMessage(QtWarningMsg, "编码队列满，丢帧");
-    push(11 * 33);
-    QCOMPARE(encoder.framesDropped(), 1);
+    // A failed check must not leave the encoder thread waiting.
+    auto letGo = qScopeGuard([&] { release.release(); });
+    // Frame 0 in the encoder and three queued hold four of the producer's buffers; every later
+    // frame is copied, so the producer's last buffer keeps coming back.
+    for (int i = 1; i <= 8; ++i) {
+        QVERIFY2(push(i), qPrintable(QStringLiteral("no buffer for frame %1").arg(i)));
+        QCOMPARE(pool->available(), VideoEncoder::kFramesHeldByReference + 1 - qMin(i, VideoEncoder::kFramesHeldByReference));
+    }
+    QCOMPARE(encoder.framesCopied(), 5);
+    // Past the byte limit a frame waits by reference again (one warning): the producer's last
+    // buffer stays out, and only the producer, without buffers, loses the next frame.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("编码队列已满")));
+    QVERIFY(push(9));
+    QCOMPARE(pool->available(), 0);
+    QVERIFY(!push(10));
+    QCOMPARE(encoder.framesCopied(), 5);
+    QCOMPARE(encoder.longestQueue(), 9);
 
-    // stop() right after the thread is let go still encodes all ten queued frames.
+    // stop() right after the thread is let go still encodes every queued frame, the copies
+    // with the pixels they were given.
+    letGo.dismiss();
     release.release();
     encoder.stop();
-    QList<qint64> expected{0};
-    for (int i = 2; i <= 11; ++i)
+    QCOMPARE(encoder.framesDropped(), 0);
+    QList<qint64> expected;
+    for (int i = 0; i <= 9; ++i)
         expected << i * 33;
     QCOMPARE(log.snapshot(), expected);
-    QCOMPARE(MediaProbe::decodedVideoFrames(path), 11);
+    QCOMPARE(MediaProbe::decodedVideoFrames(path), 10);
+    QCOMPARE(pool->available(), VideoEncoder::kFramesHeldByReference + 2);
+    for (const int index : {2, 7}) {
+        const QByteArray yuv = MediaProbe::decodeVideoFrame(path, index);
+        QCOMPARE(markerColumn(yuv, size), index * 8);
+        const QString mismatch = TestFrames::patchMismatch(yuv, size, 3);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+}
+
+// A still picture at the end (no frame since) lasts until the time stop() is given, on the
+// frames' grid and never past it.
+void TestVideoEncoder::stillPictureHeldUntilStop_data()
+{
+    QTest::addColumn<QList<qint64>>("stamps");
+    QTest::addColumn<qint64>("holdUntil");
+    QTest::addColumn<QList<qint64>>("expectedMs");
+    QTest::newRow("still for most of a second") << QList<qint64>{0, 33, 67} << qint64(1000)
+                                                << QList<qint64>{0, 33, 67, 934};
+    QTest::newRow("frames up to the end") << QList<qint64>{0, 33, 67} << qint64(110) << QList<qint64>{0, 33, 67};
+    QTest::newRow("two periods after the last") << QList<qint64>{0, 33} << qint64(100) << QList<qint64>{0, 33, 66};
+    QTest::newRow("no frame at all") << QList<qint64>{} << qint64(1000) << QList<qint64>{};
+}
+
+void TestVideoEncoder::stillPictureHeldUntilStop()
+{
+    QFETCH(QList<qint64>, stamps);
+    QFETCH(qint64, holdUntil);
+    QFETCH(QList<qint64>, expectedMs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("still.mp4"));
+    const QSize size(320, 240);
+    VideoEncoder encoder;
+    QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, size)));
+    QVERIFY(encoder.start());
+    auto pool = FrameBufferPool::create(4);
+    for (int i = 0; i < stamps.size(); ++i) {
+        auto buffer = TestFrames::acquire(*pool, size);
+        TestFrames::paint(buffer.get(), i);
+        CpuFrameData frame(std::move(buffer));
+        encoder.pushFrame(&frame, stamps.at(i));
+    }
+    encoder.stop(holdUntil);
+
+    QList<qint64> expectedPts;
+    for (const qint64 ms : std::as_const(expectedMs))
+        expectedPts << ms * 90;
+    QCOMPARE(MediaProbe::packetPts(path), expectedPts);
+    if (stamps.isEmpty())
+        return;
+    // The repeat shows the last picture, and the video ends within a period of the stop.
+    const QByteArray last = MediaProbe::decodeVideoFrame(path, int(expectedMs.size()) - 1);
+    QCOMPARE(markerColumn(last, size), int(stamps.size() - 1) * 8);
+    const double end = MediaProbe::streamEnd(path, QStringLiteral("v"));
+    QVERIFY2(end <= holdUntil / 1000.0 + 0.001 && end >= holdUntil / 1000.0 - 0.067,
+             qPrintable(QStringLiteral("video ends at %1 s").arg(end)));
 }
 
 void TestVideoEncoder::lifecycleRefusals()

@@ -53,19 +53,7 @@ inline bool waitForClock(const std::function<qint64()> &clock, qint64 ms, int ti
     return true;
 }
 
-// End time in seconds of the first stream of `type` ("v" or "a"): the latest packet end.
-inline double streamEnd(const QString &path, const QString &type)
-{
-    const QJsonArray packets = MediaProbe::probe(path, type, QStringLiteral("packet=pts_time,duration_time"))
-                                   .value(QStringLiteral("packets")).toArray();
-    double end = -1;
-    for (const QJsonValue &packet : packets) {
-        const QJsonObject p = packet.toObject();
-        end = qMax(end, p.value(QStringLiteral("pts_time")).toString().toDouble()
-                            + p.value(QStringLiteral("duration_time")).toString().toDouble());
-    }
-    return end;
-}
+using MediaProbe::streamEnd;
 
 // Presentation times in seconds of the video packets, in order of time.
 inline QList<double> videoPacketTimes(const QString &path)

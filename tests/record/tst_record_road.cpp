@@ -16,6 +16,7 @@
 #include "project/RecordMetadata.h"
 #include "recording/RecordController.h"
 #include "recording/ZoomEventTracker.h"
+#include "screen/X11ScreenCapture.h"
 
 #include <QJSEngine>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <pthread.h>
 #include <pulse/simple.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -89,6 +91,15 @@ public:
         xcb_create_gc(m_c, m_white, m_window, XCB_GC_FOREGROUND, &screen->white_pixel);
         xcb_map_window(m_c, m_window);
         sync();
+        // The private X server shows the animation, so it is part of the source that must come
+        // on time: it gets the same priority as the test's own threads where the system allows.
+        ucred server{};
+        socklen_t length = sizeof(server);
+        if (getsockopt(xcb_get_file_descriptor(m_c), SOL_SOCKET, SO_PEERCRED, &server, &length) == 0 && server.pid > 0) {
+            sched_param param{};
+            param.sched_priority = 1;
+            m_serverRealtime = sched_setscheduler(server.pid, SCHED_FIFO, &param) == 0;
+        }
     }
     ~CounterWindow()
     {
@@ -96,11 +107,18 @@ public:
         xcb_disconnect(m_c);
     }
     bool ready() const { return m_window != 0 && !xcb_connection_has_error(m_c); }
+    // The system granted real-time priority, to the display as to the capture's ticks.
+    bool serverRealtime() const { return m_serverRealtime; }
 
     // Paints counter 0, 1, 2 ... at 30 Hz, half a period after the ticks of a capture whose grid
     // began at `gridNs`, so that every value is read in the middle of its life.
     void start(qint64 gridNs)
     {
+        m_ticks.stop();
+        // The painter's own ticks come one period after its start: that is half a period after
+        // a capture tick.
+        const qint64 middle = gridNs + kPeriodNs / 2;
+        sleepUntil(middle + ((TickThread::nowNs() - middle) / kPeriodNs + 1) * kPeriodNs);
         m_ticks.start(kPeriodNs, [this, gridNs](qint64 now) {
             thread_local const bool realtime = (preferRealtime(), true);
             Q_UNUSED(realtime)
@@ -156,6 +174,7 @@ private:
     xcb_gcontext_t m_black = 0;
     xcb_gcontext_t m_white = 0;
     xcb_pixmap_t m_counter = 0;
+    bool m_serverRealtime = false;
     TickThread m_ticks;
     std::atomic<int> m_painted{-1};
     mutable std::mutex m_mutex;
@@ -370,7 +389,9 @@ private:
     QString m_audio;
     QString m_parecFile;
     qint64 m_durationMs = 0;
-    bool m_overloaded = false;
+    bool m_judgeFrames = false;
+    int m_background = 0;
+    bool m_judgePairs = false;
     int m_firstPainted = 0;
     int m_lastPainted = 0;
     QList<int> m_paintedValues;
@@ -397,10 +418,23 @@ void TestRecordRoad::initTestCase()
     RecordController controller;
     wireRecordController(controller, layers, tracker, history, &audio, m_folder.filePath(QStringLiteral("out")));
 
-    // The capture's ticks keep a grid from its start; the counter is painted between them.
-    const qint64 captureStart = TickThread::nowNs();
+    // The capture's ticks keep a grid from the start of its thread, which only its frames tell:
+    // the counter is painted half a period after them once the first frame has come.
+    std::atomic<qint64> firstCaptureNs{0};
+    layers.setScreenCaptureFactory([&firstCaptureNs](QObject *owner) -> ScreenCapture * {
+        auto *capture = new X11ScreenCapture(owner);
+        QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&firstCaptureNs](FrameData *frame) {
+            if (frame && frame->captureTimeNs() > 0 && firstCaptureNs.load() == 0)
+                firstCaptureNs = frame->captureTimeNs();
+        }, Qt::DirectConnection);
+        return capture;
+    });
     QVERIFY(layers.addScreenRegionLayer(0, m_strip.x(), m_strip.y(), m_strip.width(), m_strip.height(), QString(),
                                         QString(), QJSValue(), QJSValue()));
+    // Until then the counter moves at any phase, so that the screen changes and frames come.
+    window.start(TickThread::nowNs());
+    QTRY_VERIFY(firstCaptureNs.load() > 0);
+    const qint64 captureStart = firstCaptureNs.load();
     window.start(captureStart);
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
 
@@ -424,13 +458,17 @@ void TestRecordRoad::initTestCase()
     QVERIFY(parec.waitForStarted());
 
     // The load of the scenario: twice as many busy threads as cores, counting those of other
-    // programs. On a machine that was already busy (more than a thread per core over the last
-    // minute) the frame and pair timings are measured and printed, not judged.
+    // programs. The frames are judged wherever the capture's ticks (and the display) get their
+    // real-time priority and other programs did not already load the machine beyond the
+    // scenario; otherwise they are measured and printed.
     const int background = qMax(0, runnableThreads() - 1);
-    // The frame and pair timings are not yet met on a shared, busy machine; they are judged only
-    // where VELREC_JUDGE_ROAD_TIMING=1 asks for it on a machine that was not busy already.
-    m_overloaded = !qEnvironmentVariableIntValue("VELREC_JUDGE_ROAD_TIMING") || background > BusyLoad::twicePerCore()
-        || oneMinuteLoad() > QThread::idealThreadCount();
+    m_background = background;
+    m_judgeFrames = window.serverRealtime() && background <= BusyLoad::twicePerCore();
+    // The flash and beep pairs depend on the sink's latency as the test's player reads it, which
+    // a loaded machine makes unreliable: judged only where VELREC_JUDGE_ROAD_TIMING=1 asks for it
+    // on a machine that was not busy already.
+    m_judgePairs = qEnvironmentVariableIntValue("VELREC_JUDGE_ROAD_TIMING") && background <= BusyLoad::twicePerCore()
+        && oneMinuteLoad() <= QThread::idealThreadCount();
     BusyLoad load(qMax(0, BusyLoad::twicePerCore() - background));
     QVERIFY(controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
     m_firstPainted = window.painted();
@@ -489,10 +527,12 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
         kept += seen.contains(value) ? 1 : 0;
     }
     const double share = double(kept) / qMax(1, expected);
-    qInfo().noquote() << QStringLiteral("kept %1 of %2 counter frames (%3 %), %4 stored, %5 steps off 33.3 +- 3 ms")
-                             .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size());
-    if (m_overloaded)
-        QSKIP("timings measured, not judged (VELREC_JUDGE_ROAD_TIMING unset or a busy machine)");
+    qInfo().noquote() << QStringLiteral("kept %1 of %2 counter frames (%3 %), %4 stored, %5 steps off 33.3 +- 3 ms; "
+                                        "%6 threads of other programs runnable at the start")
+                             .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size())
+                             .arg(m_background);
+    if (!m_judgeFrames)
+        QSKIP("frame timings measured, not judged (no real-time priority here, or a machine busier than the scenario)");
     QVERIFY2(share >= 0.97, qPrintable(QStringLiteral("%1 of %2 frames kept").arg(kept).arg(expected)));
     QVERIFY2(offStep.isEmpty(), qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms")
                                                .arg(offStep.size()).arg(offStep.value(0))));
@@ -556,8 +596,8 @@ void TestRecordRoad::flashesAndBeepsInStep()
         worst = qMax(worst, std::fabs(offset * 1000.0));
     }
     qInfo().noquote() << "beep - flash (ms):" << offsets.join(QStringLiteral(", "));
-    if (m_overloaded)
-        QSKIP("timings measured, not judged (VELREC_JUDGE_ROAD_TIMING unset or a busy machine)");
+    if (!m_judgePairs)
+        QSKIP("pair timings measured, not judged (VELREC_JUDGE_ROAD_TIMING unset or a busy machine)");
     QVERIFY2(beeps.size() >= 10, qPrintable(QString::number(beeps.size())));
     QCOMPARE(flashes.size(), beeps.size());
     QVERIFY2(worst <= 33.0, qPrintable(offsets.join(QStringLiteral(", "))));

@@ -1,6 +1,6 @@
 // RecordSession with real encoders: folder and naming, rate limit, lazy and resized layer
 // encoders, paths of failed encoders, pause accounting, frames stored at their capture times and
-// the completion signal.
+// the completion signal, a still screen's picture held until the stop.
 #include "RecordTestSupport.h"
 
 #include "layers/LayerListModel.h"
@@ -399,7 +399,13 @@ private slots:
         QVERIFY(session->takeCapturedFrame(QStringLiteral("layer_1"), stray.get()));
         QCOMPARE(refused.load(), 0);
 
-        const QList<double> times = videoPacketTimes(path);
+        QList<double> times = videoPacketTimes(path);
+        // A stop that came late on a busy machine holds the last picture until then.
+        if (times.size() == 13) {
+            QVERIFY(times.last() >= times.at(11) + kPeriod / 1e9 - 0.0015);
+            QVERIFY(times.last() <= session->metadata()->duration / 1000.0);
+            times.removeLast();
+        }
         QCOMPARE(times.size(), 12);
         const qint64 slack = (afterStart - beforeStart) / 1000000 + 1;
         for (int k = 0; k < 10; ++k) {
@@ -412,6 +418,26 @@ private slots:
         QVERIFY2(std::fabs(times.at(10) - (beforePause + kPeriod / 1e9)) <= slack / 1000.0 + 0.005,
                  qPrintable(QStringLiteral("%1 s after the resume, paused at %2 s").arg(times.at(10)).arg(beforePause)));
         QVERIFY(std::fabs(times.at(11) - times.at(10) - kPeriod / 1e9) <= 0.0015);
+    }
+
+    // A screen that stops changing sends no frames: its last picture still lasts until the stop.
+    void stillScreenLastsUntilStop()
+    {
+        addLayer(QStringLiteral("layer_1"), LayerInfo::LayerType_Screen, QSize(320, 240));
+        auto session = newSession();
+        QVERIFY(session->start());
+        const QString path = session->metadata()->layerVideoPaths.value(QStringLiteral("layer_1"));
+        std::unique_ptr<CpuFrameData> frame(makeFrame(*m_pool, QSize(320, 240), 3));
+        frame->setCaptureTimeNs(TickThread::nowNs());
+        QVERIFY(session->takeCapturedFrame(QStringLiteral("layer_1"), frame.get()));
+        QVERIFY(waitForClock([&] { return session->currentTimestamp(); }, 700));
+        session->stop();
+
+        const double recorded = session->metadata()->duration / 1000.0;
+        const double end = streamEnd(path, QStringLiteral("v"));
+        QVERIFY2(end <= recorded + 0.001 && end >= recorded - 1.0 / 30 - 0.001,
+                 qPrintable(QStringLiteral("video ends at %1 s of %2 s").arg(end).arg(recorded)));
+        QCOMPARE(MediaProbe::decodedVideoFrames(path), 2);
     }
 
     void sessionFinishedOnce_data()

@@ -1,11 +1,14 @@
-// The capture ticks: their grid of exact periods, late ticks, and ticks that go on while the
-// thread that started them is blocked.
+// The capture ticks: their grid of exact periods, late ticks, ticks that go on while the thread
+// that started them is blocked, and the real-time priority they ask for.
 #include "platform/linux/TickThread.h"
 
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+
+#include <pthread.h>
+#include <sched.h>
 
 class TestTickThread : public QObject
 {
@@ -61,6 +64,40 @@ private slots:
         QVERIFY2(during >= 15, qPrintable(QString::number(during)));
         QVERIFY(during <= 31);
         QVERIFY(!backwards.load());
+    }
+
+    // The ticks run at the real-time priority only where it was asked for, and isRealtime()
+    // says whether the system granted it (it does for a privileged process, not for others).
+    void realtimeOnlyWhereAsked_data()
+    {
+        QTest::addColumn<bool>("preferred");
+        QTest::newRow("asked") << true;
+        QTest::newRow("not asked") << false;
+    }
+
+    void realtimeOnlyWhereAsked()
+    {
+        QFETCH(bool, preferred);
+        std::atomic<int> policy{-1};
+        TickThread thread;
+        thread.setRealtimePreferred(preferred);
+        thread.start(5000000, [&](qint64) {
+            sched_param param{};
+            int seen = -1;
+            if (pthread_getschedparam(pthread_self(), &seen, &param) == 0)
+                policy = seen;
+        });
+        QTRY_VERIFY(policy.load() != -1);
+        const bool realtime = thread.isRealtime();
+        thread.stop();
+        QCOMPARE(policy.load() == SCHED_FIFO, realtime);
+        if (!preferred)
+            QVERIFY(!realtime);
+        // The thread that started the ticks keeps its own priority.
+        int own = -1;
+        sched_param param{};
+        QCOMPARE(pthread_getschedparam(pthread_self(), &own, &param), 0);
+        QCOMPARE(own, SCHED_OTHER);
     }
 };
 

@@ -552,8 +552,11 @@ void RecordSession::pushLocked(const QString &layerId, LayerEncoderInfo *info, F
         const qint64 now = m_paused ? m_pauseStartNs : TickThread::nowNs();
         t = (now - m_recordStartNs - m_pausedTotalNs) / 1000000;
     }
-    if (!info->rateLimiter.accept(t))
+    ++info->framesTaken;
+    if (!info->rateLimiter.accept(t)) {
+        ++info->framesThinned;
         return;
+    }
     // Two frames in one millisecond still get distinct, increasing times.
     if (info->lastTimestamp >= 0 && t <= info->lastTimestamp)
         t = info->lastTimestamp + 1;
@@ -803,8 +806,14 @@ void RecordSession::stop()
     }
 
     for (auto it = m_layerEncoders.cbegin(); it != m_layerEncoders.cend(); ++it) {
-        if (it.value()->encoder)
-            it.value()->encoder->stop();
+        const LayerEncoderInfo *info = it.value();
+        if (!info->encoder)
+            continue;
+        // A still screen sends no frames; its last picture lasts until the stop.
+        info->encoder->stop(m_metadata->duration);
+        qDebug().noquote() << "[Session] 图层" << it.key() << "帧: 收到" << info->framesTaken << "限速略过"
+                           << info->framesThinned << "编码" << info->encoder->framesEncoded() << "编码器丢弃"
+                           << info->encoder->framesDropped();
     }
     if (m_audioEncoder)
         m_audioEncoder->stop();

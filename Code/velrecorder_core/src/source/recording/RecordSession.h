@@ -33,6 +33,8 @@ struct LayerEncoderInfo
     VideoEncoder *encoder = nullptr;
     QString outputPath;
     qint64 lastTimestamp = -1;  // recording time of the last frame handed on
+    qint64 framesTaken = 0;     // frames that came while recording and not paused
+    qint64 framesThinned = 0;   // of those, left out to keep the layer's frame rate
     FrameRateLimiter rateLimiter;
 };
 

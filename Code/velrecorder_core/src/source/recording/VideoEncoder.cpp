@@ -1,6 +1,7 @@
 #include "recording/VideoEncoder.h"
 
 #include "frames/CpuFrameData.h"
+#include "frames/FrameBufferPool.h"
 #include "frames/GLFrameData.h"
 #include "media/BandedColorConverter.h"
 #include "media/FfmpegHardwareProbe.h"
@@ -16,6 +17,10 @@
 #include <QThread>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,6 +45,28 @@ AVPixelFormat sourcePixelFormat(FrameData::TextureFormat format)
     }
 }
 
+// About two seconds of 1080p frames: enough for a burst of load, while an encoder that stays
+// too slow does not keep stop() draining for long.
+qint64 defaultQueueByteLimit()
+{
+    constexpr qint64 kMostBytes = qint64(512) << 20;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return kMostBytes / 4;
+    return qMin(kMostBytes, qint64(pages) * pageSize / 16);
+}
+
+void copyPixels(const FrameBuffer &from, FrameBuffer *to)
+{
+    for (int plane = 0; plane < from.planeCount(); ++plane) {
+        const std::size_t rowBytes = std::size_t(qMin(from.stride(plane), to->stride(plane)));
+        for (int y = 0; y < from.planeHeight(plane); ++y)
+            std::memcpy(to->data(plane) + std::size_t(y) * to->stride(plane),
+                        from.constData(plane) + std::size_t(y) * from.stride(plane), rowBytes);
+    }
+}
+
 bool isHardwareFormat(int format)
 {
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(format));
@@ -51,6 +78,7 @@ bool isHardwareFormat(int format)
 VideoEncoder::VideoEncoder(std::shared_ptr<HardwareEncoderProbe> probe)
     : QObject(nullptr)
     , m_probe(std::move(probe))
+    , m_queueByteLimit(defaultQueueByteLimit())
 {
 }
 
@@ -236,6 +264,15 @@ bool VideoEncoder::start()
     m_abandonQueue = false;
     m_framesEncoded = 0;
     m_framesDropped = 0;
+    m_framesCopied = 0;
+    m_longestQueue = 0;
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        m_lastQueuedMs = -1;
+        m_queueFull = false;
+        // Buffers come back to it as soon as they are converted, so it holds at most the limit.
+        m_copies = FrameBufferPool::create(1 << 20);
+    }
     m_lastPts = -1;
     m_lastDts = -1;
     m_ptsStep = qMax<qint64>(1, (90000 / qMax(1, m_config.fps)) / 2);
@@ -306,12 +343,54 @@ void VideoEncoder::enqueue(VideoFrame frame)
 {
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
-        if (m_frameQueue.size() >= kMaxQueuedFrames) {
-            m_frameQueue.removeFirst();
-            ++m_framesDropped;
-            qWarning() << "编码队列满，丢帧";
+        int held = 0;
+        for (const VideoFrame &queued : std::as_const(m_frameQueue))
+            held += queued.buffer && !queued.ownCopy ? 1 : 0;
+        // The producer's pool is small: past a few frames the encoder keeps copies, so that a
+        // slow stretch of encoding does not leave the capture without buffers. Past the byte
+        // limit frames wait by reference again and the producer's pool is the limit: a capture
+        // without buffers drops its frames, a producer that waits for them is held back.
+        std::shared_ptr<FrameBuffer> copy;
+        if (held >= kFramesHeldByReference) {
+            const qint64 bytes = qint64(frame.buffer->byteSize());
+            if (m_queuedCopyBytes + bytes <= m_queueByteLimit)
+                copy = m_copies->acquire(frame.buffer->format(), frame.buffer->size());
+            if (copy) {
+                copyPixels(*frame.buffer, copy.get());
+                frame.buffer = std::move(copy);
+                frame.ownCopy = true;
+                m_queuedCopyBytes += bytes;
+                ++m_framesCopied;
+                m_queueFull = false;
+            } else if (!std::exchange(m_queueFull, true)) {
+                qWarning().noquote() << "[Encoder] 编码队列已满" << m_queuedCopyBytes / (1024 * 1024)
+                                     << "MB，帧改为占用采集缓冲" << m_config.source;
+            }
         }
+        m_lastQueuedMs = frame.timestampMs;
         m_frameQueue.append(std::move(frame));
+        if (m_frameQueue.size() > m_longestQueue.load())
+            m_longestQueue = int(m_frameQueue.size());
+    }
+    m_queueCondition.notify_one();
+}
+
+void VideoEncoder::enqueueHold(qint64 holdUntilMs)
+{
+    {
+        std::lock_guard<std::mutex> locker(m_queueMutex);
+        if (m_lastQueuedMs < 0)
+            return;
+        // The repeat stays on the frames' own grid and ends the video at most a period short
+        // of `holdUntilMs`, never after it.
+        const double period = 1000.0 / qMax(1, m_config.fps);
+        const qint64 periods = qint64(std::floor(double(holdUntilMs - m_lastQueuedMs) / period)) - 1;
+        if (periods < 1)
+            return;
+        VideoFrame repeat;
+        repeat.timestampMs = m_lastQueuedMs + qint64(std::llround(double(periods) * period));
+        m_lastQueuedMs = repeat.timestampMs;
+        m_frameQueue.append(std::move(repeat));
     }
     m_queueCondition.notify_one();
 }
@@ -349,10 +428,13 @@ void VideoEncoder::encodeLoop()
             if (m_abandonQueue.load()) {
                 m_framesDropped += m_frameQueue.size();
                 m_frameQueue.clear();
+                m_queuedCopyBytes = 0;
             }
             if (m_frameQueue.isEmpty())
                 break;
             frame = m_frameQueue.takeFirst();
+            if (frame.ownCopy)
+                m_queuedCopyBytes -= qint64(frame.buffer->byteSize());
         }
         convertAndEncode(frame);
     }
@@ -366,19 +448,26 @@ void VideoEncoder::encodeLoop()
 
 bool VideoEncoder::convertAndEncode(const VideoFrame &frame)
 {
-    const AVPixelFormat sourceFormat = sourcePixelFormat(frame.buffer->format());
     std::unique_lock<std::mutex> locker(m_encoderMutex);
-    if (av_frame_make_writable(m_frame) < 0) {
-        ++m_framesDropped;
-        return false;
-    }
-    const uint8_t *planes[2] = {frame.buffer->constData(0),
-                                frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr};
-    const int strides[2] = {frame.buffer->stride(0), frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0};
-    if (!m_converter->convert(planes, strides, sourceFormat, frame.width, frame.height, m_frame)) {
-        qWarning() << "无法创建颜色转换上下文";
-        ++m_framesDropped;
-        return false;
+    if (!frame.buffer) {
+        // A repeat of the picture still in m_frame; nothing to repeat before the first frame.
+        if (m_framesEncoded.load() == 0)
+            return false;
+    } else {
+        const AVPixelFormat sourceFormat = sourcePixelFormat(frame.buffer->format());
+        if (av_frame_make_writable(m_frame) < 0) {
+            ++m_framesDropped;
+            return false;
+        }
+        const uint8_t *planes[2] = {frame.buffer->constData(0),
+                                    frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr};
+        const int strides[2] = {frame.buffer->stride(0),
+                                frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0};
+        if (!m_converter->convert(planes, strides, sourceFormat, frame.width, frame.height, m_frame)) {
+            qWarning() << "无法创建颜色转换上下文";
+            ++m_framesDropped;
+            return false;
+        }
     }
     m_frame->color_range = AVCOL_RANGE_MPEG;
     m_frame->color_primaries = AVCOL_PRI_BT709;
@@ -490,13 +579,15 @@ void VideoEncoder::writePacket(AVPacket *packet)
         qWarning().noquote() << "写入帧失败:" << avErrorText(ret);
 }
 
-void VideoEncoder::stop()
+void VideoEncoder::stop(qint64 holdUntilMs)
 {
     if (!m_running.load())
         return;
     // GL frames still being read back belong to the recording too.
     if (m_frameConverter)
         enqueueConverted(m_frameConverter->flush());
+    if (holdUntilMs >= 0)
+        enqueueHold(holdUntilMs);
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
         m_running = false;
@@ -504,11 +595,19 @@ void VideoEncoder::stop()
     m_queueCondition.notify_all();
     if (m_thread.joinable()) {
         std::unique_lock<std::mutex> locker(m_queueMutex);
-        if (!m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; })) {
-            // The frames still queued are given up only now; the thread must still end before
-            // the codec can be drained and the encoder destroyed.
-            qWarning().noquote() << "[Encoder] 编码线程" << kStopWaitMs << "ms 未结束，放弃队列中的帧" << m_config.source;
+        // A long queue on a busy machine takes its time; only an encoder that stopped making
+        // progress has its frames given up.
+        for (;;) {
+            const qsizetype queued = m_frameQueue.size();
+            const qint64 encoded = m_framesEncoded.load();
+            if (m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; }))
+                break;
+            if (m_frameQueue.size() != queued || m_framesEncoded.load() != encoded)
+                continue;
+            // The thread must still end before the codec can be drained and the encoder destroyed.
+            qWarning().noquote() << "[Encoder] 编码线程" << kStopWaitMs << "ms 无进展，放弃队列中的帧" << m_config.source;
             m_abandonQueue = true;
+            break;
         }
         locker.unlock();
         m_queueCondition.notify_all();
@@ -529,7 +628,9 @@ void VideoEncoder::stop()
         }
     }
     const double seconds = m_lastPts < 1 ? 0.0 : double(m_lastPts) / 90000.0;
-    qDebug().noquote() << "[Encoder] 停止 帧:" << m_framesEncoded.load() << "时长:" << QString::number(seconds, 'f', 2) << "s";
+    qDebug().noquote() << "[Encoder] 停止 帧:" << m_framesEncoded.load() << "时长:" << QString::number(seconds, 'f', 2)
+                       << "s 丢弃:" << m_framesDropped.load() << "复制入队:" << m_framesCopied.load()
+                       << "最长队列:" << m_longestQueue.load();
     emit encodingFinished();
 }
 
@@ -569,6 +670,7 @@ void VideoEncoder::cleanup()
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
         m_frameQueue.clear();
+        m_queuedCopyBytes = 0;
     }
     m_initialized = false;
     m_encoderType = EncoderType::None;

@@ -14,6 +14,7 @@
 #include <thread>
 
 class BandedColorConverter;
+class FrameBufferPool;
 class FrameData;
 class GLFrameData;
 class HardwareFrameConverter;
@@ -25,17 +26,21 @@ struct AVFrame;
 struct AVPacket;
 
 // Turns the captured frames of one layer into one H.264 MP4 file. A hardware encoder is used
-// when one opens (and encodes a test frame), libx264 "ultrafast" otherwise. Frames are queued by
-// reference (at most 10, the oldest dropped first) and converted to BT.709 limited range and
-// encoded on the encoder's own thread. GL frames are converted to NV12 on the GPU first (on the
-// pushing thread) and only NV12 is read back; where that cannot be done their pixels are read
-// back as they are and converted on the CPU. The file is fragmented while recording and
-// finalised by stop(), which encodes every frame still queued first.
+// when one opens (and encodes a test frame), libx264 "ultrafast" otherwise. Frames are queued and
+// converted to BT.709 limited range and encoded on the encoder's own thread. The first few wait
+// by reference to the producer's pooled buffers; behind them frames are copied into the
+// encoder's own memory, so that a producer with a small pool keeps capturing through a burst of
+// load; past the byte limit they wait by reference again, until the producer's pool runs dry. GL frames are converted to NV12 on the
+// GPU first (on the pushing thread) and only NV12 is read back; where that cannot be done their
+// pixels are read back as they are and converted on the CPU. The file is fragmented while
+// recording and finalised by stop(), which encodes every frame still queued first.
 class VELRECORDER_CORE_EXPORT VideoEncoder : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxQueuedFrames = 10;
+    // Queued frames that may hold the producer's own buffers; later ones are copied.
+    static constexpr int kFramesHeldByReference = 3;
+    // stop() gives the queue up only when the encoder made no progress for this long.
     static constexpr int kStopWaitMs = 5000;
 
     // `probe` replaces the machine's hardware encoders (tests); null uses the real ones.
@@ -48,7 +53,13 @@ public:
     void pushFrame(FrameData *frame, qint64 timestampMs);
     void pause();
     void resume();
-    void stop();
+    // Encodes what is queued and closes the file. With `holdUntilMs`, a still picture at the end
+    // (no frame came since) is repeated so that the video lasts until that time.
+    void stop(qint64 holdUntilMs = -1);
+    // Bytes of copied frames the queue may hold; set before start(). By default a sixteenth of
+    // the machine's memory, at most 512 MiB.
+    void setQueueByteLimit(qint64 bytes) { m_queueByteLimit = bytes; }
+    qint64 queueByteLimit() const { return m_queueByteLimit; }
 
     QString encoderDisplayName() const;
     static QString encoderDisplayName(EncoderType type);
@@ -57,8 +68,11 @@ public:
     qint64 framesEncoded() const { return m_framesEncoded.load(); }
     // GL frames are converted to NV12 on the GPU (set by the first GL frame; pushing thread only).
     bool isGpuAssisted() const { return m_gpuAssisted; }
-    // Frames lost to a full queue or a failed conversion since start().
+    // Frames lost to a failed conversion or an abandoned queue since start().
     qint64 framesDropped() const { return m_framesDropped.load(); }
+    // Frames copied into the encoder's own memory since start(), and the longest the queue was.
+    qint64 framesCopied() const { return m_framesCopied.load(); }
+    int longestQueue() const { return m_longestQueue.load(); }
 
 signals:
     void initialized(bool success, QString encoderName);
@@ -72,6 +86,7 @@ private:
     bool createOutputFile();
     bool failInitialize(const char *warning);
     void enqueue(VideoFrame frame);
+    void enqueueHold(qint64 holdUntilMs);
     void enqueueConverted(const QList<ConvertedFrame> &frames);
     void pushGlFrame(const GLFrameData &frame, qint64 timestampMs);
     void encodeLoop();
@@ -103,6 +118,11 @@ private:
     std::thread m_thread;
     bool m_threadDone = true;  // guarded by m_queueMutex
     QList<VideoFrame> m_frameQueue;
+    std::shared_ptr<FrameBufferPool> m_copies;  // the encoder's own frames; guarded by m_queueMutex
+    qint64 m_queuedCopyBytes = 0;               // guarded by m_queueMutex
+    qint64 m_lastQueuedMs = -1;                 // guarded by m_queueMutex
+    bool m_queueFull = false;                   // guarded by m_queueMutex
+    qint64 m_queueByteLimit;
     std::mutex m_queueMutex;
     std::condition_variable m_queueCondition;
     std::atomic<bool> m_running{false};
@@ -111,6 +131,8 @@ private:
     std::atomic<bool> m_abandonQueue{false};
     std::atomic<qint64> m_framesEncoded{0};
     std::atomic<qint64> m_framesDropped{0};
+    std::atomic<qint64> m_framesCopied{0};
+    std::atomic<int> m_longestQueue{0};
     qint64 m_lastPts = -1;
     qint64 m_lastDts = -1;
     qint64 m_ptsStep = 1;

@@ -97,6 +97,9 @@ void X11CaptureBase::beginTimer()
     m_tickPending = false;
     m_tickNs = 0;
     const qint64 periodNs = 1000000000LL / captureFps();
+    m_periodNs = periodNs;
+    // A late tick is a lost or mistimed frame, whatever else the machine is busy with.
+    m_ticks.setRealtimePreferred(true);
     m_ticks.start(
         periodNs,
         [this, periodNs](qint64 tickNs) {
@@ -136,6 +139,12 @@ void X11CaptureBase::closeCapture()
     m_capturing = false;
     // Nothing below may be released while a tick still reads into it.
     m_ticks.stop();
+    if (m_counts.ticks > 0)
+        qDebug().noquote() << "[X11] 捕获结束" << (m_ticks.isRealtime() ? "实时优先级" : "普通优先级") << "tick:" << m_counts.ticks << "帧:" << m_counts.frames << "漏掉的 tick:"
+                           << m_counts.missedTicks << "最长间隔:" << m_counts.longestGapNs / 1000000 << "ms 缓冲用尽:"
+                           << m_dropped.load();
+    m_counts = {};
+    m_tickNs = 0;
     releaseCapture();
     if (m_scratch && m_connection)
         xcb_free_pixmap(m_connection->get(), m_scratch);
@@ -151,6 +160,12 @@ void X11CaptureBase::onTick(qint64 tickNs)
 {
     if (!m_capturing)
         return;
+    if (m_tickNs > 0 && m_periodNs > 0) {
+        const qint64 gap = tickNs - m_tickNs;
+        m_counts.longestGapNs = qMax(m_counts.longestGapNs, gap);
+        m_counts.missedTicks += qMax<qint64>(0, (gap + m_periodNs / 2) / m_periodNs - 1);
+    }
+    ++m_counts.ticks;
     m_tickNs = tickNs;
     m_tickWallMs = QDateTime::currentMSecsSinceEpoch();
     if (!hasFrameReceivers())
@@ -355,6 +370,7 @@ void X11CaptureBase::emitFrame(std::shared_ptr<const FrameBuffer> buffer, const 
     frame->setSourceType(FrameData::SourceType_Screen);
     frame->setLayerId(layerId());
     frame->setTextureFormat(FrameData::TextureFormat_BGRA8);
+    ++m_counts.frames;
     emit frameCaptured(frame);
 }
 

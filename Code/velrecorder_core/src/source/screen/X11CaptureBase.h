@@ -147,4 +147,13 @@ private:
     std::atomic<int> m_dropped{0};
     qint64 m_tickWallMs = 0;
     qint64 m_tickNs = 0;
+    // What the ticks of the running capture did, logged when it closes (capture thread).
+    struct TickCounts
+    {
+        qint64 ticks = 0;
+        qint64 frames = 0;
+        qint64 missedTicks = 0;  // grid times given up because a tick came a period or more late
+        qint64 longestGapNs = 0;
+    } m_counts;
+    qint64 m_periodNs = 0;
 };

@@ -1,6 +1,7 @@
 #include "TickThread.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <chrono>
@@ -22,8 +23,10 @@ void TickThread::start(qint64 periodNs, Tick tick, const char *threadName)
     stop();
     m_tick = std::move(tick);
     m_stop = false;
+    m_realtime = false;
     m_thread = std::thread([this, periodNs] { run(periodNs); });
     pthread_setname_np(m_thread.native_handle(), threadName);
+
 }
 
 void TickThread::stop()
@@ -52,6 +55,12 @@ qint64 TickThread::nextDue(qint64 gridNs, qint64 periodNs, qint64 nowNs, qint64 
 void TickThread::run(qint64 periodNs)
 {
     periodNs = qMax<qint64>(1, periodNs);
+    // Before the first tick, so that every tick runs at the priority reported.
+    if (m_realtimePreferred) {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        m_realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }
     qint64 grid = nowNs();
     qint64 due = nextDue(grid - periodNs, periodNs, grid, &grid);
     // steady_clock is CLOCK_MONOTONIC, and waits on it are absolute (pthread_cond_clockwait).

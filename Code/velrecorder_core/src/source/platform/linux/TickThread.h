@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,13 @@ public:
 
     // The first tick comes one period after the start. A running thread is stopped first.
     void start(qint64 periodNs, Tick tick, const char *threadName = "velrec-tick");
+    // Asks, for threads started from now on, for the lowest real-time priority where the system
+    // grants it (a privileged process, or a raised RLIMIT_RTPRIO), so that a loaded machine
+    // does not make the ticks late; elsewhere the thread keeps the normal priority. A tick must
+    // then do little and never spin.
+    void setRealtimePreferred(bool preferred) { m_realtimePreferred = preferred; }
+    // Whether the running thread got the real-time priority.
+    bool isRealtime() const { return m_realtime.load(); }
     // Returns once no tick runs any more; never call it from inside a tick.
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
@@ -47,4 +55,6 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;
     Tick m_tick;
+    bool m_realtimePreferred = false;
+    std::atomic<bool> m_realtime{false};
 };
