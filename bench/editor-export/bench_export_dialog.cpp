@@ -7,6 +7,7 @@
 #include "COrvaneApplication.h"
 #include "EditorQmlContext.h"
 #include "NaroSettings.h"
+#include "../common/StallTrace.h"
 #include "ProgramSetup.h"
 #include "ProjectFixture.h"
 #include "editing/OrvaneEditor.h"
@@ -140,13 +141,20 @@ int main(int argc, char **argv)
 
     // The roads take turns; the least disturbed round of each counts on this shared machine.
     double directSeconds = 1e9, dialogSeconds = 1e9, directStall = 1e9, dialogStall = 1e9;
+    std::unique_ptr<StallTrace> trace(StallTrace::fromEnvironment());
     for (int round = 0; round < rounds; ++round) {
         StallWatch directStalls;
         const double directRun = waitForExport(direct, [&] {
             directStalls.start();
+            if (trace)
+                trace->start();
             direct.startExport();
         });
         directStalls.stop();
+        if (trace) {
+            trace->stop();
+            trace->report("direct");
+        }
 
         QMetaObject::invokeMethod(dialog.get(), "openDialog");
         // As a user sees it before clicking Export: the options page drawn, its opening finished.
@@ -158,9 +166,15 @@ int main(int argc, char **argv)
         StallWatch stalls;
         const double dialogRun = waitForExport(viaDialog, [&] {
             stalls.start();
+            if (trace)
+                trace->start();
             QMetaObject::invokeMethod(dialog.get(), "doExport");
         });
         stalls.stop();
+        if (trace) {
+            trace->stop();
+            trace->report("dialog");
+        }
         if (directRun < 0 || dialogRun < 0 || dialog->property("exportStatus").toInt() != 3)
             return 1;
         QMetaObject::invokeMethod(dialog.get(), "close");

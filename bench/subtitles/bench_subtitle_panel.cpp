@@ -13,6 +13,7 @@
 #include "undo/UndoManager.h"
 
 #include "SubtitleBenchTools.h"
+#include "../common/StallTrace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,7 +127,7 @@ Window {
 )";
 
 // One generation requested straight from C++, the stall measured around it.
-double bareRun(const QString &folder, const QString &microphone, const QString &models)
+double bareRun(const QString &folder, const QString &microphone, const QString &models, StallTrace *trace)
 {
     const auto metadata = makeProject(folder, microphone);
     SubtitleGenerator generator(metadata.get());
@@ -137,15 +138,21 @@ double bareRun(const QString &folder, const QString &microphone, const QString &
     QObject::connect(&generator, &SubtitleGenerator::subtitleGenerationFailed, &loop, [&] { loop.quit(); });
     StallProbe probe;
     probe.start();
+    if (trace)
+        trace->start();
     generator.doGenerate(QStringLiteral("english"), SubtitleGenerator::WhisperModel_Base,
                          SubtitleGenerator::AudioSource_Microphone);
     loop.exec();
     const double stall = probe.stop();
+    if (trace) {
+        trace->stop();
+        trace->report("no screen");
+    }
     return ok ? stall : -1;
 }
 
 // One generation started from the page, the stall measured until the page shows the rows.
-double panelRun(QObject *host)
+double panelRun(QObject *host, StallTrace *trace)
 {
     QObject *panel = host->property("panel").value<QObject *>();
     if (!panel)
@@ -160,10 +167,16 @@ double panelRun(QObject *host)
     });
     StallProbe probe;
     probe.start();
+    if (trace)
+        trace->start();
     watch.start();
     QMetaObject::invokeMethod(panel, "startGeneration");
     loop.exec();
     const double stall = probe.stop();
+    if (trace) {
+        trace->stop();
+        trace->report("page");
+    }
     return panel->property("pageState").toInt() == 5 ? stall : -1;
 }
 
@@ -221,10 +234,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    std::unique_ptr<StallTrace> trace(StallTrace::fromEnvironment());
     double ours = 0, peer = 0;
     for (int run = 0; run < runs; ++run) {
-        const double bare = bareRun(path("bare-project") + QString::number(run), path("microphone.m4a"), models);
-        const double page = panelRun(host.get());
+        const double bare = bareRun(path("bare-project") + QString::number(run), path("microphone.m4a"), models, trace.get());
+        const double page = panelRun(host.get(), trace.get());
         if (bare < 0 || page < 0) {
             std::fprintf(stderr, "a generation failed\n");
             return 1;
