@@ -224,6 +224,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the page did not load: %s\n", qPrintable(component.errorString()));
         return 1;
     }
+    // The page's window shows its first frame before anything is measured: showing it blocks the
+    // GUI thread until the render thread has drawn it (seconds on a busy machine), which earlier
+    // runs counted as a stall of the generation without a screen.
+    auto *window = qobject_cast<QQuickWindow *>(host.get());
+    if (!window) {
+        std::fprintf(stderr, "the page has no window\n");
+        return 1;
+    }
+    {
+        QEventLoop shown;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &shown, &QEventLoop::quit);
+        QTimer::singleShot(120000, &shown, &QEventLoop::quit);
+        shown.exec();
+    }
 
     IdlePeer idle;
     if (!idle.start()) {
