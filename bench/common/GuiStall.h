@@ -3,8 +3,9 @@
 // The GUI thread's longest stall, and the same measured at the same time in an idle program:
 // on a busy machine a thread that does nothing also waits to be run, and the peer shows how
 // long. The peer is the benchmark itself started with "--idle-peer" (a QCoreApplication whose
-// only work is the probe's timer); it follows "start" / "stop" lines on its standard input and
-// answers each "stop" with its longest stall in ms.
+// only work is the probe's timer) in a session of its own, so that the kernel schedules it as
+// another program on the machine, not as a part of the benchmark's session; it follows "start" /
+// "stop" lines on its standard input and answers each "stop" with its longest stall in ms.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -106,6 +107,7 @@ public:
     bool start()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setChildProcessModifier([] { ::setsid(); });
         m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--idle-peer")});
         return m_process.waitForStarted(10000) && readLine() == "ready";
     }
