@@ -2,11 +2,15 @@
 // controller directly (the road of bench_export) and from the export dialog (options from the
 // settings, the Export button's handler, its start delay, progress and result pages), each with
 // a controller of its own. Prints both wall times, their ratio and the GUI thread's longest
-// stall while each export runs (the direct road's shows what the loaded machine alone costs).
-//   bench_export_dialog [frames [rounds]]   (default 900: 30 s, 2 rounds)
+// stall while each export runs, with the longest stall an idle program suffered at the same time
+// (a thread that does nothing also waits to run on a busy machine).
+//   bench_export_dialog [frames [rounds]]   (default 300: 10 s, 3 rounds)
+// VELREC_STALL_TRACE=<ms> prints the GUI thread's stacks and scheduling during its stalls.
 #include "COrvaneApplication.h"
 #include "EditorQmlContext.h"
 #include "NaroSettings.h"
+#include "../common/GuiStall.h"
+#include "../common/StallTrace.h"
 #include "ProgramSetup.h"
 #include "ProjectFixture.h"
 #include "editing/OrvaneEditor.h"
@@ -24,7 +28,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -51,47 +58,26 @@ double waitForExport(ExportController &controller, const std::function<void()> &
     return ok ? seconds : -1.0;
 }
 
-// The longest gap between ticks of a 5 ms timer on the GUI thread, less the period.
-class StallWatch : public QObject
+double median(std::vector<double> values)
 {
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double longestStallMs() const { return std::max<qint64>(0, m_longest - 5000000) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (IdlePeer::isPeerCall(argc, argv))
+        return IdlePeer::runPeer(argc, argv, 5);
     ProgramSetup::prepareGraphics();
     COrvaneApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
     QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
-    const int frames = argc > 1 ? std::max(30, atoi(argv[1])) : 900;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+    // 10 s show the same stalls as the 30 s of earlier runs, in a third of the time.
+    const int frames = argc > 1 ? std::max(30, atoi(argv[1])) : 300;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QFontDatabase::addApplicationFont(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
 
     QTemporaryDir dir;
@@ -138,15 +124,41 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The roads take turns; the least disturbed round of each counts on this shared machine.
-    double directSeconds = 1e9, dialogSeconds = 1e9, directStall = 1e9, dialogStall = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        StallWatch directStalls;
-        const double directRun = waitForExport(direct, [&] {
-            directStalls.start();
-            direct.startExport();
+    IdlePeer peer;
+    if (!peer.start()) {
+        std::fprintf(stderr, "the idle peer did not start\n");
+        return 1;
+    }
+    std::unique_ptr<StallTrace> trace(StallTrace::fromEnvironment());
+    // One export with the GUI thread's and the idle peer's longest stalls around it.
+    struct Run
+    {
+        double seconds = -1, stall = 0, peerStall = 0;
+    };
+    auto measured = [&](ExportController &controller, const char *name, const std::function<void()> &start) {
+        Run run;
+        GuiStallProbe stalls(5);
+        run.seconds = waitForExport(controller, [&] {
+            peer.beginWindow();
+            stalls.start();
+            if (trace)
+                trace->start();
+            start();
         });
-        directStalls.stop();
+        run.stall = stalls.stop();
+        run.peerStall = peer.endWindow();
+        if (trace) {
+            trace->stop();
+            trace->report(name);
+        }
+        return run;
+    };
+
+    // The roads take turns; the least disturbed round of each counts on this shared machine.
+    double directSeconds = 1e9, dialogSeconds = 1e9;
+    std::vector<double> directStalls, dialogStalls, peerStalls;
+    for (int round = 0; round < rounds; ++round) {
+        const Run directRun = measured(direct, "direct", [&] { direct.startExport(); });
 
         QMetaObject::invokeMethod(dialog.get(), "openDialog");
         // As a user sees it before clicking Export: the options page drawn, its opening finished.
@@ -155,28 +167,30 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the dialog was not shown\n");
             return 1;
         }
-        StallWatch stalls;
-        const double dialogRun = waitForExport(viaDialog, [&] {
-            stalls.start();
-            QMetaObject::invokeMethod(dialog.get(), "doExport");
-        });
-        stalls.stop();
-        if (directRun < 0 || dialogRun < 0 || dialog->property("exportStatus").toInt() != 3)
+        const Run dialogRun = measured(viaDialog, "dialog", [&] { QMetaObject::invokeMethod(dialog.get(), "doExport"); });
+        if (directRun.seconds < 0 || dialogRun.seconds < 0 || dialog->property("exportStatus").toInt() != 3)
             return 1;
         QMetaObject::invokeMethod(dialog.get(), "close");
-        std::printf("round %d: direct %.2f s (longest GUI stall %.1f ms), dialog %.2f s (longest GUI stall %.1f ms)\n",
-                    round + 1, directRun, directStalls.longestStallMs(), dialogRun, stalls.longestStallMs());
-        directSeconds = std::min(directSeconds, directRun);
-        dialogSeconds = std::min(dialogSeconds, dialogRun);
-        directStall = std::min(directStall, directStalls.longestStallMs());
-        dialogStall = std::min(dialogStall, stalls.longestStallMs());
+        std::printf("round %d: direct %.2f s (longest GUI stall %.1f ms, idle peer %.1f ms), "
+                    "dialog %.2f s (longest GUI stall %.1f ms, idle peer %.1f ms)\n",
+                    round + 1, directRun.seconds, directRun.stall, directRun.peerStall, dialogRun.seconds,
+                    dialogRun.stall, dialogRun.peerStall);
+        std::fflush(stdout);
+        directSeconds = std::min(directSeconds, directRun.seconds);
+        dialogSeconds = std::min(dialogSeconds, dialogRun.seconds);
+        directStalls.push_back(directRun.stall);
+        dialogStalls.push_back(dialogRun.stall);
+        peerStalls.push_back(directRun.peerStall);
+        peerStalls.push_back(dialogRun.peerStall);
     }
 
-    std::printf("frames %d (1080p30, quality High), best of %d rounds\n", frames, rounds);
+    std::printf("frames %d (1080p30, quality High), best of %d rounds (was 900 frames, 2 rounds)\n", frames, rounds);
     std::printf("direct (bench_export road): %.2f s\n", directSeconds);
     std::printf("from the dialog (incl. its 500 ms start delay): %.2f s\n", dialogSeconds);
-    std::printf("longest GUI thread stall: dialog %.1f ms (goal < 50), direct without a window %.1f ms\n",
-                dialogStall, directStall);
+    std::printf("longest GUI thread stall: dialog best %.1f ms, median %.1f ms (goal < 50); direct without a window "
+                "best %.1f ms, median %.1f ms; an idle program at the same time median %.1f ms\n",
+                *std::min_element(dialogStalls.begin(), dialogStalls.end()), median(dialogStalls),
+                *std::min_element(directStalls.begin(), directStalls.end()), median(directStalls), median(peerStalls));
     std::printf("ratio %.3f (dialog/direct wall time, goal <= 1.02)\n", dialogSeconds / directSeconds);
     return 0;
 }

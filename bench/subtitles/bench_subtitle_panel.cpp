@@ -1,9 +1,12 @@
 // The editor's subtitle page while it generates subtitles for 60 s of espeak-ng speech with a
 // synthetic model of whisper "tiny" dimensions: the GUI thread's longest stall (the largest gap
 // between the ticks of a 4 ms timer, less the interval), against the same generation requested
-// straight from C++ with no screen, in the same process.
+// straight from C++ with no screen, in the same process, and against an idle program measured
+// at the same time (on a busy machine a thread that does nothing also waits to run).
 //
-//   bench_subtitle_panel [--runs N]          (the largest stall of N runs each, default 1)
+//   bench_subtitle_panel [--runs N] [--seconds S]   (the largest stall of N runs each, default 1;
+//                                                    S seconds of speech, default 60)
+// VELREC_STALL_TRACE=<ms> prints the GUI thread's stacks and scheduling during its stalls.
 #include "COrvaneApplication.h"
 #include "EditorQmlContext.h"
 #include "NaroSettings.h"
@@ -13,6 +16,8 @@
 #include "undo/UndoManager.h"
 
 #include "SubtitleBenchTools.h"
+#include "../common/GuiStall.h"
+#include "../common/StallTrace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,39 +41,13 @@ extern void qml_register_types_VelRecorderUtilsUI();
 
 namespace {
 
-// The largest gap between the ticks of a fast timer on the GUI thread, less its interval.
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(Interval);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return std::max(0.0, m_longest / 1e6 - Interval);
-    }
+constexpr int ProbeIntervalMs = 4;
 
-private:
-    static constexpr int Interval = 4;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
+// A run's longest stalls: the GUI thread's and the idle peer's over the same time.
+struct Stalls
+{
+    double ours = -1;
+    double peer = -1;
 };
 
 // A project folder whose microphone recording is the benchmark's speech.
@@ -126,7 +105,8 @@ Window {
 )";
 
 // One generation requested straight from C++, the stall measured around it.
-double bareRun(const QString &folder, const QString &microphone, const QString &models)
+Stalls bareRun(const QString &folder, const QString &microphone, const QString &models, IdlePeer &idle,
+               StallTrace *trace)
 {
     const auto metadata = makeProject(folder, microphone);
     SubtitleGenerator generator(metadata.get());
@@ -135,21 +115,29 @@ double bareRun(const QString &folder, const QString &microphone, const QString &
     bool ok = false;
     QObject::connect(&generator, &SubtitleGenerator::subtitleGenerationCompleted, &loop, [&] { ok = true; loop.quit(); });
     QObject::connect(&generator, &SubtitleGenerator::subtitleGenerationFailed, &loop, [&] { loop.quit(); });
-    StallProbe probe;
+    GuiStallProbe probe(ProbeIntervalMs);
+    idle.beginWindow();
     probe.start();
+    if (trace)
+        trace->start();
     generator.doGenerate(QStringLiteral("english"), SubtitleGenerator::WhisperModel_Base,
                          SubtitleGenerator::AudioSource_Microphone);
     loop.exec();
     const double stall = probe.stop();
-    return ok ? stall : -1;
+    const double peer = idle.endWindow();
+    if (trace) {
+        trace->stop();
+        trace->report("no screen");
+    }
+    return ok ? Stalls{stall, peer} : Stalls{};
 }
 
 // One generation started from the page, the stall measured until the page shows the rows.
-double panelRun(QObject *host)
+Stalls panelRun(QObject *host, IdlePeer &idle, StallTrace *trace)
 {
     QObject *panel = host->property("panel").value<QObject *>();
     if (!panel)
-        return -1;
+        return {};
     QEventLoop loop;
     QTimer watch;
     watch.setInterval(20);
@@ -158,19 +146,29 @@ double panelRun(QObject *host)
         if (page == 5 || page == 2 || page == 4)
             loop.quit();
     });
-    StallProbe probe;
+    GuiStallProbe probe(ProbeIntervalMs);
+    idle.beginWindow();
     probe.start();
+    if (trace)
+        trace->start();
     watch.start();
     QMetaObject::invokeMethod(panel, "startGeneration");
     loop.exec();
     const double stall = probe.stop();
-    return panel->property("pageState").toInt() == 5 ? stall : -1;
+    const double peer = idle.endWindow();
+    if (trace) {
+        trace->stop();
+        trace->report("page");
+    }
+    return panel->property("pageState").toInt() == 5 ? Stalls{stall, peer} : Stalls{};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (IdlePeer::isPeerCall(argc, argv))
+        return IdlePeer::runPeer(argc, argv, ProbeIntervalMs);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     COrvaneApplication app(argc, argv);
@@ -179,12 +177,18 @@ int main(int argc, char **argv)
     volatile auto registration = &qml_register_types_VelRecorderUtilsUI;
     Q_UNUSED(registration);
     QResource::registerResource(QStringLiteral(VELREC_IMAGE_PACK));
-    const int runs = argc == 3 && QByteArray(argv[1]) == "--runs" ? std::max(1, atoi(argv[2])) : 1;
+    int runs = 1, seconds = 60;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (QByteArray(argv[i]) == "--runs")
+            runs = std::max(1, atoi(argv[i + 1]));
+        else if (QByteArray(argv[i]) == "--seconds")
+            seconds = std::max(3, atoi(argv[i + 1]));
+    }
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
     QTemporaryDir dir;
     auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
 
-    std::printf("preparing: 60 s of speech, tiny-shaped model\n");
+    std::printf("preparing: %d s of speech, tiny-shaped model\n", seconds);
     std::fflush(stdout);
     const QString models = path("models");
     QDir().mkpath(models);
@@ -195,8 +199,8 @@ int main(int argc, char **argv)
                     {"-w", path("speech.wav"), "Recording the screen with sound, then turning the speech into "
                                                "subtitles. The editor shows every word in time with the picture."})
                 .ok
-        || !ffmpeg({"-stream_loop", "-1", "-i", path("speech.wav"), "-af", "apad", "-t", "60", "-ar", "48000",
-                    "-ac", "1", "-c:a", "aac", path("microphone.m4a")}))
+        || !ffmpeg({"-stream_loop", "-1", "-i", path("speech.wav"), "-af", "apad", "-t", QString::number(seconds),
+                    "-ar", "48000", "-ac", "1", "-c:a", "aac", path("microphone.m4a")}))
         return 1;
     if (!TranscriberLoader::instance()->load(QStringLiteral(REAL_PLUGIN_PATH))) {
         std::fprintf(stderr, "cannot load the plug-in\n");
@@ -220,21 +224,47 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the page did not load: %s\n", qPrintable(component.errorString()));
         return 1;
     }
+    // The page's window shows its first frame before anything is measured: showing it blocks the
+    // GUI thread until the render thread has drawn it (seconds on a busy machine), which earlier
+    // runs counted as a stall of the generation without a screen.
+    auto *window = qobject_cast<QQuickWindow *>(host.get());
+    if (!window) {
+        std::fprintf(stderr, "the page has no window\n");
+        return 1;
+    }
+    {
+        QEventLoop shown;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &shown, &QEventLoop::quit);
+        QTimer::singleShot(120000, &shown, &QEventLoop::quit);
+        shown.exec();
+    }
 
-    double ours = 0, peer = 0;
+    IdlePeer idle;
+    if (!idle.start()) {
+        std::fprintf(stderr, "the idle peer did not start\n");
+        return 1;
+    }
+    std::unique_ptr<StallTrace> trace(StallTrace::fromEnvironment());
+    double ours = 0, bareLongest = 0, peerLongest = 0;
     for (int run = 0; run < runs; ++run) {
-        const double bare = bareRun(path("bare-project") + QString::number(run), path("microphone.m4a"), models);
-        const double page = panelRun(host.get());
-        if (bare < 0 || page < 0) {
+        const Stalls bare = bareRun(path("bare-project") + QString::number(run), path("microphone.m4a"), models,
+                                    idle, trace.get());
+        const Stalls page = panelRun(host.get(), idle, trace.get());
+        if (bare.ours < 0 || page.ours < 0) {
             std::fprintf(stderr, "a generation failed\n");
             return 1;
         }
-        peer = std::max(peer, bare);
-        ours = std::max(ours, page);
+        std::printf("run %d: page %.1f ms (idle program %.1f ms), no screen %.1f ms (idle program %.1f ms)\n",
+                    run + 1, page.ours, page.peer, bare.ours, bare.peer);
+        std::fflush(stdout);
+        bareLongest = std::max(bareLongest, bare.ours);
+        ours = std::max(ours, page.ours);
+        peerLongest = std::max({peerLongest, bare.peer, page.peer});
     }
-    std::printf("longest GUI-thread stall during a 60 s generation: page %.1f ms (goal < 50 ms), "
-                "no screen %.1f ms (largest of %d)\n", ours, peer, runs);
-    std::printf("ratio %.3f (page/no screen longest GUI-thread stall)\n", peer > 0 ? ours / peer : 0.0);
+    std::printf("longest GUI-thread stall during a %d s generation: page %.1f ms (goal < 50 ms), "
+                "no screen %.1f ms, an idle program at the same time %.1f ms (largest of %d)\n",
+                seconds, ours, bareLongest, peerLongest, runs);
+    std::printf("ratio %.3f (page/no screen longest GUI-thread stall)\n", bareLongest > 0 ? ours / bareLongest : 0.0);
     return 0;
 }
 

@@ -44,6 +44,13 @@ bool fakeHolding()
     return holding;
 }
 
+bool fakeLoadingModel()
+{
+    bool loading = false;
+    QMetaObject::invokeMethod(transcriber(), "isLoadingModel", Q_RETURN_ARG(bool, loading));
+    return loading;
+}
+
 int fakeTasks()
 {
     int tasks = 0;

@@ -20,9 +20,11 @@ QString fakePluginPath(const char *variant = "Full");
 QObject *transcriber();
 void scriptFake(const QString &mode);
 // What the stand-in recorded: the last TranscribeConfig (and "audioPath"), whether its task
-// waits for a cancel or release, how many tasks it accepted.
+// waits for a cancel or release, whether a model load waits for release, how many tasks it
+// accepted.
 QVariantMap fakeConfig();
 bool fakeHolding();
+bool fakeLoadingModel();
 int fakeTasks();
 
 // A project folder with its asset folder and project file; audio files are added by the test.

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -40,18 +41,34 @@ public:
                 {QStringLiteral("optionSwitch"), m_config.optionSwitch},
                 {QStringLiteral("audioPath"), m_audioPath}};
     }
-    Q_INVOKABLE QString lastModelPath() const { return m_modelPath; }
+    Q_INVOKABLE QString lastModelPath() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_modelPath;
+    }
     Q_INVOKABLE int taskCount() const { return m_tasks; }
     Q_INVOKABLE bool isHolding() const { return m_holding; }
+    // The next model loads wait for release() (at most 30 s) as a large model's read would.
+    Q_INVOKABLE void holdModelLoad()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdLoad = true;
+    }
+    Q_INVOKABLE bool isLoadingModel() const { return m_loading; }
     Q_INVOKABLE void release()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_released = true;
+        m_holdLoad = false;
         m_wake.notify_all();
     }
 
     Q_INVOKABLE bool loadModel(const QString &modelPath)
     {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_loading = true;
+        m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_holdLoad; });
+        m_loading = false;
         m_modelPath = modelPath;
         return m_loadResult;
     }
@@ -122,14 +139,16 @@ private:
     }
 
     QString m_mode = QStringLiteral("complete");
-    bool m_loadResult = true;
+    std::atomic<bool> m_loadResult{true};
     QString m_modelPath;
     QString m_audioPath;
     TranscribeConfig m_config;
     int m_tasks = 0;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_holding{false};
-    std::mutex m_mutex;
+    std::atomic<bool> m_loading{false};
+    bool m_holdLoad = false;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_released{false};

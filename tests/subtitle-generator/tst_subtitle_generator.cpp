@@ -46,7 +46,9 @@ private slots:
     void failures();
     void secondRequestIsRefusedWhileOneRuns();
     void cancelEndsInTheFailureThePluginReports();
-    void destructionMidTranscriptionLeavesNothingRunning();
+    void cancelWhileTheModelLoads();
+    void destructionLeavesNothingRunning_data();
+    void destructionLeavesNothingRunning();
     void movesTheSubtitleBlock_data();
     void movesTheSubtitleBlock();
     void loadsEarlierSubtitlesWithoutSaving();
@@ -317,22 +319,79 @@ void TestSubtitleGenerator::cancelEndsInTheFailureThePluginReports()
     QCOMPARE(generator->subtitleState(), SubtitleGenerator::SubtitleState_Failed);
 }
 
-void TestSubtitleGenerator::destructionMidTranscriptionLeavesNothingRunning()
+void TestSubtitleGenerator::cancelWhileTheModelLoads()
 {
-    scriptFake(QStringLiteral("hold"));
+    QMetaObject::invokeMethod(transcriber(), "holdModelLoad");
+    const int tasksBefore = fakeTasks();
+    auto generator = makeGenerator();
+    QSignalSpy failed(generator.get(), &SubtitleGenerator::subtitleGenerationFailed);
+    CallbackLog log;
+    request(*generator, log);
+    // The model is read on another thread: this one goes on meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(fakeLoadingModel(), WaitMs);
+    QCOMPARE(generator->subtitleState(), SubtitleGenerator::SubtitleState_LoadingModel);
+    QCOMPARE(log.states(), (QList<int>{2, 4}));
+
+    // The load holds the plug-in for this request: another generator is refused.
+    auto other = makeGenerator();
+    CallbackLog second;
+    request(*other, second);
+    QCOMPARE(second.failures(), QStringList{QStringLiteral("已有字幕生成任务正在进行中")});
+
+    generator->cancelSubtitleGeneration();
+    QCOMPARE(generator->subtitleState(), SubtitleGenerator::SubtitleState_Idle);
+    QVERIFY(!log.ended());
+    QMetaObject::invokeMethod(transcriber(), "release");
+    QTRY_VERIFY_WITH_TIMEOUT(log.ended(), WaitMs);
+    // Ended as a cancelled task ends, and no task was started.
+    QCOMPARE(log.states(), (QList<int>{2, 4, 7}));
+    QCOMPARE(log.failures(), QStringList{QStringLiteral("转录已取消")});
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(fakeTasks(), tasksBefore);
+    QVERIFY(!TranscriberLoader::instance()->isTaskRunning());
+
+    CallbackLog again;
+    request(*generator, again);
+    QTRY_VERIFY_WITH_TIMEOUT(again.ended(), WaitMs);
+    QCOMPARE(again.states(), (QList<int>{2, 4, 5, 6}));
+}
+
+void TestSubtitleGenerator::destructionLeavesNothingRunning_data()
+{
+    QTest::addColumn<bool>("whileLoading");
+    QTest::newRow("transcribing") << false;
+    QTest::newRow("loading the model") << true;
+}
+
+void TestSubtitleGenerator::destructionLeavesNothingRunning()
+{
+    QFETCH(bool, whileLoading);
+    if (whileLoading)
+        QMetaObject::invokeMethod(transcriber(), "holdModelLoad");
+    else
+        scriptFake(QStringLiteral("hold"));
     auto generator = makeGenerator();
     CallbackLog log;
     request(*generator, log);
-    QTRY_VERIFY_WITH_TIMEOUT(fakeHolding(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(whileLoading ? fakeLoadingModel() : fakeHolding(), WaitMs);
+    const int tasks = fakeTasks();
     QSignalSpy reported(TranscriberLoader::instance(), &TranscriberLoader::transcriptionFailed);
+    QSignalSpy loaded(TranscriberLoader::instance(), &TranscriberLoader::modelLoadFinished);
     const int entries = log.entries().size();
     generator.reset();
-    // The destruction cancelled the task; its report reaches no handler of the dead generator
-    // (AddressSanitizer would see one) and no callback.
-    QVERIFY(reported.wait(WaitMs));
-    QCOMPARE(reported.first().first().toString(), QStringLiteral("转录已取消"));
+    // The destruction cancelled the task, or the load ends unheard; no report reaches a handler
+    // of the dead generator (AddressSanitizer would see one) nor a callback.
+    if (whileLoading) {
+        QMetaObject::invokeMethod(transcriber(), "release");
+        QVERIFY(loaded.wait(WaitMs));
+        QCOMPARE(fakeTasks(), tasks);
+    } else {
+        QVERIFY(reported.wait(WaitMs));
+        QCOMPARE(reported.first().first().toString(), QStringLiteral("转录已取消"));
+    }
     QCoreApplication::processEvents();
     QCOMPARE(log.entries().size(), entries);
+    QVERIFY(!TranscriberLoader::instance()->isTaskRunning());
 
     scriptFake(QStringLiteral("complete"));
     auto next = makeGenerator();

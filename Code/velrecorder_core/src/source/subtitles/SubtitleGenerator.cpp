@@ -249,8 +249,32 @@ void SubtitleGenerator::startTranscription()
         reportFailure(QStringLiteral("转录器实例不可用"), m_callbacks);
         return;
     }
+    // The model is read on the loader's thread; the request goes on when it has been read.
     const QString modelPath = modelFileName(m_currentModelType);
-    if (!transcriberLoader->loadModel(modelPath)) {
+    if (!m_modelConnection) {
+        m_modelConnection = connect(transcriberLoader, &TranscriberLoader::modelLoadFinished, this,
+                                    &SubtitleGenerator::onModelLoaded);
+    }
+    m_cancelledWhileLoading = false;
+    m_loadingModel = transcriberLoader->loadModelAsync(modelPath);
+    if (!m_loadingModel)
+        reportFailure(QStringLiteral("无法加载 Whisper 模型: %1").arg(modelPath), m_callbacks);
+}
+
+void SubtitleGenerator::onModelLoaded(bool loaded, const QString &modelPath)
+{
+    // The loader is shared: only the load this generator asked for goes on here.
+    if (!m_loadingModel)
+        return;
+    m_loadingModel = false;
+    TranscriberLoader *transcriberLoader = loader();
+    if (m_cancelledWhileLoading) {
+        // Ends as a task cancelled in the plug-in would.
+        m_cancelledWhileLoading = false;
+        onTranscriptionFailed(QStringLiteral("转录已取消"), m_callbacks);
+        return;
+    }
+    if (!loaded) {
         reportFailure(QStringLiteral("无法加载 Whisper 模型: %1").arg(modelPath), m_callbacks);
         return;
     }
@@ -349,7 +373,10 @@ void SubtitleGenerator::cancelSubtitleGeneration()
     }
     if (!m_transcriberLoader || !m_transcriberLoader->isAvailable())
         return;
-    // The request stays in flight: the plug-in reports the cancelled task as a failure.
+    // The request stays in flight: the plug-in reports the cancelled task as a failure, or, while
+    // the model loads, the end of the load does.
+    if (m_loadingModel)
+        m_cancelledWhileLoading = true;
     m_transcriberLoader->cancel();
     if (m_subtitleState != SubtitleState_Idle) {
         m_subtitleState = SubtitleState_Idle;

@@ -134,6 +134,7 @@ private:
     void cancelModelDownload();
     void onModelDownloadProgress(qint64 received, qint64 expected);
     void startTranscription();
+    void onModelLoaded(bool loaded, const QString &modelPath);
     void onTranscriptionCompleted(const TranscriptResult &result, const QString &srtPath, const Callbacks &callbacks);
     void onTranscriptionFailed(const QString &error, const Callbacks &callbacks);
 
@@ -168,4 +169,8 @@ private:
     // This generator's task is with the plug-in.
     bool m_transcribing = false;
     std::array<QMetaObject::Connection, 3> m_transcriptionConnections;
+    QMetaObject::Connection m_modelConnection;
+    // The model load this generator asked for runs; a cancel arrived meanwhile.
+    bool m_loadingModel = false;
+    bool m_cancelledWhileLoading = false;
 };

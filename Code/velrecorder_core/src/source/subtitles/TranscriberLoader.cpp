@@ -27,6 +27,9 @@ TranscriberLoader::TranscriberLoader()
 
 TranscriberLoader::~TranscriberLoader()
 {
+    // A model load cannot be interrupted; the plug-in must outlive it.
+    if (m_modelThread.joinable())
+        m_modelThread.join();
     if (m_transcriber)
         disconnect(m_transcriber, nullptr, this, nullptr);
     m_transcriber = nullptr;
@@ -163,6 +166,33 @@ bool TranscriberLoader::loadModel(const QString &modelPath)
     return invoked && loaded;
 }
 
+bool TranscriberLoader::loadModelAsync(const QString &modelPath)
+{
+    if (!isAvailable()) {
+        qWarning().noquote() << "转录器不可用";
+        return false;
+    }
+    if (m_modelLoading)
+        return false;
+    if (m_modelThread.joinable())
+        m_modelThread.join();  // ended: its report has arrived
+    m_modelLoading = true;
+    QObject *transcriber = m_transcriber;
+    m_modelThread = std::thread([this, transcriber, modelPath] {
+        bool loaded = false;
+        const bool invoked = QMetaObject::invokeMethod(transcriber, "loadModel", Qt::DirectConnection,
+                                                       Q_RETURN_ARG(bool, loaded), Q_ARG(QString, modelPath));
+        QMetaObject::invokeMethod(
+            this,
+            [this, ok = invoked && loaded, modelPath] {
+                m_modelLoading = false;
+                emit modelLoadFinished(ok, modelPath);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
 bool TranscriberLoader::startTranscription(const QString &audioPath, const TranscribeConfig &config)
 {
     if (!isAvailable())
@@ -183,19 +213,22 @@ bool TranscriberLoader::cancel()
 
 bool TranscriberLoader::cancelAndWait(int timeoutMs)
 {
-    if (!m_taskRunning)
+    if (!isTaskRunning())
         return true;
-    cancel();
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &TranscriberLoader::transcriptionCompleted, &loop, &QEventLoop::quit);
     connect(this, &TranscriberLoader::transcriptionFailed, &loop, &QEventLoop::quit);
+    connect(this, &TranscriberLoader::modelLoadFinished, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    if (m_taskRunning)
+    // A task started by the end of a model load is cancelled too.
+    while (isTaskRunning() && timer.isActive()) {
+        cancel();
         loop.exec();
-    return !m_taskRunning;
+    }
+    return !isTaskRunning();
 }
 
 void TranscriberLoader::onProgressChanged(float progress)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <thread>
+
 // The core's side of the speech-to-text plug-in: finds the library beside the program, loads it
 // at run time, resolves its C functions and forwards the transcriber's signals. The core never
 // links the plug-in and reaches its transcriber only through the meta-object.
@@ -33,6 +35,11 @@ public:
 
     bool load(const QString &pluginPath = QString());
     bool loadModel(const QString &modelPath);
+    // Loads the model on a thread of the loader's own (reading a model takes from a fraction of
+    // a second to many seconds) and reports its end with modelLoadFinished on the loader's
+    // thread; false, with nothing started, when no transcriber is available or a load still runs.
+    bool loadModelAsync(const QString &modelPath);
+    bool isModelLoading() const { return m_modelLoading; }
 
     bool isLoaded() const { return m_handle != nullptr; }
     bool isAvailable() const { return m_handle != nullptr && m_transcriber != nullptr; }
@@ -44,8 +51,8 @@ public:
     // Queues `transcribeAsync` on the transcriber and counts the task as running until the
     // plug-in reports its end; false when no transcriber is available.
     bool startTranscription(const QString &audioPath, const TranscribeConfig &config);
-    // From a start until the plug-in's final report, also after a cancel.
-    bool isTaskRunning() const { return m_taskRunning; }
+    // From a start until the plug-in's final report, also after a cancel, and while a model loads.
+    bool isTaskRunning() const { return m_taskRunning || m_modelLoading; }
     // Raises the plug-in's cancel flag; false when there is no transcriber.
     bool cancel();
     // Cancels a running task and waits for its final report, at most `timeoutMs`; true when
@@ -60,6 +67,7 @@ signals:
     void statusChanged(TranscribeStatus status);
     void transcriptionCompleted(TranscriptResult result);
     void transcriptionFailed(QString error);
+    void modelLoadFinished(bool loaded, QString modelPath);
 
 private slots:
     void onProgressChanged(float progress);
@@ -85,4 +93,6 @@ private:
     VersionFunction m_version = nullptr;
     GetObjectFunction m_getObject = nullptr;
     bool m_taskRunning = false;
+    bool m_modelLoading = false;
+    std::thread m_modelThread;
 };

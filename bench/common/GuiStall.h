@@ -1,0 +1,135 @@
+#pragma once
+
+// The GUI thread's longest stall, and the same measured at the same time in an idle program:
+// on a busy machine a thread that does nothing also waits to be run, and the peer shows how
+// long. The peer is the benchmark itself started with "--idle-peer" (a QCoreApplication whose
+// only work is the probe's timer) in a session of its own, so that the kernel schedules it as
+// another program on the machine, not as a part of the benchmark's session; it follows "start" /
+// "stop" lines on its standard input and answers each "stop" with its longest stall in ms.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+// The largest gap between the ticks of a fast timer on the calling thread, less its interval.
+class GuiStallProbe : public QObject
+{
+public:
+    explicit GuiStallProbe(int intervalMs = 5)
+        : m_intervalMs(intervalMs)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(intervalMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    // The longest stall since start(), in ms.
+    double stop()
+    {
+        m_timer.stop();
+        return longestMs();
+    }
+    double longestMs() const { return std::max(0.0, m_longest / 1e6 - m_intervalMs); }
+
+private:
+    const int m_intervalMs;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+class IdlePeer
+{
+public:
+    static bool isPeerCall(int argc, char **argv) { return argc > 1 && std::strcmp(argv[1], "--idle-peer") == 0; }
+
+    // The peer's whole life; `intervalMs` as the benchmark's own probe.
+    static int runPeer(int argc, char **argv, int intervalMs)
+    {
+        QCoreApplication app(argc, argv);
+        GuiStallProbe probe(intervalMs);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QByteArray pending;
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+            char buffer[256];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                app.quit();
+                return;
+            }
+            pending.append(buffer, int(got));
+            for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                const QByteArray line = pending.left(end).trimmed();
+                pending.remove(0, end + 1);
+                if (line == "start") {
+                    probe.start();
+                } else if (line == "stop") {
+                    std::printf("%.3f\n", probe.stop());
+                    std::fflush(stdout);
+                }
+            }
+        });
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
+
+    ~IdlePeer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Starts this program as the peer; false when it did not answer.
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setChildProcessModifier([] { ::setsid(); });
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--idle-peer")});
+        return m_process.waitForStarted(10000) && readLine() == "ready";
+    }
+    void beginWindow() { m_process.write("start\n"); }
+    // The peer's longest stall since beginWindow(), in ms; -1 when it did not answer.
+    double endWindow()
+    {
+        m_process.write("stop\n");
+        bool ok = false;
+        const double ms = readLine().toDouble(&ok);
+        return ok ? ms : -1.0;
+    }
+
+private:
+    QByteArray readLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return {};
+        }
+        return m_process.readLine().trimmed();
+    }
+
+    QProcess m_process;
+};
