@@ -5,9 +5,7 @@
 #include <QDebug>
 #include <QDir>
 
-namespace {
-const QString kDefaultServer = QStringLiteral("local:recordservice");
-}
+#include "RecordServiceAddress.h"
 
 EditorCommandLine EditorCommandLine::parse(const QCoreApplication &app, const QString &launchFolder)
 {
@@ -18,8 +16,7 @@ EditorCommandLine EditorCommandLine::parse(const QCoreApplication &app, const QS
     const QCommandLineOption projectOption({QStringLiteral("p"), QStringLiteral("project")},
                                            QStringLiteral("Project file path to open"), QStringLiteral("path"));
     const QCommandLineOption serverOption({QStringLiteral("s"), QStringLiteral("server")},
-                                          QStringLiteral("Record service server URL"), QStringLiteral("url"),
-                                          kDefaultServer);
+                                          QStringLiteral("Record service server URL"), QStringLiteral("url"));
     const QCommandLineOption debugOption({QStringLiteral("d"), QStringLiteral("debug")},
                                          QStringLiteral("Enable debug mode"));
     const QCommandLineOption noExcludeOption(QStringLiteral("no-exclude-from-capture"),
@@ -38,7 +35,7 @@ EditorCommandLine EditorCommandLine::parse(const QCoreApplication &app, const QS
         pickProjectPath(parser.value(projectOption).trimmed(), parser.positionalArguments()), launchFolder);
     result.serverUrl = parser.value(serverOption);
     if (result.serverUrl.isEmpty())
-        result.serverUrl = kDefaultServer;
+        result.serverUrl = RecordServiceAddress::url();
     return result;
 }
 

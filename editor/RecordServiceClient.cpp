@@ -1,5 +1,6 @@
 #include "RecordServiceClient.h"
 
+#include "RecordServiceAddress.h"
 #include "rep_RecordService_replica.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@ namespace {
 constexpr int kGetConfigTimeoutMs = 30000;
 constexpr int kUnregisterFlushMs = 2000;
 }
-
-const QString RecordServiceClient::kDefaultServerUrl = QStringLiteral("local:recordservice");
 
 RecordServiceClient::RecordServiceClient(QObject *parent)
     : QObject(parent)
@@ -33,7 +32,7 @@ int RecordServiceClient::recordDuration() const { return m_replica ? m_replica->
 
 bool RecordServiceClient::connectToServer()
 {
-    return connectToServer(kDefaultServerUrl);
+    return connectToServer(RecordServiceAddress::url());
 }
 
 bool RecordServiceClient::connectToServer(const QString &url)

@@ -24,8 +24,6 @@ class RecordServiceClient : public QObject
     Q_PROPERTY(int clientHandle READ clientHandle NOTIFY clientHandleChanged)
 
 public:
-    static const QString kDefaultServerUrl; // "local:recordservice"
-
     explicit RecordServiceClient(QObject *parent = nullptr);
     ~RecordServiceClient() override;
 

@@ -5,6 +5,7 @@
 #include "NativeEventFilter.h"
 #include "NaroSettings.h"
 #include "ProgramSetup.h"
+#include "RecordServiceAddress.h"
 #include "RecorderRegistrations.h"
 #include "StartupTrace.h"
 #include "engine/OrvaneEngine.h"
@@ -18,7 +19,6 @@
 #include <QQmlApplicationEngine>
 #include <QResource>
 
-const QString RecorderProgram::kRecordServiceUrl = QStringLiteral("local:recordservice");
 const QUrl RecorderProgram::kRootUrl = QUrl(QStringLiteral("qrc:/qml/main.qml"));
 
 RecorderProgram::RecorderProgram(COrvaneApplication &app, bool debug)
@@ -64,7 +64,7 @@ void RecorderProgram::start()
     StartupTrace::mark("usage events");
     // Hosted before the root screen, so an editor started from it always finds the node.
     m_recordService = new RecordServiceSourceImpl(&m_app);
-    if (!m_recordService->initHost(kRecordServiceUrl))
+    if (!m_recordService->initHost(RecordServiceAddress::url()))
         qWarning() << "Failed to initialize RecordService host";
 
     StartupTrace::mark("record service");

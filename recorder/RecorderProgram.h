@@ -16,7 +16,6 @@ class SystemTrayIcon;
 class RecorderProgram
 {
 public:
-    static const QString kRecordServiceUrl; // "local:recordservice"
     static const QUrl kRootUrl;             // "qrc:/qml/main.qml"
 
     RecorderProgram(COrvaneApplication &app, bool debug);

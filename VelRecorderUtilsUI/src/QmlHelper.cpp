@@ -10,6 +10,8 @@
 #include "helper/UserRate.h"
 #include "platform/X11PointerGrab.h"
 
+#include "RecordServiceAddress.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMutex>
@@ -202,7 +204,8 @@ QString QmlHelper::md5(const QString &data) const
 
 bool QmlHelper::launchEditor(const QString &projectPath, const QString &serverUrl) const
 {
-    return EditorLauncher::launch(EditorLauncher::editorProgram(), projectPath, serverUrl);
+    return EditorLauncher::launch(EditorLauncher::editorProgram(), projectPath,
+                                  serverUrl.isEmpty() ? RecordServiceAddress::url() : serverUrl);
 }
 
 bool QmlHelper::isProjectEditing(const QString &projectPath) const

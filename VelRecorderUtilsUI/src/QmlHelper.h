@@ -76,8 +76,9 @@ public:
     Q_INVOKABLE QString md5(const QString &data) const;
 
     // --- The editor ------------------------------------------------------------------------------
+    // An empty serverUrl means the record service of this user (RecordServiceAddress).
     Q_INVOKABLE bool launchEditor(const QString &projectPath,
-                                  const QString &serverUrl = QStringLiteral("local:recordservice")) const;
+                                  const QString &serverUrl = QString()) const;
     // Blocks for at most 500 ms.
     Q_INVOKABLE bool isProjectEditing(const QString &projectPath) const;
 

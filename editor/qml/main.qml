@@ -246,6 +246,7 @@ ApplicationWindow {
         function onFrameSwapped() {
             mainWindow.firstFrameShown = true
             console.info("[EditorMain] First composed frame shown")
+            OrvaneEditor.startPlaybackDecoding()
         }
     }
 

@@ -19,7 +19,7 @@ public:
     explicit RecordServiceSourceImpl(QObject *parent = nullptr);
     ~RecordServiceSourceImpl() override;
 
-    // Hosts this object on a remote-objects node at hostUrl ("local:recordservice").
+    // Hosts this object on a remote-objects node at hostUrl (RecordServiceAddress::url() in the programs).
     bool initHost(const QString &hostUrl);
     bool hasHost() const { return m_host != nullptr; }
 

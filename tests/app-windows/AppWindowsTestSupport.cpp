@@ -5,6 +5,7 @@
 #include "NaroSettings.h"
 #include "OrvaneQmlEnum.h"
 #include "ProjectInstance.h"
+#include "RecordServiceAddress.h"
 #include "project/ProjectResourceCheck.h"
 
 #include <QCoreApplication>
@@ -183,6 +184,12 @@ void AppWindowsTestSupport::releaseEditorLock()
 QString AppWindowsTestSupport::editorLogPath() const
 {
     return qEnvironmentVariable("VELREC_STUB_EDITOR_LOG");
+}
+
+QString AppWindowsTestSupport::runtimeRecordServiceUrl() const
+{
+    const QString url = RecordServiceAddress::url();
+    return url.startsWith(QStringLiteral("local:") + qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/')) ? url : QString();
 }
 
 QVariantList AppWindowsTestSupport::editorStarts() const

@@ -46,6 +46,9 @@ public:
     // The stub editor's starts, each as its argument list.
     Q_INVOKABLE QVariantList editorStarts() const;
     Q_INVOKABLE void setEditorRunnable(bool runnable);
+    // The address an editor started without one is given: the record service in this test's
+    // runtime folder.
+    Q_INVOKABLE QString runtimeRecordServiceUrl() const;
     Q_INVOKABLE QStringList fileManagerRequests() const;
 
     Q_INVOKABLE QString startHttps();

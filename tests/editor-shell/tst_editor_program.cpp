@@ -2,6 +2,7 @@
 // however its path is spelled, the open-error dialog and its usage event, and a generated
 // project opening to its first composed frame.
 #include "EditorProcess.h"
+#include "RecordServiceAddress.h"
 #include "RecordServiceProcess.h"
 #include "ProjectFixture.h"
 
@@ -190,9 +191,11 @@ void TestEditorProgram::generatedProjectOpensToFirstFrame()
 
 void TestEditorProgram::registersWithTheRecorderAndLeavesOnExit()
 {
-    const QString address = QStringLiteral("local:edshell_program_%1").arg(QCoreApplication::applicationPid());
+    // Without "--server" the editor looks for the service where the recorder hosts it.
+    const QString address = RecordServiceAddress::url();
+    QVERIFY(address.startsWith(QStringLiteral("local:") + qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/')));
     EditorProcess editor;
-    editor.start({ "--project", m_broken, "--server", address });
+    editor.start({ "--project", m_broken });
     QVERIFY(QTest::qWaitFor([&] { return visibleWindows(editor.pid()).size() >= 2; }, 60000));
 
     // The recorder comes up after the editor: the editor registers then.

@@ -99,6 +99,7 @@ private slots:
     void playsToTheEndWithSoundAndRestarts();
     void removedStretchIsSkippedWithoutTimelineJump();
     void composesEachFramePeriodOnce();
+    void firstPlayStartsAtThePausedSeek();
     void peeksServeOnlyTheNewest();
     void peekCacheReusesDecodedFrames();
     void emptyClipListPausesOnce();
@@ -275,6 +276,34 @@ void TestPreview::composesEachFramePeriodOnce()
     QVERIFY2(skipped <= overruns,
              qPrintable(QStringLiteral("%1 gaps; %2 overran, %3 late, %4 not decoded")
                             .arg(skipped).arg(preview.overrunFrames()).arg(preview.lateWakeups()).arg(preview.missingFrames())));
+}
+
+// The playback decoders stay idle until the first play; a seek made before that is where
+// playing starts.
+void TestPreview::firstPlayStartsAtThePausedSeek()
+{
+    auto metadata = load(m_project);
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    QVERIFY(!preview.isPlaybackDecoding());
+    Collector got(&preview);
+    const int64_t flash = m_project.flashTimesMs.at(1);
+    const int64_t start = flash - 300;
+    preview.seekToFrameByMs(start);
+    preview.requestPeekFrame(start, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!got.latest.isNull() && got.latest.timelineMs == start, 5000);
+    QVERIFY(!preview.isPlaybackDecoding());
+
+    got.clear();
+    preview.togglePause();
+    QVERIFY(preview.isPlaybackDecoding());
+    QTRY_VERIFY_WITH_TIMEOUT(!got.frames.isEmpty() && got.frames.last().timelineMs > flash + 100, 10000);
+    preview.togglePause();
+    QVERIFY2(got.frames.first().decodeMs >= start - 40 && got.frames.first().decodeMs < flash,
+             qPrintable(QStringLiteral("first played frame %1 ms after a seek to %2 ms").arg(got.frames.first().decodeMs).arg(start)));
+    // Frames already decoded from the file's start before the seek are never shown.
+    for (const Collector::Info &f : std::as_const(got.frames))
+        QVERIFY2(f.decodeMs >= start - 40, qPrintable(QString::number(f.decodeMs)));
 }
 
 void TestPreview::peeksServeOnlyTheNewest()

@@ -7,6 +7,7 @@
 #include "../engine/TestWindows.h"
 #include "AnimatedWindow.h"
 #include "FfmpegTool.h"
+#include "RecordServiceAddress.h"
 #include "layers/LayerListModel.h"
 #include "layers/LayerManager.h"
 #include "history/HistoryListModel.h"
@@ -256,7 +257,7 @@ private slots:
         QCOMPARE(arguments.at(0), QStringLiteral("--project"));
         const QString project = arguments.at(1);
         QCOMPARE(arguments.at(2), QStringLiteral("--server"));
-        QCOMPARE(arguments.at(3), QStringLiteral("local:recordservice"));
+        QCOMPARE(arguments.at(3), RecordServiceAddress::url());
         QVERIFY2(project.endsWith(QStringLiteral(".kwtp")) && QFileInfo::exists(project), qPrintable(project));
 
         QFile file(project);

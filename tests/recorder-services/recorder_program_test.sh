@@ -33,7 +33,7 @@ has_window() { [ -n "$(window_of "$pid")" ]; }
 wait_for 60 has_window || fail "no window mapped"
 [ -f "$log" ] || fail "no log file $log"
 for line in "ZON_DEBUG mode enabled" "[RecordServiceSourceImpl] Created" \
-            '[RecordServiceSourceImpl] Host initialized at: "local:recordservice"'; do
+            "[RecordServiceSourceImpl] Host initialized at: \"local:$XDG_RUNTIME_DIR/recordservice\""; do
     grep -qF "$line" "$log" || fail "log lacks: $line"
 done
 echo "ok   window mapped, start lines logged"

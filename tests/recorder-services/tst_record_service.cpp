@@ -1,15 +1,22 @@
 // The record service between the recorder and its editors, over a real remote-objects node:
 // the service is hosted as the recorder hosts it and replicas connect as editors do.
+#include "RecordServiceAddress.h"
 #include "TestEditor.h"
 #include "service/RecordServiceSourceImpl.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
-const QString kUrl = QStringLiteral("local:recordservice");
+const QString kUrl = RecordServiceAddress::url();
 constexpr int kWaitMs = TestEditor::kWaitMs;
 
 QList<int> ints(const QSignalSpy &spy)
@@ -19,6 +26,37 @@ QList<int> ints(const QSignalSpy &spy)
         values << arguments.at(0).toInt();
     return values;
 }
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 } // namespace
 
 class TestRecordService : public QObject
@@ -158,6 +196,89 @@ private slots:
         // A new recorder knows nobody: the editor registers again and starts at handle 1.
         QCOMPARE(editor.registerClient(QStringLiteral("e"), QStringLiteral("/p")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(editor.clientCount(), 1, kWaitMs);
+    }
+
+    void serviceLivesInTheUsersRuntimeFolder()
+    {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QCOMPARE(kUrl, QStringLiteral("local:") + runtime + QStringLiteral("/recordservice"));
+        const mode_t socket = modeOf(runtime + QStringLiteral("/recordservice"));
+        QVERIFY2(S_ISSOCK(socket), "the hosted service has no socket in the runtime folder");
+        const mode_t folder = modeOf(runtime);
+        QVERIFY(S_ISDIR(folder));
+        QCOMPARE(folder & 0777, mode_t(0700));
+    }
+
+    // Where the address points for each state of $XDG_RUNTIME_DIR and of the fallback folder
+    // in the temporary folder; "" is no address at all.
+    void addressFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");  // "private", "open", "relative", "missing", "unset"
+        QTest::addColumn<QString>("fallback"); // "none", "private", "open", "link"
+        QTest::addColumn<QString>("expected"); // "runtime", "fallback", ""
+        QTest::newRow("private runtime folder") << "private" << "none" << "runtime";
+        QTest::newRow("unset: own folder made") << "unset" << "none" << "fallback";
+        QTest::newRow("unset: own folder reused") << "unset" << "private" << "fallback";
+        QTest::newRow("runtime folder open to others") << "open" << "none" << "fallback";
+        QTest::newRow("relative runtime folder") << "relative" << "none" << "fallback";
+        QTest::newRow("missing runtime folder") << "missing" << "none" << "fallback";
+        QTest::newRow("planted folder open to others") << "unset" << "open" << "";
+        QTest::newRow("planted link to a private folder") << "unset" << "link" << "";
+    }
+    void addressFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, fallback);
+        QFETCH(QString, expected);
+        // Short, for the socket path's limit of 107 bytes.
+        QTemporaryDir scratch(QStringLiteral("/tmp/vrs-XXXXXX"));
+        QVERIFY(scratch.isValid());
+        const QString runtimeDir = scratch.filePath(QStringLiteral("r"));
+        const QString tempDir = scratch.filePath(QStringLiteral("t"));
+        const QString ownDir = tempDir + QStringLiteral("/velrec-runtime-%1").arg(::geteuid());
+        QVERIFY(QDir().mkpath(tempDir));
+
+        QByteArray runtimeValue = QFile::encodeName(runtimeDir);
+        if (runtime == QLatin1String("private") || runtime == QLatin1String("open")) {
+            QVERIFY(QDir().mkpath(runtimeDir));
+            QVERIFY(::chmod(QFile::encodeName(runtimeDir).constData(), runtime == QLatin1String("open") ? 0755 : 0700) == 0);
+        } else if (runtime == QLatin1String("relative")) {
+            runtimeValue = "r";
+        } else if (runtime == QLatin1String("unset")) {
+            runtimeValue = QByteArray();
+        }
+        if (fallback == QLatin1String("private") || fallback == QLatin1String("open")) {
+            QVERIFY(QDir().mkpath(ownDir));
+            QVERIFY(::chmod(QFile::encodeName(ownDir).constData(), fallback == QLatin1String("open") ? 0755 : 0700) == 0);
+        } else if (fallback == QLatin1String("link")) {
+            const QString target = scratch.filePath(QStringLiteral("elsewhere"));
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0700) == 0);
+            QVERIFY(QFile::link(target, ownDir));
+        }
+
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtimeValue);
+        ScopedEnv tempEnv("TMPDIR", QFile::encodeName(tempDir));
+        if (expected.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[RecordService\\] runtime folder is not private")));
+        const QString url = RecordServiceAddress::url();
+        if (expected.isEmpty()) {
+            QCOMPARE(url, QString());
+            return;
+        }
+        const QString folder = expected == QLatin1String("runtime") ? runtimeDir : ownDir;
+        QCOMPARE(url, QStringLiteral("local:") + folder + QStringLiteral("/recordservice"));
+        const mode_t mode = modeOf(folder);
+        QVERIFY(S_ISDIR(mode));
+        QCOMPARE(mode & 0777, mode_t(0700));
+
+        // Both ends meet there.
+        RecordServiceSourceImpl host;
+        QVERIFY(host.initHost(url));
+        QVERIFY(S_ISSOCK(modeOf(folder + QStringLiteral("/recordservice"))));
+        TestEditor editor;
+        QVERIFY(editor.connectTo(url));
+        QCOMPARE(editor.registerClient(QStringLiteral("e"), QStringLiteral("/p")), 1);
     }
 
     void hostSetUpFailures()

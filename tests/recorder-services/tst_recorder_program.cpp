@@ -5,6 +5,7 @@
 #include "InfoEvent.h"
 #include "LogFiles.h"
 #include "NaroSettings.h"
+#include "RecordServiceAddress.h"
 #include "RecorderProgram.h"
 #include "../support/SenderStub.h"
 #include "engine/OrvaneEngine.h"
@@ -72,7 +73,8 @@ private slots:
     {
         const QString log = todaysLog();
         QVERIFY2(log.contains(QStringLiteral("[RecordServiceSourceImpl] Created")), qPrintable(log));
-        QVERIFY(log.contains(QStringLiteral("[RecordServiceSourceImpl] Host initialized at: \"local:recordservice\"")));
+        QVERIFY(log.contains(QStringLiteral("[RecordServiceSourceImpl] Host initialized at: \"local:%1/recordservice\"")
+                                 .arg(qEnvironmentVariable("XDG_RUNTIME_DIR"))));
         QVERIFY(g_program->recordService()->hasHost());
         // The start events went out through the event sender.
         QTRY_VERIFY_WITH_TIMEOUT(readAll(g_senderLog).contains(QStringLiteral("/SendInfo Window Launch Activity Info_Start")),
@@ -177,7 +179,7 @@ private slots:
         QVERIFY(otherProcess.addHistory(project));
 
         TestEditor editor;
-        QVERIFY(editor.connectTo(RecorderProgram::kRecordServiceUrl));
+        QVERIFY(editor.connectTo(RecordServiceAddress::url()));
         editor.notifyHistoryListChanged();
         QTRY_COMPARE_WITH_TIMEOUT(history->rowCount(), 1, 10000);
     }

@@ -6,7 +6,7 @@ import "../InfoEvent/InfoRecord.js" as InfoRecord
 
 // The home window's title bar: logo and title, the application menu, the file library,
 // minimise and close. Dragging it moves the window.
-NaroRoundRectangle {
+Item {
     id: header
 
     property alias moveTargetWindow: moveArea.dragTarget
@@ -14,7 +14,20 @@ NaroRoundRectangle {
     property var historyWindow: null
     readonly property bool __mac: Qt.platform.os === "osx"
 
-    cornersRadius: [20, 20, 0, 0]
+    // The bar's faint tint, rounded at the top only: a rounded rectangle whose lower corners
+    // fall below the clip. A curved shape in a multisampled layer looked the same and cost the
+    // first frame several shader builds and a layer pass on software OpenGL.
+    Item {
+        anchors.fill: parent
+        clip: true
+
+        Rectangle {
+            width: parent.width
+            height: parent.height + radius
+            radius: 20
+            color: "#0DA1BBFF"
+        }
+    }
 
     // A usage event never stops the action it reports.
     function __report(send) {
@@ -82,9 +95,10 @@ NaroRoundRectangle {
             Layout.preferredHeight: 24
             Layout.alignment: Qt.AlignVCenter
             source: "qrc:/images/logo.png"
-            sourceSize: Qt.size(96, 96)
+            // Twice the shown size: the texture's linear filter then averages it down as a mipmap
+            // would, without making one.
+            sourceSize: Qt.size(48, 48)
             smooth: true
-            mipmap: true
         }
         NaroText {
             objectName: "homeTitle"

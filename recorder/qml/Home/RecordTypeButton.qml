@@ -29,9 +29,9 @@ MouseArea {
             width: 32
             height: 32
             anchors.horizontalCenter: parent.horizontalCenter
+            // Twice the shown size: the linear filter averages it down as a mipmap would.
             sourceSize: Qt.size(64, 64)
             smooth: true
-            mipmap: true
         }
         NaroText {
             id: caption

@@ -110,7 +110,8 @@ Item {
             const args = testSupport.editorStarts()[before]
             compare(args[0], "--project")
             compare(args[1], projects.fine)
-            compare(args.slice(2, 4), ["--server", "local:recordservice"])
+            verify(testSupport.runtimeRecordServiceUrl() !== "")
+            compare(args.slice(2, 4), ["--server", testSupport.runtimeRecordServiceUrl()])
         }
 
         function test_missing_resources_keep_the_window() {

@@ -188,6 +188,12 @@ void OrvaneEditor::togglePause()
     emit pauseChanged(paused);
 }
 
+void OrvaneEditor::startPlaybackDecoding()
+{
+    if (m_projectOpen && m_preview)
+        m_preview->startPlaybackDecoding();
+}
+
 qint64 OrvaneEditor::convertDecodeMsToTimelineMs(qint64 decodeMs)
 {
     return m_projectOpen && m_preview ? m_preview->convertDecodeMsToRealMs(decodeMs) : 0;

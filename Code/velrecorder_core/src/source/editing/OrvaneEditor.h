@@ -49,6 +49,8 @@ public:
     Q_INVOKABLE void closeProject();
     Q_INVOKABLE bool isProjectOpen() const { return m_projectOpen; }
     Q_INVOKABLE void togglePause();
+    // Lets the playback decoders read ahead; the window calls it once the first picture is shown.
+    Q_INVOKABLE void startPlaybackDecoding();
     Q_INVOKABLE qint64 convertDecodeMsToTimelineMs(qint64 decodeMs);
     Q_INVOKABLE void seekToFrameByMs(qint64 ms);
     Q_INVOKABLE void peekFrameByMs(qint64 ms);

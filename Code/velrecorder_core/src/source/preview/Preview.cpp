@@ -200,7 +200,6 @@ bool Preview::initDecoders()
             qCritical().noquote() << "[Preview] 视频解码器(playback)初始化失败:" << entry.path;
             return false;
         }
-        entry.playback->start(5);
     }
     for (const LayerProperties &layer : m.initialLayers) {
         if (layer.layerType != kScreenLayer || !m.layerVideoPaths.contains(layer.layerId))
@@ -214,7 +213,6 @@ bool Preview::initDecoders()
             qCritical().noquote() << "[Preview] 音频解码器初始化失败:" << m.audioPath;
             return false;
         }
-        m_systemAudio->start();
     }
     if (!m.microphonePath.isEmpty()) {
         m_microphone = std::make_shared<AudioDecoder>();
@@ -222,7 +220,6 @@ bool Preview::initDecoders()
             qCritical().noquote() << "[Preview] 麦克风解码器初始化失败:" << m.microphonePath;
             return false;
         }
-        m_microphone->start();
     }
     return true;
 }
@@ -279,6 +276,7 @@ void Preview::release()
     m_audioPlayer.reset();
     m_audioFeed.reset();
     releaseDecoders();
+    m_playbackDecoding.store(false);
     {
         std::lock_guard<std::mutex> composer(m_composerLock);
         GPUCompositorGL *compositor = m_composer ? m_composer->compositor() : nullptr;
@@ -333,10 +331,24 @@ bool Preview::isPaused() const
     return m_paused;
 }
 
+void Preview::startPlaybackDecoding()
+{
+    if (!m_initialized.load() || m_playbackDecoding.exchange(true))
+        return;
+    // A seek made before this waits in each decoder and is served first.
+    for (const DecoderEntry &entry : std::as_const(m_layers))
+        entry.playback->start(5);
+    if (m_systemAudio)
+        m_systemAudio->start();
+    if (m_microphone)
+        m_microphone->start();
+}
+
 void Preview::togglePause()
 {
     if (!m_initialized.load())
         return;
+    startPlaybackDecoding();
     {
         std::lock_guard<std::mutex> state(m_stateLock);
         m_paused = !m_paused;

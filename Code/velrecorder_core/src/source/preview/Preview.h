@@ -55,6 +55,12 @@ public:
     void release();
     bool isInitialized() const { return m_initialized.load(); }
 
+    // Starts the decoders that read ahead for playing (the first play does it too). They stay
+    // idle after init so the first picture does not share the processor with them; the editor
+    // calls this once that picture is on screen.
+    void startPlaybackDecoding();
+    bool isPlaybackDecoding() const { return m_playbackDecoding.load(); }
+
     void togglePause();
     bool isPaused() const;
     void seekToFrameByMs(int64_t timelineMs);
@@ -160,6 +166,7 @@ private:
     QList<QMetaObject::Connection> m_clipConnections;
 
     QList<DecoderEntry> m_layers;
+    std::atomic<bool> m_playbackDecoding { false };
     // The crop dialog's decoder of the screen video, opened when the dialog first asks for a
     // frame: the peek and playback decoders of the same file have proved it opens.
     std::shared_ptr<PeekVideoDecoder> m_cropDecoder;

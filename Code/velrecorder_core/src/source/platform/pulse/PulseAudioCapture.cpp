@@ -129,11 +129,11 @@ bool PulseAudioCapture::probeProcessCapture()
     static int answer = -1;
     std::lock_guard<std::mutex> lock(mutex);
     if (answer < 0) {
-        PulseConnection connection;
-        if (!connection.connect(QStringLiteral("VelRecorder probe")))
+        const std::shared_ptr<PulseConnection> connection = PulseConnection::shared();
+        if (!connection)
             return false;
-        PulseConnection::Locker locked(connection);
-        answer = pa_context_get_server_protocol_version(connection.context()) >= 13 ? 1 : 0;
+        PulseConnection::Locker locked(*connection);
+        answer = pa_context_get_server_protocol_version(connection->context()) >= 13 ? 1 : 0;
     }
     return answer == 1;
 }

@@ -13,9 +13,10 @@ namespace PulseAudioEnumeration {
 QList<Endpoint> endpoints(bool capture)
 {
     QList<Endpoint> result;
-    PulseConnection connection;
-    if (!connection.connect(QStringLiteral("VelRecorder devices")))
+    const std::shared_ptr<PulseConnection> shared = PulseConnection::shared();
+    if (!shared)
         return result;
+    const PulseConnection &connection = *shared;
     const PulseIntrospection::ServerInfo server = PulseIntrospection::serverInfo(connection);
     const QString defaultId = capture ? server.defaultSourceName : server.defaultSinkName;
     const QList<PulseIntrospection::Device> devices =
@@ -37,12 +38,13 @@ QList<Endpoint> endpoints(bool capture)
 QList<App> audioApps()
 {
     QList<App> result;
-    PulseConnection connection;
     QString error;
-    if (!connection.connect(QStringLiteral("VelRecorder devices"), &error)) {
+    const std::shared_ptr<PulseConnection> shared = PulseConnection::shared(&error);
+    if (!shared) {
         qWarning() << "[AudioCapture] 连接声音服务器失败:" << error;
         return result;
     }
+    const PulseConnection &connection = *shared;
     const uint self = uint(QCoreApplication::applicationPid());
     QSet<uint> seen;
     const QList<PulseIntrospection::SinkInput> inputs = PulseIntrospection::sinkInputs(connection);

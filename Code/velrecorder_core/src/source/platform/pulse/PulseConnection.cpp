@@ -6,6 +6,8 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <mutex>
+
 namespace {
 struct Deadline
 {
@@ -51,6 +53,22 @@ PulseConnection::~PulseConnection()
     }
     pa_threaded_mainloop_stop(m_mainloop);
     pa_threaded_mainloop_free(m_mainloop);
+}
+
+std::shared_ptr<PulseConnection> PulseConnection::shared(QString *error)
+{
+    // Each connection costs a round of handshakes with the server; the device lists of one
+    // start-up asked for five.
+    static std::mutex mutex;
+    static std::shared_ptr<PulseConnection> connection;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (connection && connection->isConnected())
+        return connection;
+    auto fresh = std::make_shared<PulseConnection>();
+    if (!fresh->connect(QStringLiteral("VelRecorder devices"), error))
+        return nullptr;
+    connection = fresh;
+    return connection;
 }
 
 bool PulseConnection::connect(const QString &clientName, QString *error)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct pa_context;
 struct pa_operation;
@@ -19,6 +20,11 @@ public:
     ~PulseConnection();
     PulseConnection(const PulseConnection &) = delete;
     PulseConnection &operator=(const PulseConnection &) = delete;
+
+    // The process's connection for short queries (device lists, server facts), made at the first
+    // call and made again when the server has gone; null with a reason in `error` when it cannot
+    // be reached. Streams keep connections of their own.
+    static std::shared_ptr<PulseConnection> shared(QString *error = nullptr);
 
     // Starts the loop and connects; false with a reason in `error` when the server is not there.
     bool connect(const QString &clientName, QString *error = nullptr);
