@@ -11,9 +11,16 @@ NaroWindow {
     flags: Qt.Popup | Qt.FramelessWindowHint
     modality: Qt.NonModal
 
+    // Whether it has held the focus since it was last shown.
+    property bool __hadFocus: false
+
     onVisibleChanged: {
-        if (visible)
+        if (visible) {
+            // Not from the focus window as it stands: that can still be this window, from the
+            // last time it was open, until the news of the focus moving on arrives.
+            __hadFocus = false
             requestActivate()
+        }
     }
     onActiveChanged: {
         if (!active && autoClose && visible)
@@ -24,9 +31,17 @@ NaroWindow {
     Connections {
         target: QmlHelper
         function onFocusWindowChanged() {
-            if (window.autoClose && window.visible && QmlHelper.focusWindow !== null
-                    && QmlHelper.focusWindow !== window)
-                window.hide()
+            const focus = QmlHelper.focusWindow
+            if (focus === window)
+                window.__hadFocus = true
+            if (!window.autoClose || !window.visible || focus === null || focus === window)
+                return
+            // Until the focus has come here, the opener gaining it is the window manager catching
+            // up (on a busy desktop, with the focus it gave back when a menu closed a moment ago),
+            // not the user leaving the menu.
+            if (!window.__hadFocus && focus === window.transientParent)
+                return
+            window.hide()
         }
     }
     onActiveFocusItemChanged: {
@@ -50,9 +65,9 @@ NaroWindow {
     }
 
     function showTargRight(targItem) {
-        show()
         const topRight = targItem.mapToGlobal(targItem.width, 0)
         x = topRight.x
         y = topRight.y
+        show()
     }
 }

@@ -95,7 +95,15 @@ Window {
     }
 
     function showTargBottom(targItem, addX = 0, addY = 0) {
+        // Placed before it is mapped: shown first, the window manager would put it somewhere
+        // of its own and the move would follow later (on a busy desktop, visibly).
+        __placeUnder(targItem, addX, addY)
         show()
+        // Rows made when it opens may change the height, which matters when it opens upwards.
+        __placeUnder(targItem, addX, addY)
+    }
+
+    function __placeUnder(targItem, addX, addY) {
         const bottomLeft = targItem.mapToGlobal(0, targItem.height)
         x = addX + bottomLeft.x
         let targetY = addY + bottomLeft.y

@@ -1,7 +1,9 @@
 // A scripted two-second drag of the padding slider on a 1080p project, against the same
 // number of padding writes made from C++ at the same pace, in the same window and run. Both
-// count the composed preview frames the window shows and the time from the last change to the
-// frame that shows it. Last line: frames shown per second, C++ road / ours.
+// count the composed preview frames the window shows from the first change to the frame that
+// shows the last one, and the time from the last change to that frame. Each road starts on a
+// quiet preview, and the roads take turns in both orders. Last line: frames shown per second,
+// C++ road / ours.
 #include "EditorQmlContext.h"
 #include "InfoEvent.h"
 #include "NaroSettings.h"
@@ -85,7 +87,9 @@ struct Run
 };
 
 // Counts the swaps that show a newly composed frame while `step` runs every 16 ms (until it
-// answers false), then waits for the frame of the last change, made by `finish`.
+// answers false) and until the frame of the last change, made by `finish`, is shown: the span
+// measured ends there, so the frames still arriving for the earlier changes count on both
+// sides of the division.
 Run measure(QQuickWindow *window, OrvaneEditor *editor, const std::function<bool(int, qint64)> &step,
             const std::function<void()> &finish)
 {
@@ -100,12 +104,15 @@ Run measure(QQuickWindow *window, OrvaneEditor *editor, const std::function<bool
             lastComposed = true;
     });
     auto swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (!fresh)
+        if (!fresh || run.lastChangeToFrameMs >= 0)
             return;
         fresh = false;
         ++run.framesShown;
-        if (lastComposed && run.lastChangeToFrameMs < 0)
-            run.lastChangeToFrameMs = (clock.nsecsElapsed() / 1000) / 1000.0 - lastChange;
+        if (lastComposed) {
+            const double nowMs = (clock.nsecsElapsed() / 1000) / 1000.0;
+            run.lastChangeToFrameMs = nowMs - lastChange;
+            run.seconds = nowMs / 1000.0;
+        }
     });
 
     QTimer pace;
@@ -115,7 +122,6 @@ Run measure(QQuickWindow *window, OrvaneEditor *editor, const std::function<bool
     QObject::connect(&pace, &QTimer::timeout, &loop, [&] {
         if (!step(run.changes, clock.elapsed())) {
             pace.stop();
-            run.seconds = clock.elapsed() / 1000.0;
             // Set first: the preview may compose the change before the call returns.
             lastChange = clock.elapsed();
             finish();
@@ -127,8 +133,10 @@ Run measure(QQuickWindow *window, OrvaneEditor *editor, const std::function<bool
     pace.start();
     loop.exec();
     // The frame of the last change, or give up after 5 s.
-    if (!QTest::qWaitFor([&] { return run.lastChangeToFrameMs >= 0; }, 5000))
+    if (!QTest::qWaitFor([&] { return run.lastChangeToFrameMs >= 0; }, 5000)) {
         std::fprintf(stderr, "no frame showed the last change within 5 s\n");
+        run.seconds = clock.elapsed() / 1000.0;
+    }
     QObject::disconnect(composed);
     QObject::disconnect(swapped);
     return run;
@@ -150,6 +158,16 @@ int sweep(int i)
 {
     const int phase = i % 70;
     return phase < 35 ? phase : 70 - phase;
+}
+
+// Until the preview has composed everything asked of it: no new frame for 300 ms.
+void settle(OrvaneEditor *editor)
+{
+    QSignalSpy frames(editor, &OrvaneEditor::updateFrame);
+    do {
+        frames.clear();
+        QTest::qWait(300);
+    } while (!frames.isEmpty());
 }
 
 void print(const char *name, const Run &run)
@@ -209,20 +227,19 @@ int main(int argc, char *argv[])
     first.wait(20000);
     QTest::qWait(500);
 
-    // The two roads take turns, three rounds each, so a busy moment of the machine falls on
-    // both; the figures are the sums over the rounds.
+    // The two roads take turns, in both orders, so a busy moment of the machine and whatever
+    // the first road leaves behind fall on both; the figures are the sums over the rounds.
     auto *handle = slider->property("handle").value<QQuickItem *>();
-    Run ours, direct;
-    for (int round = 0; round < 3; ++round) {
+    const auto dragOurs = [&] {
         // Ours: the mouse drags the slider's handle across its track and back.
         metadata->setProperty("padding", 0);
-        QTest::qWait(300);
+        settle(&editor);
         const QPointF handleCentre = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
         const double trackWidth = slider->width() - handle->width();
         const double y = handleCentre.y();
         const double x0 = handleCentre.x();
         QTest::mousePress(window, Qt::LeftButton, {}, handleCentre.toPoint());
-        const Run mine = measure(window, &editor,
+        return measure(window, &editor,
             [&](int i, qint64 elapsedMs) {
                 if (elapsedMs >= 2000)
                     return false;
@@ -230,18 +247,33 @@ int main(int argc, char *argv[])
                 return true;
             },
             [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(int(x0 + trackWidth * 17 / 35.0), int(y))); });
-
-        // The C++ road: the same number of writes at the same pace, no panel involved.
+    };
+    // The C++ road: `changes` writes at the same pace, no panel involved.
+    const auto writeDirect = [&](int changes) {
         metadata->setProperty("padding", 0);
-        QTest::qWait(300);
-        const Run plain = measure(window, &editor,
+        settle(&editor);
+        return measure(window, &editor,
             [&](int i, qint64) {
-                if (i >= mine.changes)
+                if (i >= changes)
                     return false;
                 metadata->setProperty("padding", sweep(i + 1));
                 return true;
             },
             [&] { metadata->setProperty("padding", 17); });
+    };
+    Run ours, direct;
+    int lastChanges = 120;
+    for (int round = 0; round < 6; ++round) {
+        Run mine, plain;
+        if (round % 2 == 0) {
+            mine = dragOurs();
+            plain = writeDirect(mine.changes);
+        } else {
+            // The C++ road first, as many writes as the previous drag made.
+            plain = writeDirect(lastChanges);
+            mine = dragOurs();
+        }
+        lastChanges = mine.changes;
         print("ours", mine);
         print("c++", plain);
         for (auto [sum, one] : { std::pair<Run *, const Run *>(&ours, &mine), { &direct, &plain } }) {

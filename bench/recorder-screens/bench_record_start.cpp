@@ -126,8 +126,19 @@ public:
         QProcess::startDetached(QStringLiteral("xdotool"),
                                 {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                  QStringLiteral("click"), QStringLiteral("1")});
-        const bool written = waitUntil([&] { return hasFragment(layerFile()); }, 20000);
+        // Where the time goes: the click through the flow to the engine recording, and from
+        // there to the first fragment (capture, encoding, muxing).
+        double recordingMs = -1;
+        const bool written = waitUntil([&] {
+            if (recordingMs < 0 && m_program.engine()->recordStatus() == OrvaneEngine::RecordStatus_Recording)
+                recordingMs = clock.nsecsElapsed() / 1e6;
+            return hasFragment(layerFile());
+        }, 20000);
         const double ms = clock.nsecsElapsed() / 1e6;
+        if (written && recordingMs >= 0) {
+            m_toRecording.push_back(recordingMs);
+            m_toFragment.push_back(ms - recordingMs);
+        }
         m_program.engine()->deleteRecord();
         evaluate(QStringLiteral("recordingBar.hideBorder(); recordingBar.hide()"));
         return written ? ms : -1;
@@ -161,6 +172,8 @@ public:
         ffmpeg.waitForFinished();
         return written ? ms : -1;
     }
+
+    std::vector<double> m_toRecording, m_toFragment;
 
 private:
     RecorderProgram &m_program;
@@ -248,6 +261,8 @@ int main(int argc, char *argv[])
     animator.kill();
     animator.waitForFinished();
     const double o = median(oursMs), p = median(peerMs);
+    std::printf("ours, median: click to recording %.1f ms, recording to first fragment %.1f ms\n",
+                median(bench.m_toRecording), median(bench.m_toFragment));
     std::printf("median: ours %.1f ms, ffmpeg %.1f ms\n", o, p);
     std::printf("ratio %.2f (ours/peer Start click to first frame in the file)\n", o / p);
     program.finish(0);

@@ -171,6 +171,9 @@ private slots:
         PlaybackVideoDecoder decoder;
         QVERIFY(decoder.init({ m_video, false, nullptr }));
         decoder.start(5);
+        // A full pool holding the first frames: the rest of the file is still to come.
+        QVERIFY(waitFor([&] { return decoder.queuedFrames() == 5; }));
+        QVERIFY(!decoder.reachedEnd());
         QList<int64_t> times;
         QVERIFY(waitFor([&] {
             const FrameWrapper f = decoder.frameAt(0);
@@ -185,6 +188,12 @@ private slots:
         // Idles at the end and stops promptly when destroyed.
         QThread::msleep(30);
         QCOMPARE(decoder.queuedFrames(), 0u);
+        QVERIFY(waitFor([&] { return decoder.reachedEnd(); }));
+        // A seek starts the file over.
+        decoder.seek(0);
+        QVERIFY(!decoder.reachedEnd());
+        QVERIFY(waitFor([&] { return !decoder.frameAt(0).isEmpty(); }));
+        QVERIFY(!decoder.reachedEnd());
     }
 
     void playbackSeek_data()

@@ -576,6 +576,76 @@ private slots:
         QVERIFY(!fresh.resize(QSize(10, 10)));
     }
 
+    // Readers may hold any number of pictures, across a resize too: none of them is drawn over,
+    // even when they hold every texture of the ring.
+    void heldPicturesAreNeverDrawnOver()
+    {
+        auto small = makeCompositor(QSize(64, 48));
+        QVERIFY(small);
+        struct Held
+        {
+            std::shared_ptr<const GLPresentedTexture> texture;
+            QRgb colour;
+            QSize size;
+        };
+        std::vector<Held> held;
+        for (int i = 0; i < 12; ++i) {
+            if (i == 5)
+                QVERIFY(small->resize(QSize(80, 40)));
+            if (i >= 8)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[GL\\] 所有展示纹理仍被占用")));
+            const QRgb colour = qRgb(20 * i, 255 - 20 * i, i % 2 ? 255 : 0);
+            small->beginFrame(qRed(colour) / 255.0f, qGreen(colour) / 255.0f, qBlue(colour) / 255.0f, 1);
+            QVERIFY(small->endFrame());
+            held.push_back({ small->presentedTexture(), colour, small->canvasSize() });
+        }
+        for (size_t i = 0; i < held.size(); ++i) {
+            for (size_t j = 0; j < i; ++j)
+                QVERIFY(held[i].texture->texture != held[j].texture->texture);
+        }
+        for (size_t i = 0; i < held.size(); ++i) {
+            QVERIFY(small->makeCurrent());
+            QCOMPARE(held[i].texture->size, held[i].size);
+            GPUFramePtr view = createFrameFromTexture(held[i].texture->texture, held[i].size.width(),
+                                                      held[i].size.height(), held[i].size.width(),
+                                                      held[i].size.height());
+            QImage image;
+            QVERIFY(small->frameToImage(view.get(), &image));
+            QCOMPARE(image.size(), held[i].size);
+            QVERIFY2(near(image.pixel(3, 3), held[i].colour),
+                     qPrintable(QStringLiteral("picture %1 reads %2").arg(i).arg(rgbText(image.pixel(3, 3)))));
+        }
+        // Once the readers let go, the ring draws on as before.
+        QVERIFY(small->makeCurrent());
+        held.clear();
+        for (int i = 0; i < 10; ++i) {
+            small->beginFrame(0, 0, 1, 1);
+            QVERIFY(near(finishAndRead(*small).pixel(1, 1), qRgb(0, 0, 255)));
+        }
+    }
+
+    // A picture outliving its compositor and let go on the GUI thread, where no context is
+    // current, is still freed.
+    void pictureLetGoLastOnTheGuiThreadIsFreed()
+    {
+        std::shared_ptr<const GLPresentedTexture> kept;
+        {
+            auto own = makeCompositor(QSize(64, 48));
+            QVERIFY(own);
+            own->beginFrame(1, 0, 0, 1);
+            QVERIFY(own->endFrame());
+            kept = own->presentedTexture();
+        }
+        QVERIFY(!QOpenGLContext::currentContext());
+        const GLuint name = kept->texture;
+        QVERIFY(name != 0);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("leaks")));
+        kept.reset();
+        QVERIFY(!QOpenGLContext::currentContext());
+        QVERIFY(c->makeCurrent());
+        QVERIFY(!c->context()->extraFunctions()->glIsTexture(name));
+    }
+
     void presentedTextureReadOnAnotherThread()
     {
         GPUFramePtr grid = c->createFrameFromImage(gridImage());

@@ -1,7 +1,8 @@
 // The right panel on the real editor facade and editing state of a generated project (camera,
 // system audio and microphone, two clips, two zoom events), driven with the mouse as a user
-// does. Only the timeline is a stand-in, with its QML surface. A second project without camera
-// and microphone shows the pages that follow what a project has.
+// does. The timeline is a stand-in with its QML surface, or the editor's own timeline panel
+// (element clicks, clip speed, apply to all, deletion). A second project without camera and
+// microphone shows the pages that follow what a project has.
 #include "EditorQmlContext.h"
 #include "InfoEvent.h"
 #include "NaroSettings.h"

@@ -1,6 +1,6 @@
 // The editor program as a process on a private display: exit codes, one editor per project
-// however its path is spelled, the open-error dialog and its usage event, and a generated
-// project opening to its first composed frame.
+// however its path is spelled, the open-error dialog and its usage event, a generated project
+// opening to its first composed frame, and closing cleanly after edits in the right panel.
 #include "EditorProcess.h"
 #include "RecordServiceAddress.h"
 #include "RecordServiceProcess.h"
@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -31,6 +33,53 @@ void xdotool(const QStringList &arguments)
     QProcess::execute(QStringLiteral("xdotool"), arguments);
 }
 
+QJsonObject projectJson(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
+}
+
+// The pixel rows of the first horizontal bar of `colour`, at least `minLength` long, inside
+// `area` of the screen, from `fromY` down: {start x, first row, last row}, or an empty rect.
+QRect firstBar(const QImage &shot, const QRect &area, int fromY, const QColor &colour, int minLength)
+{
+    for (int y = qMax(fromY, area.top()); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!near(shot.pixelColor(x, y), colour))
+                continue;
+            int end = x;
+            while (end + 1 <= area.right() && near(shot.pixelColor(end + 1, y), colour))
+                ++end;
+            if (end - x + 1 < minLength) {
+                x = end;
+                continue;
+            }
+            int last = y;
+            while (last + 1 <= area.bottom() && near(shot.pixelColor(x + 4, last + 1), colour))
+                ++last;
+            return QRect(QPoint(x, y), QPoint(end, last));
+        }
+    }
+    return {};
+}
+
+// Presses the handle of the slider whose unfilled track is `track` (the handle sits just
+// left of it) and drags it `dx` pixels in steps.
+void dragSliderHandle(const QRect &track, int dx)
+{
+    const QPoint grab(track.left() - 7, track.center().y());
+    xdotool({ "mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y()) });
+    xdotool({ "mousedown", "1" });
+    for (int step = 1; step <= 10; ++step)
+        xdotool({ "mousemove", "--sync", QString::number(grab.x() + dx * step / 10), QString::number(grab.y()) });
+    xdotool({ "mouseup", "1" });
+}
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -50,6 +99,7 @@ private slots:
     void brokenProjectShowsErrorAndReportsIt();
     void generatedProjectOpensToFirstFrame();
     void registersWithTheRecorderAndLeavesOnExit();
+    void closesCleanlyAfterPanelEdits();
 
 private:
     QTemporaryDir m_dir;
@@ -209,6 +259,80 @@ void TestEditorProgram::registersWithTheRecorderAndLeavesOnExit()
     QVERIFY(service.waitFor(QStringLiteral("unregistered 1")));
     QCOMPARE(service.lines.last(), QStringLiteral("count 0"));
     QVERIFY(editor.newLog().contains("[RecordServiceClient] Destroyed"));
+}
+
+// Two slider drags and an undo in the right panel, a zoom event opened in its editor, then the
+// window closed as the window manager closes it: the program ends with 0, the edits saved.
+void TestEditorProgram::closesCleanlyAfterPanelEdits()
+{
+    ProjectFixtureOptions options;
+    options.durationMs = 6000;
+    options.zooms = { { 1000, 3000, 2.0 } };
+    const GeneratedProject project = generateProject(m_dir.filePath("panel-edits"), options);
+    QVERIFY2(project.ok, qPrintable(project.error));
+    const int padding = projectJson(project.projectFile).value("canvasPadding").toInt();
+
+    EditorProcess editor;
+    editor.start({ "--project", project.projectFile });
+    QVERIFY2(editor.waitForLog("[EditorMain] First composed frame shown"), qPrintable(editor.newLog()));
+
+    // The background page's two slider tracks, in the right panel at the right of the screen.
+    const QColor trackColour("#2B3443");
+    QRect paddingTrack, cornerTrack;
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRect panelArea(shot.width() - 420, 100, 420, shot.height() / 2);
+        paddingTrack = firstBar(shot, panelArea, 0, trackColour, 120);
+        cornerTrack = paddingTrack.isValid()
+            ? firstBar(shot, panelArea, paddingTrack.bottom() + 20, trackColour, 120) : QRect();
+        return paddingTrack.isValid() && cornerTrack.isValid();
+    }, 60000), "the background page's sliders never showed");
+
+    dragSliderHandle(paddingTrack, 60);
+    QJsonObject afterPadding;
+    QVERIFY2(QTest::qWaitFor([&] {
+        afterPadding = projectJson(project.projectFile);
+        return afterPadding.value("canvasPadding").toInt() > padding;
+    }, 30000), "the padding drag was not saved");
+
+    dragSliderHandle(cornerTrack, 60);
+    QVERIFY2(QTest::qWaitFor([&] { return projectJson(project.projectFile) != afterPadding; }, 30000),
+             "the corner drag was not saved");
+    QCOMPARE(projectJson(project.projectFile).value("canvasPadding"), afterPadding.value("canvasPadding"));
+    xdotool({ "key", "ctrl+z" });
+    QVERIFY2(QTest::qWaitFor([&] { return projectJson(project.projectFile) == afterPadding; }, 30000),
+             "undo of the corner drag was not saved");
+
+    // The zoom event opened in its editor: the panel holds the timeline's element at the close.
+    const QColor zoomColour("#00979F");
+    QRect zoomBlock;
+    QVERIFY(QTest::qWaitFor([&] {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        // The timeline's lanes fill the bottom quarter of the maximised window.
+        zoomBlock = firstBar(shot, QRect(0, shot.height() * 3 / 4, shot.width(), shot.height() / 4), 0,
+                             zoomColour, 40);
+        return zoomBlock.height() > 10;
+    }, 30000));
+    xdotool({ "mousemove", "--sync", QString::number(zoomBlock.center().x()),
+              QString::number(zoomBlock.center().y()) });
+    xdotool({ "click", "1" });
+    // The click's usage event: the timeline took it and handed the element to the panel.
+    QVERIFY2(QTest::qWaitFor([&] {
+        for (const QFileInfo &event : QDir(m_senderFolder).entryInfoList(QDir::Files)) {
+            QFile file(event.filePath());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Click_ZoomTrack"))
+                return true;
+        }
+        return false;
+    }, 30000), "the zoom event was not clicked");
+
+    const QStringList windows = visibleWindows(editor.pid());
+    QVERIFY(!windows.isEmpty());
+    for (const QString &window : windows)
+        QProcess::execute(QStringLiteral("wmctrl"), { "-i", "-c", window });
+    QCOMPARE(editor.finish(), 0);
+    QVERIFY(editor.newLog().contains("RecorderEditUI exited with code: 0"));
+    QCOMPARE(projectJson(project.projectFile), afterPadding);
 }
 
 QTEST_MAIN(TestEditorProgram)

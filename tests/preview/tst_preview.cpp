@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 using namespace VelRecTest;
 
 namespace {
@@ -98,6 +102,7 @@ private slots:
     void pausedSeeksShowTheExactFrame();
     void playsToTheEndWithSoundAndRestarts();
     void removedStretchIsSkippedWithoutTimelineJump();
+    void frameSlotsCountFramesAsTheDecodersDo();
     void composesEachFramePeriodOnce();
     void firstPlayStartsAtThePausedSeek();
     void peeksServeOnlyTheNewest();
@@ -250,6 +255,23 @@ void TestPreview::removedStretchIsSkippedWithoutTimelineJump()
     QVERIFY(sawSecondClip);
 }
 
+// A frame is due once its start, rounded to the millisecond by FFmpeg, is not later than the
+// time asked for; the render thread's frame periods must agree at every millisecond, or a time
+// just before a boundary names one frame while the decoders hand out the next.
+void TestPreview::frameSlotsCountFramesAsTheDecodersDo()
+{
+    for (int fps : { 24, 25, 30, 50, 60 }) {
+        int64_t due = 0;
+        for (int64_t ms = 0; ms <= 5000; ++ms) {
+            while (av_rescale_q(due + 1, AVRational { 1, fps }, AVRational { 1, 1000 }) <= ms)
+                ++due;
+            if (Preview::frameSlot(ms, fps) != due)
+                QFAIL(qPrintable(QStringLiteral("%1 fps, %2 ms: slot %3, decoders %4")
+                                     .arg(fps).arg(ms).arg(Preview::frameSlot(ms, fps)).arg(due)));
+        }
+    }
+}
+
 // The render thread composes once per frame period, in the middle of the period the listener
 // hears: no source frame twice, and a frame is skipped only when a composition overran.
 void TestPreview::composesEachFramePeriodOnce()
@@ -266,8 +288,8 @@ void TestPreview::composesEachFramePeriodOnce()
     int duplicates = 0;
     int skipped = 0;
     for (int i = 1; i < got.frames.size(); ++i) {
-        const int64_t previous = got.frames[i - 1].decodeMs * 30 / 1000;
-        const int64_t current = got.frames[i].decodeMs * 30 / 1000;
+        const int64_t previous = Preview::frameSlot(got.frames[i - 1].decodeMs, 30);
+        const int64_t current = Preview::frameSlot(got.frames[i].decodeMs, 30);
         duplicates += current == previous ? 1 : 0;
         skipped += current > previous + 1 ? 1 : 0;
     }

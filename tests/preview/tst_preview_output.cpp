@@ -1,10 +1,12 @@
 // The preview item: where a picture goes for each fill mode, which source it follows as its
 // type, engine or editor change, and what it draws in a real Qt Quick window (xcb, llvmpipe):
-// composed pictures without any upload, camera NV12 converted with limited range in a circle.
+// composed pictures without any upload, camera NV12 in the range the camera reports, in a circle.
 #include "PreviewTestSupport.h"
 #include "ProjectFixture.h"
 
+#include "camera/FakeCameraBackend.h"
 #include "editing/OrvaneEditor.h"
+#include "layers/LayerManager.h"
 #include "frames/CpuFrameData.h"
 #include "frames/FrameBufferPool.h"
 #include "frames/GLFrameData.h"
@@ -13,6 +15,8 @@
 #include "preview/PreviewOutput.h"
 
 #include <QDir>
+#include <QJSValue>
+#include <QScopeGuard>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -82,7 +86,9 @@ private slots:
     void followsExactlyTheSourceOfItsType();
     void drawsFitAndCropWithoutUpload_data();
     void drawsFitAndCropWithoutUpload();
-    void drawsNv12CameraAsLimitedRangeCircle();
+    void drawsTheFakeCameraAsACircle_data();
+    void drawsTheFakeCameraAsACircle();
+    void keepsItsPictureWhenTheWindowsGraphicsAreRecreated();
     void twoPlaybackItemsShowTheEditorsFrames();
 
 private:
@@ -284,32 +290,111 @@ void TestPreviewOutput::drawsFitAndCropWithoutUpload()
     view.reset();
 }
 
-void TestPreviewOutput::drawsNv12CameraAsLimitedRangeCircle()
+void TestPreviewOutput::drawsTheFakeCameraAsACircle_data()
 {
-    FakeEngine engine;
+    QTest::addColumn<bool>("fullRange");
+    QTest::addColumn<int>("luma");
+    QTest::addColumn<int>("grey");
+    QTest::newRow("video range, Y 16 is black") << false << 16 << 0;
+    QTest::newRow("video range, Y 235 is white") << false << 235 << 255;
+    QTest::newRow("full range, Y 16 is dark grey") << true << 16 << 16;
+    QTest::newRow("full range, Y 255 is white") << true << 255 << 255;
+}
+
+// A 1280x720 NV12 camera of the fake back-end, captured by the layer manager (the recorder's
+// source of camera frames), in a 400x300 item: the centred square of the picture as a centred
+// 300x300 circle, converted with the range the camera reports.
+void TestPreviewOutput::drawsTheFakeCameraAsACircle()
+{
+    QFETCH(bool, fullRange);
+    QFETCH(int, luma);
+    QFETCH(int, grey);
+    const QSize size(1280, 720);
+    QByteArray picture(size.width() * size.height() * 3 / 2, char(128));
+    std::memset(picture.data(), luma, size_t(size.width()) * size_t(size.height()));
+    auto backend = std::make_shared<FakeCameraBackend>();
+    CameraDevice device;
+    device.deviceId = QStringLiteral("/dev/v4l/by-id/usb-Test_Cam-video-index0");
+    device.displayName = QStringLiteral("Test Cam");
+    CameraFormat format;
+    format.pixelFormat = CameraPixelFormat::Nv12;
+    format.size = size;
+    format.fpsNumerator = 30;
+    std::shared_ptr<FakeCameraState> camera = backend->addCamera(device, { format });
+    camera->hasSteadyPicture = true;
+    camera->steadyPicture = FakeCameraRead::picture(picture, size.width(),
+                                                    fullRange ? CameraColorRange::Full : CameraColorRange::Limited);
+    CameraBackend::setCurrent(backend);
+    const auto restore = qScopeGuard([] { CameraBackend::setCurrent(nullptr); });
+
+    const QColor window(0, 0, 255);
     auto view = makeView(QSize(400, 300), QStringLiteral("PreviewOutput { objectName: 'out'; anchors.fill: parent; "
                                                          "outputType: PreviewOutput.OutputType_Camera }"));
     QVERIFY(view);
+    view->setColor(window);
     auto *item = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
+    QVERIFY(item);
+    LayerManager engine;
     item->setOrvaneEngine(&engine);
-    std::shared_ptr<FrameBuffer> buffer = FrameBufferPool::create(1)->acquire(FrameData::TextureFormat_NV12, QSize(1280, 720));
-    QVERIFY(buffer);
-    // Video black: Y 16, neutral chroma.
-    for (int y = 0; y < buffer->planeHeight(0); ++y)
-        std::memset(buffer->data(0) + y * buffer->stride(0), 16, 1280);
-    for (int y = 0; y < buffer->planeHeight(1); ++y)
-        std::memset(buffer->data(1) + y * buffer->stride(1), 128, 1280);
-    CpuFrameData frame(buffer);
     const int64_t uploads = GLRenderNode::uploads();
-    emit engine.cameraFrameReady(&frame);
+    QVERIFY(engine.addCameraLayer(device.deviceId, QString(), QJSValue(), QJSValue()));
+    QTRY_VERIFY_WITH_TIMEOUT(item->receivedFrames() > 0, 10000);
     const QImage shot = grabAfterFrame(*view);
-    saveShot(shot, QStringLiteral("output_camera_nv12"));
+    QVERIFY(!shot.isNull());
+    saveShot(shot, QStringLiteral("output_camera_%1_%2").arg(fullRange ? "full" : "video").arg(luma));
     QVERIFY(GLRenderNode::uploads() > uploads);
+    const QColor expected(grey, grey, grey);
     for (const QPoint &p : { QPoint(200, 150), QPoint(200, 8), QPoint(60, 150), QPoint(340, 150), QPoint(200, 292) })
-        QVERIFY2(looksLike(shot.pixel(p), Qt::black, 2), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+        QVERIFY2(looksLike(shot.pixel(p), expected, 2), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
     // Outside the circle (square corners) and outside the square the window shows through.
     for (const QPoint &p : { QPoint(58, 6), QPoint(342, 294), QPoint(20, 150), QPoint(380, 150) })
-        QVERIFY2(looksLike(shot.pixel(p), Qt::white, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+        QVERIFY2(looksLike(shot.pixel(p), window, 8), qPrintable(QStringLiteral("%1,%2 %3").arg(p.x()).arg(p.y()).arg(describe(shot.pixel(p)))));
+    // The circle's extent along the middle row and column: 300 pixels, centred.
+    const auto covered = [&](int x, int y) { return !looksLike(shot.pixel(x, y), window, 40); };
+    int left = 0, right = 399, top = 0, bottom = 299;
+    while (left < 400 && !covered(left, 150))
+        ++left;
+    while (right >= 0 && !covered(right, 150))
+        --right;
+    while (top < 300 && !covered(200, top))
+        ++top;
+    while (bottom >= 0 && !covered(200, bottom))
+        --bottom;
+    const QString extent = QStringLiteral("x %1..%2, y %3..%4").arg(left).arg(right).arg(top).arg(bottom);
+    QVERIFY2(std::abs(left - 50) <= 1 && std::abs(right - 349) <= 1, qPrintable(extent));
+    QVERIFY2(top <= 1 && bottom >= 298, qPrintable(extent));
+    engine.removeAllCameraLayer();
+}
+
+// The window may drop its scene graph and OpenGL context (hidden without persistence, a lost
+// context): shown again, the item draws the picture it had, without a new frame from its source.
+void TestPreviewOutput::keepsItsPictureWhenTheWindowsGraphicsAreRecreated()
+{
+    auto view = makeView(QSize(400, 400), QStringLiteral("PreviewOutput { objectName: 'out'; anchors.fill: parent; "
+                                                         "outputType: PreviewOutput.OutputType_Playback }"));
+    QVERIFY(view);
+    auto *item = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
+    QVERIFY(item);
+    std::shared_ptr<GLFrameData> frame = frameOf(columns(QSize(1920, 1080), 420, 1500));
+    QVERIFY(frame);
+    item->receiveEditorFrameData(frame.get());
+    frame.reset(); // the item's reference is the only one left, as after the editor closed
+    QImage shot = grabAfterFrame(*view);
+    QVERIFY(looksLike(shot.pixel(200, 200), Qt::red, 8));
+
+    QSignalSpy invalidated(view.get(), &QQuickWindow::sceneGraphInvalidated);
+    view->setPersistentSceneGraph(false);
+    view->setPersistentGraphics(false);
+    view->hide();
+    view->releaseResources();
+    QTRY_VERIFY_WITH_TIMEOUT(invalidated.count() > 0, 5000);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    shot = grabAfterFrame(*view);
+    saveShot(shot, QStringLiteral("output_after_graphics_reset"));
+    QVERIFY2(looksLike(shot.pixel(200, 200), Qt::red, 8), qPrintable(describe(shot.pixel(200, 200))));
+    QVERIFY(looksLike(shot.pixel(3, 200), Qt::blue, 8));
+    QVERIFY(looksLike(shot.pixel(200, 83), Qt::white, 8));
 }
 
 void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()

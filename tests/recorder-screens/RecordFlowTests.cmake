@@ -10,7 +10,7 @@ add_custom_command(OUTPUT "${_flow_bin}/VelRecorderEditUI"
     VERBATIM)
 add_custom_target(record_flow_program_folder DEPENDS "${_flow_bin}/VelRecorderEditUI")
 
-foreach(name tst_record_flow tst_countdown tst_record_bar)
+foreach(name tst_record_flow tst_countdown tst_record_bar tst_record_desktop)
     velrec_add_qtest(NAME ${name} BUILD_ONLY
         SOURCES ${name}.cpp RecorderScreensTest.h
         LIBRARIES VelRecorderProgram VelRecTestSupport PkgConfig::XCB)
@@ -26,3 +26,8 @@ foreach(name tst_record_flow tst_countdown tst_record_bar)
     velrec_add_test(NAME ${name} LABELS recorder-screens DISPLAY own-with-wm
         COMMAND $<TARGET_FILE:${name}>)
 endforeach()
+# The "Window" path on a screen scaled 1.5: the layer and the start get the chosen window's
+# rectangle in pixels, the frame around it is where the window is.
+velrec_add_test(NAME tst_record_flow_scaled LABELS recorder-screens DISPLAY own-with-wm
+    COMMAND $<TARGET_FILE:tst_record_flow> windowPathRecordsTheHelperWindow
+    ENVIRONMENT "QT_SCALE_FACTOR=1.5")

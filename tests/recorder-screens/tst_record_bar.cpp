@@ -217,6 +217,35 @@ private slots:
         evaluate(QStringLiteral("recordingBar.messageBox.close()"));
     }
 
+    // A button's tooltip opens whole inside the bar's window, not cut at its edge.
+    void tooltipStaysInsideTheBar()
+    {
+        startRecording();
+        m_bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
+        QQuickItem *pause = item(m_bar.get(), QStringLiteral("pauseRecordButton"));
+        QVERIFY(pause);
+        QTest::mouseMove(m_bar.get(), pause->mapToScene(QPointF(pause->width() / 2, pause->height() / 2)).toPoint());
+        QQuickItem *tip = nullptr;
+        QTRY_VERIFY((tip = item(m_bar.get(), QStringLiteral("toolTipText"))) && tip->isVisible()
+                    && tip->property("text").toString() == QLatin1String("Pause"));
+        QQuickItem *popup = tip->parentItem();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->opacity() == 1.0);
+        const QRectF shown = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+        QVERIFY2(QRectF(0, 0, m_bar->width(), m_bar->height()).contains(shown),
+                 qPrintable(QStringLiteral("tooltip at %1,%2 %3x%4").arg(shown.x()).arg(shown.y())
+                                .arg(shown.width()).arg(shown.height())));
+        for (int theme : {1, 0}) {
+            setTheme(theme);
+            saveShot(m_bar.get(), theme ? QStringLiteral("recording-bar-tooltip-light")
+                                        : QStringLiteral("recording-bar-tooltip-dark"));
+        }
+        setTheme(1);
+        QTest::mouseMove(m_bar.get(), QPoint(2, 2));
+        stopRecording();
+    }
+
     void screenshotsInBothPalettes()
     {
         startRecording();

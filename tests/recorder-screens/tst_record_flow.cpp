@@ -336,6 +336,14 @@ private slots:
         QTRY_VERIFY(windowOf(root()->property("selectBorderWindow")));
         QQuickWindow *frame = windowOf(root()->property("selectBorderWindow"));
         QVERIFY(QTest::qWaitForWindowExposed(frame));
+        // Around the chosen window, also on a scaled screen, where the frame is placed in
+        // logical coordinates and the window's rectangle is in pixels.
+        const qreal ratio = frame->devicePixelRatio();
+        QTRY_VERIFY2(QRectF(frame->x() * ratio, frame->y() * ratio, frame->width() * ratio, frame->height() * ratio)
+                             .contains(QRectF(spec.rect))
+                         && frame->width() * ratio < spec.rect.width() + 40 * ratio,
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4 at ratio %5").arg(frame->x()).arg(frame->y())
+                                    .arg(frame->width()).arg(frame->height()).arg(ratio)));
         QVERIFY(!chooser->isVisible());
         QCOMPARE(root()->transientParent(), frame);
         click(item(frame, QStringLiteral("startWindowButton")));

@@ -16,11 +16,17 @@ wait_for() {  # wait_for SECONDS COMMAND...
     done
 }
 home_window() { timeout 10 xdotool search --onlyvisible --pid "$pid" --name '^Orvane Record$' 2>/dev/null | head -n1; }
-has_home() { [ -n "$(home_window)" ]; }
+# The search walks every window and gives up on one that goes away meanwhile (the program makes
+# and drops windows while it starts), so it is repeated until it finds the home window; from then
+# on that window is asked about by its id.
+find_home() { window="$(home_window)"; [ -n "$window" ]; }
+viewable() { xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+field() { awk -v key="$1" -F: '$1 ~ key { gsub(/ /, "", $2); print $2 }' <<<"$info"; }
 
-wait_for 60 has_home || fail "no home window mapped"
-window="$(home_window)"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+wait_for 60 find_home || fail "no home window mapped"
+info="$(xwininfo -id "$window")" || fail "the home window $window cannot be read"
+X="$(field 'Absolute upper-left X')"; Y="$(field 'Absolute upper-left Y')"
+WIDTH="$(field 'Width')"; HEIGHT="$(field 'Height')"
 [ "$WIDTH" -eq 1015 ] && [ "$HEIGHT" -eq 196 ] || fail "home window is ${WIDTH}x${HEIGHT}"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 centre_x=$(( (screen_w - WIDTH) / 2 )); centre_y=$(( (screen_h - HEIGHT) / 2 ))
@@ -30,7 +36,7 @@ centre_x=$(( (screen_w - WIDTH) / 2 )); centre_y=$(( (screen_h - HEIGHT) / 2 ))
 echo "ok   home window mapped at 1015x196, centred"
 
 wmctrl -i -c "$window" || fail "the window manager did not take the close request"
-unmapped() { [ -z "$(home_window)" ]; }
+unmapped() { ! viewable; }
 wait_for 30 unmapped || fail "closing did not hide the home window"
 kill -0 "$pid" 2>/dev/null || fail "the program ended when its window was closed"
 echo "ok   closing hides the window, the program runs on"

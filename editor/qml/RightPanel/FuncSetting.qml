@@ -17,6 +17,15 @@ QtObject {
         return target ? target : globalEditMetadata
     }
 
+    // A timeline element is recorded by its id: deleting it and undoing that makes a new
+    // delegate object, and the step must still reach the element.
+    function pushChange(object, key, old, now) {
+        if (object.elementId !== undefined && rootSettingPanel.trackId !== "")
+            UndoManager.pushTrackElementProperty(rootSettingPanel.trackId, object.elementId, key, old, now)
+        else
+            UndoManager.pushPropertyChange(object, key, old, now)
+    }
+
     function handleUndoStep(isStart, key, value, target) {
         if (isStart) {
             dragStartValue = value
@@ -29,7 +38,7 @@ QtObject {
             return
         if (start !== value) {
             console.log("push undo change:", key, start, value)
-            UndoManager.pushPropertyChange(metadataOr(target), key, start, value)
+            pushChange(metadataOr(target), key, start, value)
         }
     }
 
@@ -57,7 +66,7 @@ QtObject {
         const now = object[key]
         if (now === old)
             return false
-        UndoManager.pushPropertyChange(object, key, old, now)
+        pushChange(object, key, old, now)
         return true
     }
 
@@ -65,7 +74,7 @@ QtObject {
     function record(object, key, v) {
         const old = object[key]
         object[key] = v
-        UndoManager.pushPropertyChange(object, key, old, object[key])
+        pushChange(object, key, old, object[key])
     }
 
     function setBackgroundImagePath(gridview, idxSel) {

@@ -1,4 +1,5 @@
 import QtQuick
+import VelRecorderUtilsUI
 
 // The nine camera position presets, three per row; the custom position (9) marks none.
 Item {
@@ -25,7 +26,11 @@ Item {
             width: 86
             height: 48
             radius: 10
-            color: current ? "#1b2a48" : (mouse.containsMouse || mouse.pressed ? "#2b3442" : "#1e252e")
+            readonly property bool lit: mouse.containsMouse || mouse.pressed
+            // The Light palette's tiles match the page's other light option boxes.
+            color: current ? "#1b2a48"
+                 : NaroTheme.currentTheme === 1 ? (lit ? "#EBEDF1" : "#F0F2F5")
+                 : (lit ? "#2b3442" : "#1e252e")
             border.width: current ? 1 : 0
             border.color: "#3466da"
 

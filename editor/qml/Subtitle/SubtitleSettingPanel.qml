@@ -37,6 +37,12 @@ Item {
     // reports its failure once, however many callbacks tell of it.
     property int __run: 0
     property bool __failureReported: false
+    // The run on show ({ended}), a cancelled transcription still ending, and a start waiting
+    // for it: the generator takes one run at a time, and a cancelled transcription stays its
+    // run until the plug-in reports the stop.
+    property var __current: null
+    property var __ending: null
+    property bool __startWaiting: false
     property var __regenerateDialog: null
     property var __exportDialog: null
 
@@ -57,10 +63,18 @@ Item {
     function startGeneration() {
         if (!generator || !generator.canGenerateSubtitle)
             return
-        const languageKey = langMenuLoader.item ? langMenuLoader.item.getNewLangKey() : "auto"
-        const run = ++__run
         __failureReported = false
         pageState = PageState.Preparing
+        if (__ending) {
+            log("waiting for the cancelled generation to end")
+            __startWaiting = true
+            return
+        }
+        const languageKey = langMenuLoader.item ? langMenuLoader.item.getNewLangKey() : "auto"
+        const run = ++__run
+        const record = { ended: false }
+        __current = record
+        const ended = function() { subtitlePanel.runEnded(record) }
         log("doGenerate Params:", languageKey, modelIndex)
         if (typeof gNaroSettings !== "undefined" && gNaroSettings) {
             gNaroSettings.setValue("subtitleLang", languageKey)
@@ -69,10 +83,27 @@ Item {
         }
         generator.doGenerate(languageKey, modelIndex, 0,
             function(fraction) { if (run === __run) onTranscribeProgress(fraction) },
-            function(path) { if (run === __run) onGenerateSuccess(path) },
-            function(message) { if (run === __run) onGenerateFailure(message) },
+            function(path) { ended(); if (run === __run) onGenerateSuccess(path) },
+            function(message) { ended(); if (run === __run) onGenerateFailure(message) },
             function(received, total) { if (run === __run) onDownloadProgress(received, total) },
-            function(state) { if (run === __run) onGeneratorState(state) })
+            function(state) {
+                if (state === 6 || state === 7)
+                    ended()
+                if (run === __run)
+                    onGeneratorState(state)
+            })
+    }
+
+    function runEnded(record) {
+        record.ended = true
+        if (record !== __ending)
+            return
+        __ending = null
+        if (__startWaiting) {
+            __startWaiting = false
+            // After the generator has finished reporting the run that ended.
+            Qt.callLater(startGeneration)
+        }
     }
 
     function onGeneratorState(state) {
@@ -126,9 +157,18 @@ Item {
     function cancelGeneration() {
         InfoEdit.clickCancelGenerate()
         ++__run
+        const transcribing = pageState === PageState.Generating
         pageState = PageState.Ready
+        if (__startWaiting) {
+            // Only the waiting start is dropped; the earlier cancel is already under way.
+            __startWaiting = false
+            return
+        }
         if (generator)
             generator.cancelSubtitleGeneration()
+        // A cancelled download ends at once; a transcription when the plug-in has stopped.
+        if (transcribing && __current && !__current.ended)
+            __ending = __current
     }
 
     // ---- the list and the play head ----

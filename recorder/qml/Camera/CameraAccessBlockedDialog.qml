@@ -79,10 +79,16 @@ NaroWindow {
             wrapMode: Text.WordWrap
             textFormat: Text.StyledText
             linkColor: "#3B76FF"
-            text: qsTranslate("QObject", "1. Go to \"Settings\">\"Privacy\" > \"Camera\". <a href=\"ms-settings:privacy-webcam\">Tap to open privacy settings.</a><br>"
-                              + "2. Turn on \"Allow apps to access your camera\".<br>"
-                              + "3. Confirm that \"Allow desktop apps to access your camera\" is turned on.<br>"
-                              + "4. Ensure no applications are currently using the camera.")
+            // On Linux the access is the camera device file's: there is no settings page to link.
+            text: Qt.platform.os === "linux"
+                  ? qsTranslate("QObject", "1. Your account needs read and write access to the camera's device file (/dev/video0 and the like).<br>"
+                                + "2. On most systems that means being in the \"video\" group: sudo usermod -aG video $USER<br>"
+                                + "3. Log out and in again, so that the new group takes effect.<br>"
+                                + "4. Ensure no applications are currently using the camera.")
+                  : qsTranslate("QObject", "1. Go to \"Settings\">\"Privacy\" > \"Camera\". <a href=\"ms-settings:privacy-webcam\">Tap to open privacy settings.</a><br>"
+                                + "2. Turn on \"Allow apps to access your camera\".<br>"
+                                + "3. Confirm that \"Allow desktop apps to access your camera\" is turned on.<br>"
+                                + "4. Ensure no applications are currently using the camera.")
             onLinkActivated: link => Qt.openUrlExternally(link)
 
             HoverHandler {

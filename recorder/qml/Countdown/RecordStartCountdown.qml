@@ -27,6 +27,7 @@ NaroWindow {
     function cancel() {
         if (__finished)
             return
+        secondTimer.stop()
         countAnimation.stop()
         __finish(false)
     }
@@ -59,16 +60,21 @@ NaroWindow {
            ? (Qt.Dialog | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint)
            : (Qt.Tool | Qt.WindowStaysOnTopHint | Qt.FramelessWindowHint)
 
-    onCountdownfinish: countAnimation.stop()
+    onCountdownfinish: {
+        secondTimer.stop()
+        countAnimation.stop()
+    }
 
     Component.onCompleted: {
         countdown.opacity = 1
         totalCountdown = gNaroSettings.recordingCountdown
         currentCountdown = totalCountdown
-        if (totalCountdown > 0)
+        if (totalCountdown > 0) {
             countAnimation.restart()
-        else
+            secondTimer.start()
+        } else {
             __finish(true)
+        }
     }
 
     ExcludeFromCapture { objectName: "countdownExclusion" }
@@ -80,9 +86,26 @@ NaroWindow {
         onTriggered: countdown.countdownfinish(true)
     }
 
+    // The count keeps to the clock; the animations may advance with the frames drawn, which on
+    // a busy machine come slowly (counted by them, three seconds once took over fifteen).
+    Timer {
+        id: secondTimer
+        interval: 1000
+        repeat: true
+        onTriggered: {
+            if (countdown.currentCountdown > 1) {
+                countdown.currentCountdown = countdown.currentCountdown - 1
+                countAnimation.restart()
+            } else {
+                stop()
+                countdown.__finish(true)
+            }
+        }
+    }
+
+    // How one number comes and goes; only the look.
     SequentialAnimation {
         id: countAnimation
-        loops: Math.max(1, countdown.totalCountdown)
 
         NumberAnimation {
             target: numberText
@@ -101,10 +124,6 @@ NaroWindow {
             duration: 300
             easing.type: Easing.OutQuart
         }
-        ScriptAction { script: countdown.currentCountdown = countdown.currentCountdown - 1 }
-
-        // Only a count that ran out ends here; a cancelled one is stopped, which reports nothing.
-        onFinished: countdown.__finish(true)
     }
 
     Item {

@@ -2,7 +2,7 @@ import QtQuick
 
 // The timeline's QML surface as the right panel uses it, over the project's real clip models:
 // element clicks and removals, the clip speed call and the apply-to-all call, each pushing its
-// undo macro as the timeline does.
+// undo macro as the timeline does, and element settings recorded by id applied on undo and redo.
 Item {
     id: timeline
 
@@ -66,6 +66,21 @@ Item {
         else
             editMetadata.cameraClipListModel.removeClip(id)
         trackItemRemoved(trackId, index)
+    }
+
+    Connections {
+        target: UndoManager
+        function onRequestSetElementProperty(trackId, elementId, name, value) {
+            const repeater = timeline.repeaterOf(trackId)
+            for (let i = 0; repeater && i < repeater.count; ++i) {
+                const element = repeater.itemAt(i).element
+                if (element.elementId === elementId) {
+                    element[name] = value
+                    return
+                }
+            }
+            UndoManager.refuseRequest("no element " + elementId)
+        }
     }
 
     Repeater {

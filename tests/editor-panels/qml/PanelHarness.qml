@@ -5,15 +5,20 @@ import VelRecorderUtilsUI 1.0
 import OrvaneEditor 1.0
 import velrecorder_core 1.0
 import "qrc:/qml/RightPanel"
+import "qrc:/qml/Timeline"
 
-// The editor window's parts that the right panel reaches by id: the main window, its editing
-// metadata, its content layout, the preview and the timeline (a stand-in).
+// The editor window's parts that the right panel reaches by name: the main window, its editing
+// metadata, its content layout, the preview and the timeline — a stand-in, or with
+// `realTimeline` the editor's own timeline panel below the preview.
 Rectangle {
     id: mainWindow
 
     property alias globalEditMetadata: globalEditMetadata
     readonly property Item panel: rightPanel.item
-    property alias timeline: timelinePanel
+    property alias timeline: fakeTimeline
+    property bool realTimeline: false
+    // The timeline the panel's pages call.
+    readonly property Item timelinePanel: realTimeline ? realTimelineLoader.item : fakeTimeline
     property alias preview: previewOutput
     property int pausedForDialog: 0
 
@@ -43,7 +48,8 @@ Rectangle {
     // As the main window does: the panel comes after the editing state is bound.
     Component.onCompleted: {
         globalEditMetadata.init(OrvaneEditor)
-        timelinePanel.editMetadata = globalEditMetadata
+        fakeTimeline.editMetadata = globalEditMetadata
+        realTimelineLoader.active = realTimeline
         rightPanel.active = true
     }
 
@@ -51,6 +57,7 @@ Rectangle {
         id: mainiLayout
         anchors.fill: parent
         anchors.margins: 10
+        anchors.bottomMargin: realTimelineLoader.active ? realTimelineLoader.height + 20 : 10
         spacing: 10
 
         Rectangle {
@@ -78,8 +85,24 @@ Rectangle {
     }
 
     FakeTimeline {
-        id: timelinePanel
+        id: fakeTimeline
         onTrackItemClicked: (trackId, item, canDelete) => rightPanel.item.setTrackSettingPage(trackId, item, canDelete)
         onTrackItemRemoved: (trackId, index) => rightPanel.item.trackItemRemoved(trackId, index)
+    }
+
+    Loader {
+        id: realTimelineLoader
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        height: 106 + 56 + 56
+        active: false
+        sourceComponent: TimelinePanel {
+            objectName: "timelinePanel"
+            Component.onCompleted: initTimeline()
+            onTrackItemClicked: (trackId, item, canDelete) => rightPanel.item.setTrackSettingPage(trackId, item, canDelete)
+            onTrackItemRemoved: (trackId, index) => rightPanel.item.trackItemRemoved(trackId, index)
+        }
     }
 }

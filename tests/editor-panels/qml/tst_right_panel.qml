@@ -102,15 +102,6 @@ Item {
             return found
         }
 
-        // Undo steps and the panel hold timeline elements and pages; both go before the scene.
-        function cleanupTestCase() {
-            UndoManager.clear()
-            panel.typeTabSelIndex = 0
-            panel.trackModelItem = null
-            harness.closePanel()
-            tryCompare(harness, "panel", null)
-        }
-
         function initTestCase() {
             verify(projectOpenSuccess, "the generated project opened")
             verify(panel)
@@ -682,12 +673,18 @@ Item {
             showPage(1)
             const count = meta.zoomEventListModel.count
             openElement("zoom", 1)
-            // The delete button stands at the foot of the visible column once the page is laid out.
+            // The delete button stands at the foot of the visible column once the page is laid
+            // out. Positioners lay out at the next polish: until then the filler above the
+            // button is sized from an unpositioned column and the button lies below the window.
             const button = inShownEditor("deleteElementButton")
-            tryVerify(function() { return button.mapToItem(panel, 0, 0).y + button.height > panel.height - 60 })
+            const view = find("settingContentView")
+            tryVerify(function() {
+                const bottom = button.mapToItem(view, 0, button.height).y
+                return bottom <= view.height && bottom > view.height - 60
+            }, 5000, "the delete button at the foot of the visible column")
             verify(button.enabled)
             harness.timeline.calls = []
-            button.clicked()
+            clickItem(button)
             compare(harness.timeline.calls, ["removeTrackItem zoom"])
             compare(meta.zoomEventListModel.count, count - 1)
             compare(panel.typeTabSelIndex, 1)

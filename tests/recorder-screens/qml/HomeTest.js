@@ -31,3 +31,10 @@ function find(root, name) {
 function findText(root, name, text) {
     return findAll(root, name).find(item => item.text === text) || null
 }
+
+// Waits until the home window holds the focus. The window manager focuses a newly mapped window
+// a moment after it appears; a menu opened before that focus arrives loses it and closes.
+function activate(test, home) {
+    home.requestActivate()
+    test.tryVerify(() => home.active, 15000, "home window not active")
+}

@@ -37,6 +37,7 @@ Item {
             home = createTemporaryObject(homeComponent, null)
             tryVerify(() => home.visible)
             tryVerify(() => testSupport.isExposed(home))
+            HomeTest.activate(this, home)
             button = HomeTest.find(home, "cameraButton")
             verify(button)
         }
@@ -48,9 +49,12 @@ Item {
 
         function choose(text) {
             const menu = HomeTest.find(button, "cameraMenu")
-            // A preview window still being mapped takes the window manager's focus from the menu.
-            if (button.cameraPreviewWindow)
+            // A preview window still being mapped takes the window manager's focus from the menu;
+            // the user's click on the button gives it back to the home window.
+            if (button.cameraPreviewWindow) {
                 tryVerify(() => testSupport.isExposed(button.cameraPreviewWindow))
+                HomeTest.activate(this, home)
+            }
             mouseClick(button)
             tryVerify(() => menu.visible, 15000, "menu not shown")
             tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
@@ -164,6 +168,10 @@ Item {
             const dialog = testSupport.visibleWindowNamed("cameraAccessBlockedDialog")
             verify(dialog)
             tryVerify(() => testSupport.isExposed(dialog))
+            // Here the access is the device file's; no link to a settings page that does not exist.
+            const instructions = HomeTest.find(dialog, "blockedDialogInstructions")
+            verify(instructions.text.indexOf("/dev/video") >= 0, instructions.text)
+            verify(instructions.text.indexOf("<a ") < 0, instructions.text)
             if (data.how === "start") {
                 for (const theme of [1, 0]) {
                     NaroTheme.currentTheme = theme

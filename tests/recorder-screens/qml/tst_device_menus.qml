@@ -41,6 +41,7 @@ Item {
             verify(home)
             tryVerify(() => home.visible)
             tryVerify(() => testSupport.isExposed(home))
+            HomeTest.activate(this, home)
         }
 
         function item(name) {
@@ -147,8 +148,13 @@ Item {
 
             // Reopening the menu rebuilds the list, which selects the system default; the engine
             // still records the microphone the button names.
+            // Reopened at once: the focus the window manager gives back to the home window when
+            // the menu closed comes late, and does not close the new menu.
             OrvaneEngine.microphoneListModel.selectDeviceById(microphone("Studio Mic").id)
-            openMenu("microphoneButton", "microphoneMenu").hide()
+            const again = openMenu("microphoneButton", "microphoneMenu")
+            tryVerify(() => QmlHelper.focusWindow === again || !again.visible, 15000)
+            verify(again.visible, "the reopened menu closed before it had the focus")
+            again.hide()
             compare(OrvaneEngine.microphoneListModel.selectedDeviceId, headsetId)
 
             start()

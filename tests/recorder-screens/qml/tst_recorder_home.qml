@@ -33,6 +33,7 @@ Item {
             verify(home)
             tryVerify(() => home.visible && home.width > 0)
             tryVerify(() => testSupport.isExposed(home))
+            HomeTest.activate(this, home)
         }
 
         function item(name) {
@@ -50,8 +51,11 @@ Item {
             compare(home.width, 1015)
             compare(home.height, 196)
             const s = home.screen
-            fuzzyCompare(home.x, s.virtualX + (s.width - 1015) / 2, 1)
-            fuzzyCompare(home.y, s.virtualY + (s.height - 196) / 2, 1)
+            // On a scaled screen the window manager may map it at a place of its own first; the
+            // window's own position follows a moment later.
+            const centre = Qt.point(s.virtualX + (s.width - 1015) / 2, s.virtualY + (s.height - 196) / 2)
+            tryVerify(() => Math.abs(home.x - centre.x) <= 1 && Math.abs(home.y - centre.y) <= 1, 5000,
+                      "home at " + home.x + "," + home.y + ", not centred at " + centre)
 
             const header = item("homeHeader")
             compare(windowRect(header), Qt.rect(10, 10, 995, 48))

@@ -250,6 +250,49 @@ Item {
             compare(panel.pageState, 3)
         }
 
+        // The generator takes no start until a cancelled transcription has stopped: a start
+        // right after the cancel waits on page 1 and runs once the stop is reported, with no
+        // failure shown or reported; cancelled while it waits, nothing starts.
+        function test_startRightAfterCancellingTranscription_data() {
+            return [
+                { tag: "start waits", cancelWhileWaiting: false },
+                { tag: "cancelled while waiting", cancelWhileWaiting: true },
+            ]
+        }
+
+        function test_startRightAfterCancellingTranscription(data) {
+            const panel = makeHost()
+            click(find("subtitleGenerateButton"))
+            ;[2, 4, 5].forEach(s => generator.reportState(s))
+            click(find("subtitleCancelIcon"))
+            click(find("subtitleGenerateButton"))
+            compare(panel.pageState, 1)
+            compare(generator.calls.requests.length, 1)
+            compare(generator.calls.refusals, 0)
+            if (data.cancelWhileWaiting) {
+                click(find("subtitleCancelIcon"))
+                compare(panel.pageState, 0)
+                compare(generator.calls.cancels, 1, "the stop already asked for is not asked again")
+            }
+            // The plug-in reports the stopped task.
+            generator.reportState(7)
+            generator.reportFailure("cancelled")
+            if (data.cancelWhileWaiting) {
+                wait(0)
+                compare(panel.pageState, 0)
+                compare(generator.calls.requests.length, 1)
+            } else {
+                tryVerify(() => generator.calls.requests.length === 2)
+                compare(panel.pageState, 1)
+                generator.reportState(2)
+                generator.reportState(4)
+                compare(panel.pageState, 3)
+            }
+            compare(generator.calls.refusals, 0)
+            compare(activities("Result_"), ["Result_DownloadModel:Success"].concat(
+                        data.cancelWhileWaiting ? [] : ["Result_DownloadModel:Success"]))
+        }
+
         function test_opensOnExistingSubtitles() {
             const srt = writeSrt("existing.srt")
             verify(generator.loadSubtitles(srt))

@@ -79,6 +79,7 @@ std::shared_ptr<FrameBuffer> CameraFrameConverter::toNv12(const CameraSample &sa
     auto buffer = m_pool->acquire(FrameData::TextureFormat_NV12, sample.size);
     if (!buffer)
         return nullptr;
+    buffer->setFullRange(sample.range == CameraColorRange::Full);
     const uint8_t *src = sample.data;
     for (int plane = 0; plane < 2; ++plane) {
         for (int row = 0; row < buffer->planeHeight(plane); ++row) {

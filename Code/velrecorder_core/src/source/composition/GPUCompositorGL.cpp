@@ -91,6 +91,7 @@ GPUCompositorGL::~GPUCompositorGL()
         m_lastPresented.reset();
         m_drawingSlot.reset();
         m_presentation.clear();
+        m_retired.clear();
         m_canvasFrame.reset();
         m_cursors.release(m_gl);
         m_cropFrame.reset();
@@ -476,6 +477,9 @@ GPUCompositorGL::PresentationSlot &GPUCompositorGL::nextPresentationSlot()
     // A slot is free when only the ring holds its texture. The ring first grows to its normal
     // size, so a result stays valid for the next endFrame calls too; it grows further only while
     // readers hold every slot.
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
+                                   [](const std::shared_ptr<GLPresentedTexture> &t) { return t.use_count() == 1; }),
+                    m_retired.end());
     const size_t n = m_presentation.size();
     if (n >= size_t(kPresentationRing)) {
         for (size_t i = 0; i < n; ++i) {
@@ -491,9 +495,15 @@ GPUCompositorGL::PresentationSlot &GPUCompositorGL::nextPresentationSlot()
         m_presentation.push_back({std::make_shared<GLPresentedTexture>(), nullptr});
         return m_presentation.back();
     }
-    qWarning() << "[GL] 所有展示纹理仍被占用，复用最旧的一个";
+    // Drawing over a picture that a reader may still be showing would show the wrong frame: the
+    // oldest slot takes a new texture and its readers keep the old one, freed here once they let
+    // it go.
+    qWarning() << "[GL] 所有展示纹理仍被占用，最旧的一个换用新纹理";
     PresentationSlot &slot = m_presentation[m_nextSlot];
     m_nextSlot = (m_nextSlot + 1) % n;
+    m_retired.push_back(std::move(slot.texture));
+    slot.texture = std::make_shared<GLPresentedTexture>();
+    slot.frame.reset();
     return slot;
 }
 

@@ -22,8 +22,8 @@ class QOpenGLExtraFunctions;
 // the context current on the calling thread.
 //
 // Finished canvases are handed out through a small ring of presentation textures, each with a
-// fence: endFrame's result stays valid until its ring slot comes round again, and a slot that a
-// GLFrameData still holds is never reused.
+// fence: endFrame's result stays valid until its ring slot comes round again, and a texture that a
+// reader still holds is never drawn into again.
 class VELRECORDER_CORE_EXPORT GPUCompositorGL : public GPUCompositor
 {
 public:
@@ -109,6 +109,8 @@ private:
     GLuint m_linearSampler = 0;
     GLuint m_pointSampler = 0;
     std::vector<PresentationSlot> m_presentation;
+    // Textures a full ring gave up while readers still held them; freed once only this holds them.
+    std::vector<std::shared_ptr<GLPresentedTexture>> m_retired;
     size_t m_nextSlot = 0;
     std::shared_ptr<const GLPresentedTexture> m_lastPresented;
     // The ring texture the frame begun last is drawn into, until endFrame.

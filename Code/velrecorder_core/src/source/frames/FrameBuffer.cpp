@@ -59,6 +59,7 @@ bool FrameBuffer::reshape(FrameData::TextureFormat format, const QSize &size)
 {
     m_format = format;
     m_size = size;
+    m_fullRange = false;
     if (isPlanar(format)) {
         m_planeCount = 2;
         m_strides[0] = m_strides[1] = alignedRow(size.width());

@@ -26,6 +26,9 @@ public:
     const uint8_t *constData(int plane) const { return base() + m_offsets[plane]; }
     uint8_t *data(int plane) { return base() + m_offsets[plane]; }
     std::size_t byteSize() const { return m_byteSize; }
+    // YUV formats: luma and chroma use the whole byte range (otherwise video range, 16-235).
+    bool isFullRange() const { return m_fullRange; }
+    void setFullRange(bool full) { m_fullRange = full; }
 
     // Bytes per pixel of a packed format, 0 for the planar ones.
     static int bytesPerPixel(FrameData::TextureFormat format);
@@ -54,6 +57,7 @@ private:
     int m_planeHeights[kMaxPlanes] = {};
     std::size_t m_offsets[kMaxPlanes] = {};
     std::size_t m_byteSize = 0;
+    bool m_fullRange = false;
     std::vector<uint8_t> m_storage;
     std::shared_ptr<uint8_t> m_memory;
     std::size_t m_memoryCapacity = 0;

@@ -1,23 +1,39 @@
 #include "GLPresentedTexture.h"
 
+#include "gpu/GLOffscreenContext.h"
+
+#include <QCoreApplication>
 #include <QDebug>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QThread>
 
 GLPresentedTexture::~GLPresentedTexture()
 {
     if (!texture && !fence)
         return;
-    QOpenGLContext *current = QOpenGLContext::currentContext();
-    if (!current) {
-        qWarning() << "[GL] presented texture released without a current context; it leaks";
+    const auto release = [this](QOpenGLExtraFunctions *f) {
+        if (fence)
+            f->glDeleteSync(fence);
+        if (texture)
+            f->glDeleteTextures(1, &texture);
+    };
+    if (QOpenGLContext *current = QOpenGLContext::currentContext()) {
+        release(current->extraFunctions());
         return;
     }
-    QOpenGLExtraFunctions *f = current->extraFunctions();
-    if (fence)
-        f->glDeleteSync(fence);
-    if (texture)
-        f->glDeleteTextures(1, &texture);
+    // The GUI thread (an item or a queued frame let go last) borrows a context of the share group.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread() && QOpenGLContext::globalShareContext()) {
+        GLOffscreenContext context;
+        if (context.create(QStringLiteral("[GL]"))) {
+            release(context.functions());
+            context.functions()->glFlush();
+            context.doneCurrent();
+            return;
+        }
+    }
+    qWarning() << "[GL] presented texture released without a current context; it leaks";
 }
 
 bool GLPresentedTexture::waitForGpu() const

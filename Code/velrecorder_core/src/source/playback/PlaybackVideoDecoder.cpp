@@ -53,8 +53,15 @@ void PlaybackVideoDecoder::seek(int64_t ms)
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_seekTarget = msToPts(ms);
         m_seekPending = true;
+        m_reachedEnd = false;
     }
     m_wake.notify_one();
+}
+
+bool PlaybackVideoDecoder::reachedEnd()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_reachedEnd;
 }
 
 FrameWrapper PlaybackVideoDecoder::frameAt(uint32_t n)
@@ -147,6 +154,7 @@ void PlaybackVideoDecoder::decodeThread()
             else
                 avcodec_flush_buffers(m_codecContext);
             drained = false;
+            m_reachedEnd = false;
             m_skipping = false;
             m_seekPending = false;
             m_seekTarget = 0;
@@ -172,6 +180,9 @@ void PlaybackVideoDecoder::decodeThread()
                 drained = true;
                 if (sendEndOfInput() >= 0)
                     receiveFrames("avcodec_receive_frame fail, error: ", onFrame);
+                guard.lock();
+                m_reachedEnd = !m_seekPending;
+                guard.unlock();
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }

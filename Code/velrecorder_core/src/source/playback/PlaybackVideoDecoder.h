@@ -28,6 +28,9 @@ public:
     uint32_t heldFrames();
     // Decoded frames dropped unseen because the thread was skipping to a key frame.
     int64_t skippedPackets();
+    // Every frame of the file has gone to the pool (until the next seek): a pool without a
+    // frame after the current one then means the file has no more, not that decoding is behind.
+    bool reachedEnd();
 
     // The consumer may hold this lock across several calls (it is recursive).
     std::recursive_mutex &lock() { return m_lock; }
@@ -49,6 +52,7 @@ private:
     int64_t m_decodeTimeMs = 0;
     bool m_skipping = false;
     bool m_seekPending = false;
+    bool m_reachedEnd = false;
     int64_t m_seekTarget = 0;
     int64_t m_skippedPackets = 0;
     int64_t m_decodedCount = 0;

@@ -8,8 +8,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include <cmath>
 
@@ -44,10 +42,7 @@ std::unique_ptr<QOpenGLShaderProgram> makeProgram(const QByteArray &vertex, cons
 
 } // namespace
 
-GLRenderNode::GLRenderNode(QQuickItem *item)
-    : m_item(item)
-{
-}
+GLRenderNode::GLRenderNode() = default;
 
 GLRenderNode::~GLRenderNode()
 {
@@ -90,7 +85,7 @@ QRectF GLRenderNode::rect() const
 {
     if (m_target.width() > 0 && m_target.height() > 0)
         return m_target;
-    return QRectF(0, 0, m_item ? m_item->width() : 0, m_item ? m_item->height() : 0);
+    return QRectF(QPointF(0, 0), m_itemSize);
 }
 
 bool GLRenderNode::initResources()
@@ -98,8 +93,8 @@ bool GLRenderNode::initResources()
     if (m_initialized || m_failed)
         return m_initialized;
     QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!m_item || !m_item->window() || !context) {
-        qWarning() << "GLRenderNode::initResources: item、window 或 OpenGL 上下文为空";
+    if (!context) {
+        qWarning() << "GLRenderNode::initResources: OpenGL 上下文为空";
         return false;
     }
     const QByteArray vertex = loadShaderSource(QStringLiteral("quad_vs.glsl"));
@@ -198,6 +193,7 @@ void GLRenderNode::uploadBuffer()
     f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     f->glBindTexture(GL_TEXTURE_2D, 0);
+    m_cpuFullRange = nv12 && b.isFullRange();
     m_bufferDirty = false;
     ++s_uploads;
 }
@@ -242,14 +238,14 @@ void GLRenderNode::render(const RenderState *state)
     program->setUniformValue("qt_Matrix", projection * m_modelView);
     // The projection spans the whole render target (window or layer); the viewport that OpenGL
     // still holds may be the previous pass's, so it is set from the projection here.
-    const qreal dpr = m_item && m_item->window() ? m_item->window()->effectiveDevicePixelRatio() : 1.0;
+    const qreal dpr = m_devicePixelRatio;
     if (projection(0, 0) != 0.0f && projection(1, 1) != 0.0f)
         f->glViewport(0, 0, qRound(2.0 / std::abs(projection(0, 0)) * dpr), qRound(2.0 / std::abs(projection(1, 1)) * dpr));
     program->setUniformValue("cornerRadius", m_cornerRadius);
     if (chroma) {
         program->setUniformValue("texY", 0);
         program->setUniformValue("texUV", 1);
-        program->setUniformValue("fullRange", false);
+        program->setUniformValue("fullRange", m_cpuFullRange);
         f->glActiveTexture(GL_TEXTURE1);
         f->glBindTexture(GL_TEXTURE_2D, chroma);
     } else {

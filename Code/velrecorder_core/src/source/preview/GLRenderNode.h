@@ -14,17 +14,18 @@
 
 class FrameBuffer;
 class QOpenGLShaderProgram;
-class QQuickItem;
 struct GLPresentedTexture;
 
 // Draws the picture of a PreviewOutput as one textured quad with raw OpenGL on Qt Quick's
 // render thread. A composed picture is a texture of the share group: the node waits on its fence
 // (on the GPU) and samples it, holding its reference until a newer picture arrives at sync. A
 // camera buffer is uploaded into the node's own textures (BGRA, or NV12 converted in the shader).
+// What it needs of its item is handed over at sync: rendering runs beside the GUI thread, which
+// may be destroying the item and its window meanwhile.
 class VELRECORDER_CORE_EXPORT GLRenderNode : public QSGRenderNode
 {
 public:
-    explicit GLRenderNode(QQuickItem *item);
+    GLRenderNode();
     ~GLRenderNode() override;
 
     // At sync (GUI thread blocked).
@@ -32,6 +33,8 @@ public:
     void setBuffer(std::shared_ptr<const FrameBuffer> buffer);
     void setGeometry(const QRectF &target, const QRectF &source, const QSize &pictureSize);
     void setCornerRadius(float radius) { m_cornerRadius = radius; }
+    void setItemSize(const QSizeF &size) { m_itemSize = size; }
+    void setDevicePixelRatio(qreal ratio) { m_devicePixelRatio = ratio; }
 
     StateFlags changedStates() const override;
     void prepare() override;
@@ -48,7 +51,8 @@ private:
     void uploadBuffer();
     void freeTextures();
 
-    QQuickItem *m_item;
+    QSizeF m_itemSize;
+    qreal m_devicePixelRatio = 1.0;
     std::shared_ptr<const GLPresentedTexture> m_texture;
     std::shared_ptr<const FrameBuffer> m_buffer;
     bool m_bufferDirty = false;
@@ -68,6 +72,7 @@ private:
     GLuint m_cpuChroma = 0;    // NV12 chroma plane
     QSize m_cpuSize;
     bool m_cpuNv12 = false;
+    bool m_cpuFullRange = false;
     bool m_showCpu = false;
 
     static std::atomic<int64_t> s_uploads;

@@ -265,6 +265,7 @@ void Preview::release()
     m_videoWake.notify_all();
     if (m_videoThread.joinable())
         m_videoThread.join();
+    m_lastPlaybackFrameMs.clear();
     {
         std::lock_guard<std::mutex> peek(m_peekLock);
         m_peekStop.store(true);
@@ -431,6 +432,7 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
     int64_t playMs = 0;
     int64_t skipUs = 0;
     uint32_t skipFrames = 0;
+    int64_t tickUs = 0;
     {
         std::unique_lock<std::mutex> state(m_stateLock);
         if (m_paused)
@@ -472,6 +474,7 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
         speed = index >= 0 ? clips.at(index).speed : 1.0;
         m_previousPlayPositionMs = m_playPositionMs;
         const int64_t now = wallMs();
+        tickUs = steadyUs();
         m_playPositionMs += now - m_lastTickMs;
         m_lastTickMs = now;
         playMs = m_playPositionMs;
@@ -480,10 +483,7 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
         const int rate = m_audioPlayer ? m_audioPlayer->sampleRate() : 0;
         if (rate > 0) {
             const int64_t periodUs = int64_t(frameCount) * 1000000 / rate;
-            const int64_t steadyNowUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                            std::chrono::steady_clock::now().time_since_epoch())
-                                            .count();
-            skipUs = m_audioSync.lagToSkipUs(steadyNowUs, periodUs);
+            skipUs = m_audioSync.lagToSkipUs(tickUs, periodUs);
             // Heard after the server's latency, and at another speed after the stretcher's
             // delay too. Both move a little every period; the picture follows their average, by
             // at most a millisecond a period, so its clock never jumps back by a frame.
@@ -511,13 +511,12 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
         }
         m_audioFeed->fill(static_cast<int16_t *>(output), frameCount, speed, sources);
     }
-    const int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
     {
+        // The position is that of the moment it was taken, not of the end of the mixing, which
+        // takes longer on a busy machine: the picture's clock would fall back by that much.
         std::lock_guard<std::mutex> clock(m_clockLock);
         m_postedPlayMs = playMs;
-        m_postedAtUs = nowUs;
+        m_postedAtUs = tickUs;
     }
     // Every period: a render thread that has just looked and not yet slept must not miss it.
     m_videoWake.notify_one();

@@ -92,6 +92,10 @@ public:
     void publishSnapshot();
     std::shared_ptr<const PreviewSnapshot> snapshot() const { return std::atomic_load(&m_snapshot); }
 
+    // The frame period of a `fps` project that playback time `playMs` falls in, counted as the
+    // decoders count frames due.
+    static int64_t frameSlot(int64_t playMs, int64_t fps);
+
     // Counters for tests and statistics.
     int64_t peekDecodes() const { return m_peekDecodes.load(); }
     int64_t peekWakeups() const { return m_peekWakeups.load(); }
@@ -99,7 +103,8 @@ public:
     int64_t overrunFrames() const { return m_overrunFrames.load(); }
     // Periods whose wake-up came more than half a period late (the system was busy).
     int64_t lateWakeups() const { return m_lateWakeups.load(); }
-    // Playback ticks without a decoded frame due (the decoder was behind).
+    // Playback ticks without a decoded frame due, or with nothing newer than the last picture
+    // while a decoder is behind.
     int64_t missingFrames() const { return m_missingFrames.load(); }
     const PreviewAudioFeed *audioFeed() const { return m_audioFeed.get(); }
     // Output time the sound was moved on by to meet the clock again (see AudioClockSync).
@@ -151,6 +156,8 @@ private:
     // Composes `layers` and hands out a shared reference to the result; composer lock held.
     PreviewFrame composeLocked(int64_t decodeMs, int64_t timelineMs, const LayerList &layers, bool motionBlur,
                                bool cameraOnly);
+    // The steady clock, in µs: the clock of posted positions and of the render thread's waits.
+    static int64_t steadyUs();
     // The picture the listener hears now, in playback time.
     int64_t audiblePlayMs() const;
     void refreshProperties(LayerList &layers) const;
@@ -197,6 +204,8 @@ private:
     std::thread m_videoThread;
     std::atomic<bool> m_videoStop { false };
     std::condition_variable m_videoWake; // waits with the state lock
+    // The source frame of each layer in the last playback composition (video render thread).
+    QList<int64_t> m_lastPlaybackFrameMs;
 
     // Composer lock: the composer, its compositor, the last composition and the caches.
     mutable std::mutex m_composerLock;

@@ -204,6 +204,14 @@ PreviewOutput::Placement PreviewOutput::placement(FillMode mode, OutputType type
     return p;
 }
 
+void PreviewOutput::setNodePicture(GLRenderNode *node)
+{
+    if (m_shownTexture)
+        node->setTexture(m_shownTexture);
+    else
+        node->setBuffer(m_shownBuffer);
+}
+
 QSGNode *PreviewOutput::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     g_paintStatistics.tick();
@@ -217,22 +225,23 @@ QSGNode *PreviewOutput::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         delete node;
         return nullptr;
     }
-    if (!node)
-        node = new GLRenderNode(this);
+    const bool newNode = !node;
+    if (newNode)
+        node = new GLRenderNode;
+    node->setItemSize(size());
+    node->setDevicePixelRatio(window()->effectiveDevicePixelRatio());
     if (m_hasPending) {
-        // The node takes the reference over; the previous picture goes on this thread, where a
-        // context of the share group is current.
-        if (m_pendingTexture) {
-            m_frameSize = m_pendingTexture->size;
-            node->setTexture(std::move(m_pendingTexture));
-        } else {
-            m_frameSize = m_pendingBuffer->size();
-            node->setBuffer(std::move(m_pendingBuffer));
-        }
+        // The previous picture goes on this thread, where a context of the share group is current.
+        m_shownTexture = std::move(m_pendingTexture);
+        m_shownBuffer = std::move(m_pendingBuffer);
         m_pendingTexture.reset();
         m_pendingBuffer.reset();
+        m_frameSize = m_shownTexture ? m_shownTexture->size : m_shownBuffer->size();
         m_hasPending = false;
         m_hasFrame = true;
+        setNodePicture(node);
+    } else if (newNode) {
+        setNodePicture(node);
     }
     const Placement p = placement(m_fillMode, m_outputType, m_frameSize, size());
     node->setGeometry(p.target, p.source, m_frameSize);

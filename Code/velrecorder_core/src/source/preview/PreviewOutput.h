@@ -12,6 +12,7 @@
 
 class FrameBuffer;
 class FrameData;
+class GLRenderNode;
 struct GLPresentedTexture;
 
 // Shows live frames inside a Qt Quick scene: the editor's composed playback or crop pictures
@@ -79,6 +80,8 @@ protected:
 private:
     // Connects exactly the source the output type asks for, once.
     void rewire();
+    // Render thread, at sync.
+    void setNodePicture(GLRenderNode *node);
 
     FillMode m_fillMode = PreserveAspectFit;
     OutputType m_outputType = OutputType_All;
@@ -92,6 +95,10 @@ private:
     std::shared_ptr<const FrameBuffer> m_pendingBuffer;
     bool m_hasPending = false;
     bool m_hasFrame = false;
+    // What the node shows, for a node made anew when the window recreates its graphics. Touched
+    // only at sync, so the last reference goes on the render thread.
+    std::shared_ptr<const GLPresentedTexture> m_shownTexture;
+    std::shared_ptr<const FrameBuffer> m_shownBuffer;
     QSize m_frameSize;
     int64_t m_receivedFrames = 0;
 };

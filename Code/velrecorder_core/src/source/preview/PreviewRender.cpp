@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kCameraLayer = 1;
 
-int64_t steadyUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 int64_t steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -59,6 +53,21 @@ private:
 
 } // namespace
 
+int64_t Preview::steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t Preview::frameSlot(int64_t playMs, int64_t fps)
+{
+    // Frame k starts at k / fps seconds, which the decoders round to the nearest millisecond
+    // (halves away from zero) before comparing: the slot counts frames the same way, or a time
+    // just before an exact boundary would name the previous frame while the decoders already
+    // hand out the next one.
+    return std::max<int64_t>(0, ((playMs * 1000 + 500) * fps - 1) / 1000000);
+}
+
 int64_t Preview::audiblePlayMs() const
 {
     std::lock_guard<std::mutex> clock(m_clockLock);
@@ -71,8 +80,10 @@ int64_t Preview::audiblePlayMs() const
 void Preview::videoRenderThread()
 {
     qDebug() << "[Preview] 视频渲染线程启动";
-    const int64_t periodUs = 1000000 / std::max(1, m_frameRate);
+    const int64_t fps = std::max(1, m_frameRate);
+    const int64_t periodUs = 1000000 / fps;
     int64_t dueUs = -1; // when this wake-up was meant to happen
+    int64_t lastSlot = -1; // the frame period composed last
     // A picture reaches the screen after its composition and the window's next frame: it is
     // composed that much ahead of the sound, so both arrive together. The composition time is
     // averaged; the wait for the middle of the period counts half a period and the window's
@@ -102,13 +113,18 @@ void Preview::videoRenderThread()
         const int64_t leadMs = (composeUs + periodUs * 3 / 2) / 1000;
         const int64_t audibleMs = audiblePlayMs();
         const int64_t playMs = audibleMs >= 0 ? audibleMs + leadMs : -1;
-        if (playMs >= 0) {
+        const int64_t slot = playMs >= 0 ? frameSlot(playMs, fps) : -1;
+        // A wake-up that jitter brought back into the period just composed would show its frame
+        // twice.
+        const bool compose = playMs >= 0 && slot != lastSlot;
+        if (compose) {
             const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
             renderVideoFrame(PlaybackClips::playToDecode(snap->clips, playMs),
                              PlaybackClips::playToTimeline(snap->clips, playMs));
+            lastSlot = slot;
         }
         const int64_t spentUs = steadyUs() - startUs;
-        if (playMs >= 0)
+        if (compose)
             composeUs += std::clamp<int64_t>((std::min(spentUs, periodUs) - composeUs) / 8, -1000, 1000);
         if (spentUs > periodUs) {
             ++m_overrunFrames;
@@ -119,15 +135,16 @@ void Preview::videoRenderThread()
         int64_t waitUs = periodUs;
         if (playMs >= 0) {
             const int64_t nowPlayUs = (int64_t(audiblePlayMs()) + leadMs) * 1000;
-            const int64_t renderedSlot = int64_t(playMs) * 1000 / periodUs;
-            waitUs = std::clamp<int64_t>((renderedSlot + 1) * periodUs + periodUs / 2 - nowPlayUs, 1000,
-                                         2 * periodUs);
+            const int64_t nextMiddleUs = ((slot + 1) * 2 + 1) * 1000000 / (2 * fps);
+            waitUs = std::clamp<int64_t>(nextMiddleUs - nowPlayUs, 1000, 2 * periodUs);
         }
         dueUs = steadyUs() + waitUs;
         state.lock();
         m_videoWake.wait_for(state, std::chrono::microseconds(waitUs), [this] { return m_videoStop.load(); });
-        if (m_paused)
+        if (m_paused) {
             dueUs = -1;
+            lastSlot = -1;
+        }
     }
     qDebug() << "[Preview] 视频渲染线程停止";
 }
@@ -151,6 +168,7 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
         int64_t ms;
     };
     QList<Due> due;
+    bool behind = false;
     for (const DecoderEntry &entry : std::as_const(m_layers)) {
         PlaybackVideoDecoder &decoder = *entry.playback;
         std::lock_guard<std::recursive_mutex> guard(decoder.lock());
@@ -170,6 +188,16 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
             frontMs = nextMs;
         }
         due.append({ &entry, front, frontMs });
+        behind = behind || (decoder.frameAt(1).isEmpty() && !decoder.reachedEnd());
+    }
+    // A decoder is behind and every layer would show the frame composed last: composing it again
+    // would show the same picture twice and take processor time from the decoding.
+    bool unchanged = behind && due.size() == m_lastPlaybackFrameMs.size();
+    for (int i = 0; unchanged && i < due.size(); ++i)
+        unchanged = due.at(i).ms == m_lastPlaybackFrameMs.at(i);
+    if (unchanged) {
+        ++m_missingFrames;
+        return;
     }
 
     ComposerAccess access(m_composerLock, m_composer.get());
@@ -220,6 +248,9 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
     m_lastDecodeMs = decodeMs;
     m_lastTimelineMs = timelineMs;
     m_lastLayers = layers;
+    m_lastPlaybackFrameMs.clear();
+    for (const Due &d : std::as_const(due))
+        m_lastPlaybackFrameMs.append(d.ms);
     const PreviewFrame frame = composeLocked(decodeMs, timelineMs, layers, true, false);
     if (!frame.isNull())
         emit previewFrameReady(frame);

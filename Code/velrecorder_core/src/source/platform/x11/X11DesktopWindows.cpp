@@ -123,6 +123,9 @@ bool X11DesktopWindows::windowExists(quint64 window)
 
 void X11DesktopWindows::hideWindow(quint64 window)
 {
+    // In this connection's save-set, the X server maps the window again when the connection
+    // closes, so the desktop comes back even when the program is killed while recording.
+    xcb_change_save_set(m_connection->get(), XCB_SET_MODE_INSERT, xcb_window_t(window));
     xcb_unmap_window(m_connection->get(), xcb_window_t(window));
     sync();
 }
@@ -130,6 +133,8 @@ void X11DesktopWindows::hideWindow(quint64 window)
 void X11DesktopWindows::showWindow(quint64 window)
 {
     xcb_map_window(m_connection->get(), xcb_window_t(window));
+    // Shown again: what its owner does with it from now on is none of our business.
+    xcb_change_save_set(m_connection->get(), XCB_SET_MODE_DELETE, xcb_window_t(window));
     sync();
 }
 

@@ -11,7 +11,8 @@ class X11Connection;
 
 // Dock and desktop windows through EWMH (_NET_CLIENT_LIST and _NET_WM_WINDOW_TYPE; the root's
 // children when no window manager keeps a client list). Hiding unmaps the window, which the
-// window manager treats as a withdrawal; showing maps it again.
+// window manager treats as a withdrawal; showing maps it again. A hidden window stays in the
+// connection's save-set until shown, so the X server maps it when this process ends, however.
 class VELRECORDER_CORE_EXPORT X11DesktopWindows : public DesktopWindows
 {
 public:
