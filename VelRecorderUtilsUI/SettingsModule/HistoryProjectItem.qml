@@ -44,10 +44,14 @@ Rectangle {
             // scrolled in.
             NaroImageMask {
                 objectName: "thumbnail"
+                // Set once a picture has been shown: no layer is drawn for an entry whose
+                // picture is still loading (all of them in the window's first frame).
+                property bool pictureShown: false
                 anchors.fill: parent
                 radius: 8
                 visible: source.toString() !== ""
-                layer.enabled: visible
+                layer.enabled: visible && pictureShown
+                onStatusChanged: if (status === Image.Ready) pictureShown = true
                 fillMode: Image.PreserveAspectCrop
                 sourceSize: Qt.size(200, 120)
                 mipmap: false

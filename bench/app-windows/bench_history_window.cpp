@@ -1,7 +1,8 @@
 // The history window on 500 generated projects (each with a thumbnail): time from creating the
 // window to its first frame, and the frame times while the list is scrolled from top to bottom
 // at a fixed speed, against a plain Qt Quick ListView of Image + Text delegates on the same
-// history model in the same run. Run under scripts/test-env.sh.
+// history model in the same run, alternately, the order swapped every round. Run under
+// scripts/test-env.sh; VELREC_BENCH_ROUNDS sets the rounds (default 5) for a busy machine.
 #include "QmlFirstFrame.h"
 
 #include "history/HistoryEntry.h"
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr int kProjects = 500;
-constexpr int kRuns = 5;
+constexpr int kDefaultRounds = 5;
 
 // Project files with thumbnails, and the history file naming them.
 bool generateProjects(const QString &root)
@@ -197,10 +198,20 @@ int main(int argc, char **argv)
     // One unmeasured run of each warms the caches of the process.
     measure(engine, kOurs);
     measure(engine, kPlain);
+    const int rounds = qEnvironmentVariableIntValue("VELREC_BENCH_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("VELREC_BENCH_ROUNDS")
+                           : kDefaultRounds;
     std::vector<double> oursFirst, plainFirst, oursScroll, plainScroll;
-    for (int i = 0; i < kRuns; ++i) {
-        const Run ours = measure(engine, kOurs);
-        const Run plain = measure(engine, kPlain);
+    for (int i = 0; i < rounds; ++i) {
+        // Either one first in turn: a load that grows or falls during a round weighs on both.
+        Run ours, plain;
+        if (i % 2 == 0) {
+            ours = measure(engine, kOurs);
+            plain = measure(engine, kPlain);
+        } else {
+            plain = measure(engine, kPlain);
+            ours = measure(engine, kOurs);
+        }
         if (ours.scrollP95Ms < 0 || plain.scrollP95Ms < 0) {
             std::fprintf(stderr, "a window failed to show or scroll\n");
             return 1;

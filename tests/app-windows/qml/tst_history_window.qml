@@ -89,6 +89,13 @@ Item {
             const picture = findChild(item, "thumbnail")
             tryCompare(picture, "status", Image.Ready)
             compare(picture.source.toString(), QmlHelper.pathToFileUrl(item.thumbnailPath))
+            // The loaded picture is shown with rounded corners: its corner is not the picture's
+            // plain colour, its middle is.
+            tryVerify(() => picture.layer.enabled)
+            waitForRendering(picture)
+            const shown = grabImage(picture)
+            verify(!Qt.colorEqual(shown.pixel(1, 1), shown.pixel(picture.width / 2, picture.height / 2)))
+            compare(Qt.colorEqual(shown.pixel(picture.width / 2, 2), shown.pixel(picture.width / 2, picture.height / 2)), true)
             verify(history.updateProjectName(projects.fine, "Renamed"))
             tryCompare(item, "projectName", "Renamed")
         }
