@@ -16,6 +16,19 @@
 #include <cstdlib>
 #include <cstring>
 
+// Managed by the window manager: in its client list.
+inline bool listedByWindowManager(xcb_ewmh_connection_t &ewmh, xcb_window_t window)
+{
+    xcb_ewmh_get_windows_reply_t clients;
+    if (!xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, 0), &clients, nullptr))
+        return false;
+    bool found = false;
+    for (uint32_t i = 0; i < clients.windows_len && !found; ++i)
+        found = clients.windows[i] == window;
+    xcb_ewmh_get_windows_reply_wipe(&clients);
+    return found;
+}
+
 class TestWindows
 {
 public:

@@ -2,6 +2,7 @@
 // a desktop window made by the test are hidden and restored through EWMH, a minimised window is
 // brought to the front, and where nothing is found only the warnings come.
 #include "recording/SystemController.h"
+#include "../engine/TestWindows.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -81,18 +82,7 @@ public:
                        reinterpret_cast<const char *>(&event));
         xcb_flush(m_connection);
     }
-    // Managed by the window manager: in its client list.
-    bool listed(xcb_window_t window)
-    {
-        xcb_ewmh_get_windows_reply_t clients;
-        if (!xcb_ewmh_get_client_list_reply(&m_ewmh, xcb_ewmh_get_client_list(&m_ewmh, 0), &clients, nullptr))
-            return false;
-        bool found = false;
-        for (uint32_t i = 0; i < clients.windows_len && !found; ++i)
-            found = clients.windows[i] == window;
-        xcb_ewmh_get_windows_reply_wipe(&clients);
-        return found;
-    }
+    bool listed(xcb_window_t window) { return listedByWindowManager(m_ewmh, window); }
     xcb_window_t activeWindow()
     {
         xcb_window_t active = XCB_NONE;

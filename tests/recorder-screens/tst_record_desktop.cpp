@@ -96,18 +96,9 @@ class TestRecordDesktop : public QObject
     Q_OBJECT
 
 private:
-    // Managed by the window manager: in its client list.
     static bool listed(TestWindows &windows, xcb_window_t window)
     {
-        xcb_ewmh_get_windows_reply_t clients;
-        if (!xcb_ewmh_get_client_list_reply(&windows.ewmh(), xcb_ewmh_get_client_list(&windows.ewmh(), 0), &clients,
-                                            nullptr))
-            return false;
-        bool found = false;
-        for (uint32_t i = 0; i < clients.windows_len && !found; ++i)
-            found = clients.windows[i] == window;
-        xcb_ewmh_get_windows_reply_wipe(&clients);
-        return found;
+        return listedByWindowManager(windows.ewmh(), window);
     }
 
     static bool waitForLine(QProcess &process, const QByteArray &line)
