@@ -232,8 +232,7 @@ class TestExportEndToEnd : public QObject
         controller.setExportParam(ExportController::FileFormat_MP4, resolution, ExportController::Fps_30,
                                   ExportController::Quality_Medium);
         controller.startExport();
-        for (int i = 0; i < 600 && finished.isEmpty() && failed.isEmpty(); ++i)
-            QTest::qWait(200);
+        QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 120000);
         if (!failed.isEmpty())
             qWarning().noquote() << "export failed:" << failed.first().first().toString();
         return finished.isEmpty() ? QString() : finished.first().first().toString();
