@@ -3,6 +3,7 @@
 // program and the fonts registered as the programs register them. With "--about-child KEYS"
 // it is instead the child process that shows the About window and types KEYS into it.
 #include "AppWindowsTestSupport.h"
+#include "../support/ProgramFonts.h"
 #include "CrashHandler.h"
 #include "NaroSettings.h"
 #include "UsageEventRecorder.h"
@@ -31,9 +32,7 @@ void setApplicationNames()
 
 void registerFonts()
 {
-    QFontDatabase::addApplicationFont(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
-    for (const char *face : {"Bold", "Medium", "SemiBold"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/VelRecorderUtilsUI/fonts/Inter-%1.ttf").arg(QLatin1String(face)));
+    VelRecTest::registerProgramFonts(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
 }
 
 // The About window in this process; each letter of `keys` is one key press ("X": a key that

@@ -4,6 +4,7 @@
 // the real facade on a generated project whose microphone holds 3 s of espeak-ng speech, with
 // the real transcription plug-in and a generated speech model.
 #include "COrvaneApplication.h"
+#include "../support/ProgramFonts.h"
 #include "EditorQmlContext.h"
 #include "NaroSettings.h"
 #include "RecordServiceClient.h"
@@ -178,10 +179,7 @@ public slots:
         QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
         QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
         QResource::registerResource(QStringLiteral(VELREC_IMAGE_PACK));
-        QFontDatabase::addApplicationFont(QStringLiteral(VELREC_ICONFONT));
-        for (const char *face : {"Bold", "Medium", "SemiBold"})
-            QFontDatabase::addApplicationFont(
-                QStringLiteral(":/VelRecorderUtilsUI/fonts/Inter-%1.ttf").arg(QLatin1String(face)));
+        VelRecTest::registerProgramFonts(QStringLiteral(VELREC_ICONFONT));
         m_fixture.folder = m_dir.path();
 #ifdef EDITOR_SUBTITLES_FAKE
         m_fixture.editor = &m_editor;

@@ -6,6 +6,7 @@
 #include "PickingTypes.h"
 #include "ProgramSetup.h"
 #include "../support/QuickItemSearch.h"
+#include "../support/ProgramFonts.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -88,10 +89,7 @@ inline void saveScreenshot(QQuickWindow *window, const QString &name)
 // An engine with the picking types registered and the fixture loaded.
 inline QObject *loadFixture(QQmlApplicationEngine &engine)
 {
-    // The fonts the programs register at start-up: texts and glyphs as the user sees them.
-    QFontDatabase::addApplicationFont(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
-    for (const char *face : {"Bold", "Medium", "SemiBold"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/VelRecorderUtilsUI/fonts/Inter-%1.ttf").arg(QLatin1String(face)));
+    VelRecTest::registerProgramFonts(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
     engine.addImportPath(QStringLiteral(VELREC_QML_DIR));
     registerPickingTypes(engine);
     // The screens report the user's actions as the program's do.

@@ -2,6 +2,7 @@
 // and usage-event objects, the sound server of the test and a scripted camera, with the fonts and
 // the image pack registered as the recorder registers them.
 #include "HomeTestSupport.h"
+#include "../support/ProgramFonts.h"
 
 #include "InfoEvent.h"
 #include "NaroSettings.h"
@@ -54,9 +55,7 @@ public slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Tarvoli"));
         QCoreApplication::setApplicationName(QStringLiteral("Recorder"));
-        QFontDatabase::addApplicationFont(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
-        for (const char *face : {"Bold", "Medium", "SemiBold"})
-            QFontDatabase::addApplicationFont(QStringLiteral(":/VelRecorderUtilsUI/fonts/Inter-%1.ttf").arg(QLatin1String(face)));
+        VelRecTest::registerProgramFonts(QStringLiteral(VELREC_RESOURCES_DIR "/iconfont.ttf"));
         RecorderProgram::registerImagePack(QStringLiteral(VELREC_IMAGE_PACK));
 
         m_cameras = std::make_shared<FakeCameraBackend>();
