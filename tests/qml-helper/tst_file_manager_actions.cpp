@@ -1,6 +1,7 @@
 // Showing files and folders through a FileManager1 service on a private session bus, and the
 // "xdg-open" fallback when no file manager answers.
 #include "helper/FileManagerActions.h"
+#include "../support/FileManagerRecorder.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -12,35 +13,6 @@
 #include <QtTest>
 
 namespace {
-// The file manager's side of the freedesktop interface; records what it was asked to show.
-class TestFileManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QStringList received() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_received;
-    }
-
-public slots:
-    void ShowItems(const QStringList &uris, const QString &startupId) { record(QStringLiteral("ShowItems"), uris, startupId); }
-    void ShowFolders(const QStringList &uris, const QString &startupId) { record(QStringLiteral("ShowFolders"), uris, startupId); }
-
-private:
-    void record(const QString &method, const QStringList &uris, const QString &startupId)
-    {
-        Q_UNUSED(startupId);
-        QMutexLocker lock(&m_mutex);
-        m_received.append(method + QLatin1Char(' ') + uris.join(QLatin1Char(',')));
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_received;
-};
-
 struct Launch
 {
     QString program;
@@ -66,7 +38,7 @@ private:
     QProcess m_bus;
     QString m_address;
     QThread m_serviceThread;
-    TestFileManager *m_fileManager = nullptr;
+    FileManagerRecorder *m_fileManager = nullptr;
     QTemporaryDir m_dir;
     QList<Launch> m_launches;
 };
@@ -89,7 +61,7 @@ void TestFileManagerActions::initTestCase()
     QVERIFY(!m_address.isEmpty());
 
     // The service answers on a thread of its own, so the blocking call of the helper is served.
-    m_fileManager = new TestFileManager;
+    m_fileManager = new FileManagerRecorder;
     m_fileManager->moveToThread(&m_serviceThread);
     m_serviceThread.start();
     QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("file-manager"));
