@@ -28,9 +28,8 @@ Item {
             radius: 10
             readonly property bool lit: mouse.containsMouse || mouse.pressed
             // The Light palette's tiles match the page's other light option boxes.
-            color: current ? "#1b2a48"
-                 : NaroTheme.currentTheme === 1 ? (lit ? "#EBEDF1" : "#F0F2F5")
-                 : (lit ? "#2b3442" : "#1e252e")
+            color: NaroTheme.currentTheme === 1 ? (current ? "#E3EAFD" : lit ? "#EBEDF1" : "#F0F2F5")
+                 : (current ? "#1b2a48" : lit ? "#2b3442" : "#1e252e")
             border.width: current ? 1 : 0
             border.color: "#3466da"
 
