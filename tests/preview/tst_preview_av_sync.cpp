@@ -288,7 +288,8 @@ void TestPreviewAvSync::soundMeetsPicture()
     QString error;
     QVERIFY2(monitor.start(sink.monitor(), &error), qPrintable(error));
     editor.togglePause();
-    QTRY_VERIFY_WITH_TIMEOUT(preview->currentTimelineMs() >= kPlayedMs, kPlayedMs * 3);
+    QVERIFY(runEventLoopUntil(preview, &Preview::realTimeChanged,
+                              [&] { return preview->currentTimelineMs() >= kPlayedMs; }, kPlayedMs * 3));
     editor.togglePause();
     qInfo().noquote() << QStringLiteral("device latency %1 ms; sound skipped to meet the clock %2 ms")
                              .arg(preview->outputLatencyMs())
