@@ -189,6 +189,7 @@ void TestPreviewPacing::showsEveryFrameOnce()
     // The start-up (decoder filling, first device periods) is not what is measured.
     QTRY_VERIFY_WITH_TIMEOUT(editor.preview()->currentTimelineMs() > 500, 10000);
     const int64_t lostBefore = preview->overrunFrames() + preview->lateWakeups() + preview->missingFrames();
+    const int64_t receivedBefore = item->receivedFrames();
     probe.start();
     QElapsedTimer wall;
     wall.start();
@@ -196,6 +197,7 @@ void TestPreviewPacing::showsEveryFrameOnce()
     runEventLoopFor(kPlayMs - 1000);
     const QList<int> codes = probe.stop();
     const double others = othersShare(cpuBefore, CpuTimes::now());
+    const int64_t received = item->receivedFrames() - receivedBefore;
     const int64_t lost = preview->overrunFrames() + preview->lateWakeups() + preview->missingFrames() - lostBefore;
     editor.togglePause();
     editor.closeProject();
@@ -224,10 +226,10 @@ void TestPreviewPacing::showsEveryFrameOnce()
     }
     const int shown = int(codes.size()) - unreadable;
     const QString summary = QStringLiteral("%1 frames shown in %2 ms (%3 unreadable): %4 duplicates, %5 dropped in %6 gaps "
-                                           "(longest %7); %8 periods lost by the render thread; other programs used "
-                                           "%9 % of the machine's processor time")
+                                           "(longest %7); %8 periods lost by the render thread, %9 pictures handed to the item; other "
+                                           "programs used %10 % of the machine's processor time")
                                 .arg(shown).arg(wall.elapsed()).arg(unreadable).arg(duplicates).arg(dropped).arg(gaps)
-                                .arg(longestGap).arg(lost).arg(others * 100.0, 0, 'f', 1);
+                                .arg(longestGap).arg(lost).arg(received).arg(others * 100.0, 0, 'f', 1);
     qInfo().noquote() << summary;
     QCOMPARE(unreadable, 0);
     // Enough pictures to judge the order by, however busy the machine.
