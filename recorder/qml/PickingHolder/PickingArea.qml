@@ -14,6 +14,9 @@ Item {
     property real pointedY: 0
     property var curScreen: null
     property var holderWindow: null
+    // The screen's picture grabbed on entering, and whether windows are blended on this display.
+    property var picture: null
+    property bool composited: true
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(area.curScreen)
 
@@ -22,13 +25,16 @@ Item {
     signal startPicking()
 
     function clear() {
+        area.picture = null
         magnifier.setPixmap(null)
     }
 
     function screenShot() {
         if (!area.curScreen)
             return
-        magnifier.setPixmap(gCursorWindowRect.captureScreen(area.curScreen.virtualX, area.curScreen.virtualY))
+        area.composited = gCursorWindowRect.compositing()
+        area.picture = gCursorWindowRect.captureScreen(area.curScreen.virtualX, area.curScreen.virtualY)
+        magnifier.setPixmap(area.picture)
     }
 
     function follow(x, y) {
