@@ -30,7 +30,7 @@ Window {
     // blended with what lies below: the picking layer then draws the grabbed screen itself,
     // dimmed, once; the clear region with its handles and the size panel ride in small
     // patches above it (drawn the same), so following the pointer never redraws the screen.
-    readonly property bool drawnBackdrop: picking && !pickingArea.composited && pickingArea.picture !== null
+    readonly property bool drawnBackdrop: picking && visible && !pickingArea.composited && pickingArea.picture !== null
     readonly property rect region: Qt.rect(zone.x + bordingMargin, zone.y + bordingMargin,
                                            zone.width - 2 * bordingMargin, zone.height - 2 * bordingMargin)
 
@@ -517,11 +517,12 @@ Window {
         id: panelWindow
         objectName: "sizePanelWindow"
 
+        // The panel at the window's corner, the button centred 12 px below it.
         function cutToShape() {
             gCursorWindowRect.setShape(panelWindow, [
                 [Qt.rect(0, 0, sizePanel.width, sizePanel.height), sizePanel.radius],
-                [Qt.rect(cancelRegion.x, cancelRegion.y, cancelRegion.width, cancelRegion.height),
-                 cancelRegion.width / 2]])
+                [Qt.rect((sizePanel.width - cancelRegion.width) / 2, sizePanel.height + 12, cancelRegion.width,
+                         cancelRegion.height), cancelRegion.width / 2]])
         }
 
         flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.BypassWindowManagerHint
@@ -531,7 +532,7 @@ Window {
         x: holder.x + Math.round(holder.panelAt.x)
         y: holder.y + Math.round(holder.panelAt.y)
         width: sizePanel.width
-        height: cancelRegion.y + cancelRegion.height
+        height: sizePanel.height + 12 + cancelRegion.height
         visible: holder.drawnBackdrop && sizePanel.visible
     }
 
