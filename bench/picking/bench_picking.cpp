@@ -396,6 +396,7 @@ int main(int argc, char **argv)
     std::printf("ours, every position in one window: %.2f CPU s (X server %.2f s), highlight right by the next frame "
                 "at %d of %d, %d full-screen frames\n",
                 oursInOne.cpu, oursInOne.server, oursInOne.hits, kPositions, oursInOne.fullFrames);
+    std::printf("ours in one window by thread (CPU s):%s\n", qPrintable(oursInOne.threads));
     std::printf("slop: %.2f CPU s (X server %.2f s), highlight right by the next frame at %d of %d positions (%.0f%%)\n",
                 slop.cpu, slop.server, slop.hits, kPositions, 100.0 * slop.hits / kPositions);
     std::printf("slop with OpenGL: %.2f CPU s (X server %.2f s; highlight drawn, not judged); ours/slop with OpenGL "

@@ -48,33 +48,22 @@ QWindow *asWindow(QObject *object)
     return object && object->isWindowType() ? static_cast<QWindow *>(object) : nullptr;
 }
 
-xcb_connection_t *xConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t *c, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 // _NET_ACTIVE_WINDOW of the root: the window manager's foreground window.
 quint64 activeWindow()
 {
-    xcb_connection_t *c = xConnection();
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!c)
         return 0;
-    const xcb_atom_t atom = internAtom(c, QByteArrayLiteral("_NET_ACTIVE_WINDOW"));
-    if (atom == XCB_ATOM_NONE)
+    static const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(name) - 1, name), nullptr);
+    if (!atom)
         return 0;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(atom);
     quint64 window = 0;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
         window = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
@@ -133,26 +122,6 @@ WindowSystem *CCursorWindowRect::windows()
 void CCursorWindowRect::setFramelessMask(QWindow *, bool) {}
 
 void CCursorWindowRect::setFramelessMask(QWindow *) {}
-
-bool CCursorWindowRect::compositing() const
-{
-    xcb_connection_t *c = xConnection();
-    if (!c)
-        return false;
-    // A compositing manager owns the selection _NET_WM_CM_Sn of the X screen it composites: the
-    // screen of the display name, ":0.n", 0 when it names none.
-    const QByteArray display = qgetenv("DISPLAY");
-    const int dot = display.lastIndexOf('.');
-    const int screen = dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
-    const xcb_atom_t atom = internAtom(c, "_NET_WM_CM_S" + QByteArray::number(screen));
-    if (atom == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    return owned;
-}
 
 void CCursorWindowRect::setShape(QWindow *window, const QVariantList &shapes) const
 {

@@ -25,9 +25,6 @@ public:
     Q_INVOKABLE void setFramelessMask(QWindow *window, bool on);
     Q_INVOKABLE void setFramelessMask(QWindow *window);
     Q_INVOKABLE bool isActive(QWindow *window) const;
-    // Whether a compositing manager blends windows: only then does a translucent window let
-    // what lies below show through.
-    Q_INVOKABLE bool compositing() const;
     // Cuts a window to rounded rectangles, each given as [rect, corner radius] in window
     // coordinates; outside them the window neither shows nor hides what lies below.
     Q_INVOKABLE void setShape(QWindow *window, const QVariantList &shapes) const;

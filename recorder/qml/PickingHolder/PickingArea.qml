@@ -14,9 +14,8 @@ Item {
     property real pointedY: 0
     property var curScreen: null
     property var holderWindow: null
-    // The screen's picture grabbed on entering, and whether windows are blended on this display.
+    // The screen's picture grabbed on entering.
     property var picture: null
-    property bool composited: true
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(area.curScreen)
 
@@ -32,7 +31,6 @@ Item {
     function screenShot() {
         if (!area.curScreen)
             return
-        area.composited = gCursorWindowRect.compositing()
         area.picture = gCursorWindowRect.captureScreen(area.curScreen.virtualX, area.curScreen.virtualY)
         magnifier.setPixmap(area.picture)
     }

@@ -26,11 +26,12 @@ Window {
     property point panelAt: Qt.point(0, 0)
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(holder.curScreen)
-    // Without a compositing manager X shows a translucent window's pixels as they are, not
-    // blended with what lies below: the picking layer then draws the grabbed screen itself,
-    // dimmed, once; the clear region with its handles and the size panel ride in small
-    // patches above it (drawn the same), so following the pointer never redraws the screen.
-    readonly property bool drawnBackdrop: picking && visible && !pickingArea.composited && pickingArea.picture !== null
+    // Without a compositing manager (the theme follows whether one runs) X shows a translucent
+    // window's pixels as they are, not blended with what lies below: the picking layer then
+    // draws the grabbed screen itself, dimmed, once; the clear region with its handles and the
+    // size panel ride in small windows above it, so following the pointer never redraws the
+    // screen.
+    readonly property bool drawnBackdrop: picking && visible && !NaroTheme.layerEnable && pickingArea.picture !== null
     readonly property rect region: Qt.rect(zone.x + bordingMargin, zone.y + bordingMargin,
                                            zone.width - 2 * bordingMargin, zone.height - 2 * bordingMargin)
 
