@@ -19,10 +19,9 @@ Window {
     // Items in here are placed in the picking window's coordinates.
     readonly property alias layer: layer
 
-    // The area as placed. With `coalesce`, a new area is taken once per pass of the event
-    // loop, so that separate changes of its sides move and resize the window once (a resize
-    // costs a frame); what the layer holds then follows `placed`, not the area.
-    property bool coalesce: false
+    // The area as placed: a new area is taken once per pass of the event loop, so that separate
+    // changes of its sides move and resize the window once (a resize costs a frame); what the
+    // layer holds follows `placed`, not the area.
     property rect placed: Qt.rect(0, 0, 0, 0)
     property rect placedClear: Qt.rect(0, 0, 0, 0)
     // The corner in whole pixels; the window covers the area.
@@ -52,8 +51,8 @@ Window {
     width: Math.max(1, Math.ceil(placed.x + placed.width) - left)
     height: Math.max(1, Math.ceil(placed.y + placed.height) - top)
 
-    onAreaChanged: coalesce ? Qt.callLater(place) : place()
-    onClearChanged: coalesce ? Qt.callLater(place) : place()
+    onAreaChanged: Qt.callLater(place)
+    onClearChanged: Qt.callLater(place)
     Component.onCompleted: place()
     onPictureChanged: {
         shown.setPixmap(picture)

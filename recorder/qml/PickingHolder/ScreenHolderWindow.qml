@@ -495,7 +495,6 @@ Window {
         picture: holder.drawnBackdrop ? pickingArea.picture : null
         area: Qt.rect(zone.x, zone.y, zone.width, zone.height)
         clear: holder.region
-        coalesce: true
         visible: holder.drawnBackdrop
 
         // The handles and dashed edges as the region shows them; the picking window below
