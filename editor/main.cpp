@@ -19,8 +19,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QResource>
 #include <QUuid>
+
+#include <functional>
 
 namespace {
 // Crashes during start-up are covered too: the handler is in place before main runs.
@@ -48,7 +51,9 @@ void registerImagePack()
 }
 
 // Before the event loop runs the project opens on this thread; the splash is drawn once first.
-bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
+// `whileOpening` starts work of other threads that goes on during the open.
+bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath,
+                             const std::function<void()> &whileOpening)
 {
     LoadingSplash splash;
     StartupTrace::mark("editor facade");
@@ -58,6 +63,7 @@ bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
     if (editor.isProjectOpen())
         editor.closeProject();
     StartupTrace::mark("splash shown");
+    whileOpening();
     const bool opened = editor.openProject(projectPath);
     StartupTrace::mark("project opened");
     splash.stopTurning();
@@ -135,9 +141,19 @@ int main(int argc, char *argv[])
         StartupTrace::mark("context");
         auto *editor = new OrvaneEditor(&app);
         EditorQmlContext::registerSingletons(editor, &app);
-        EditorQmlContext::setProjectOpened(engine, openProjectBehindSplash(*editor, commandLine.projectPath));
-
+        // The type loader's thread compiles the root document and the documents it uses while the
+        // project opens here; nothing of the window is created before the open has finished. The
+        // modules are imported here first: their set-up needs this thread. The compilation starts
+        // once the splash is drawn, since this thread waits for the type loader whenever it
+        // handles the loader's events during a compilation.
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
+        const QQmlComponent imports(&engine, QUrl(QStringLiteral("qrc:/qml/EditorImports.qml")));
+        QQmlComponent rootCompilation(&engine);
+        const bool opened = openProjectBehindSplash(*editor, commandLine.projectPath, [&] {
+            rootCompilation.loadUrl(rootUrl, QQmlComponent::Asynchronous);
+        });
+        EditorQmlContext::setProjectOpened(engine, opened);
+
         ProgramSetup::exitWhenRootFails(engine, rootUrl);
         QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         engine.load(rootUrl);
