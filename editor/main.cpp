@@ -8,6 +8,7 @@
 #include "NativeEventFilter.h"
 #include "ProgramSetup.h"
 #include "ProjectInstance.h"
+#include "QmlCompileAhead.h"
 #include "RecordServiceClient.h"
 #include "StartupTrace.h"
 #include "editing/OrvaneEditor.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QResource>
 #include <QUuid>
 
@@ -141,16 +141,12 @@ int main(int argc, char *argv[])
         StartupTrace::mark("context");
         auto *editor = new OrvaneEditor(&app);
         EditorQmlContext::registerSingletons(editor, &app);
-        // The type loader's thread compiles the root document and the documents it uses while the
-        // project opens here; nothing of the window is created before the open has finished. The
-        // modules are imported here first: their set-up needs this thread. The compilation starts
-        // once the splash is drawn, since this thread waits for the type loader whenever it
-        // handles the loader's events during a compilation.
+        // Nothing of the window is created before the open has finished; its documents compile
+        // meanwhile. The right panel loads its subtitle page by its address.
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
-        const QQmlComponent imports(&engine, QUrl(QStringLiteral("qrc:/qml/EditorImports.qml")));
-        QQmlComponent rootCompilation(&engine);
+        QmlCompileAhead compileAhead(engine, QUrl(QStringLiteral("qrc:/qml/EditorImports.qml")));
         const bool opened = openProjectBehindSplash(*editor, commandLine.projectPath, [&] {
-            rootCompilation.loadUrl(rootUrl, QQmlComponent::Asynchronous);
+            compileAhead.start({ rootUrl, QUrl(QStringLiteral("qrc:/qml/Subtitle/SubtitleSettingPanel.qml")) });
         });
         EditorQmlContext::setProjectOpened(engine, opened);
 
