@@ -221,11 +221,10 @@ Item {
                 sourceComponent: CameraSettingPanel { objectName: "cameraSettingPanel" }
             }
             // Built by the subtitle screens; the panel works without it.
-            Loader {
+            TabPage {
                 id: subtitlePage
                 objectName: "subtitleSettingPanel"
-                width: parent.width
-                visible: rootSettingPanel.typeTabSelIndex === RightPanel.Subtitle
+                page: RightPanel.Subtitle
                 source: rootSettingPanel.subtitleAvailable ? "qrc:/qml/Subtitle/SubtitleSettingPanel.qml" : ""
                 onLoaded: {
                     if (item.hasOwnProperty("settingPanelHeight"))
