@@ -4,19 +4,21 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-QmlCompileAhead::QmlCompileAhead(QQmlEngine &engine, const QUrl &importsDocument)
+QmlCompileAhead::QmlCompileAhead(QQmlEngine &engine)
     : m_engine(engine)
-    , m_imports(std::make_unique<QQmlComponent>(&engine, importsDocument))
 {
-    if (m_imports->isError())
-        qWarning().noquote() << "[EditorMain] QML modules not set up ahead:" << importErrors();
 }
 
 QmlCompileAhead::~QmlCompileAhead() = default;
 
-QString QmlCompileAhead::importErrors() const
+QString QmlCompileAhead::importModules(const QUrl &importsDocument)
 {
-    return m_imports->isError() ? m_imports->errorString().trimmed() : QString();
+    m_imports = std::make_unique<QQmlComponent>(&m_engine, importsDocument);
+    if (!m_imports->isError())
+        return {};
+    const QString errors = m_imports->errorString().trimmed();
+    qWarning().noquote() << "[EditorMain] QML modules not set up ahead:" << errors;
+    return errors;
 }
 
 void QmlCompileAhead::start(const QList<QUrl> &documents)

@@ -18,11 +18,12 @@ class QQmlEngine;
 class QmlCompileAhead
 {
 public:
-    QmlCompileAhead(QQmlEngine &engine, const QUrl &importsDocument);
+    explicit QmlCompileAhead(QQmlEngine &engine);
     ~QmlCompileAhead();
 
-    // Empty when every module of the imports document was found and set up.
-    QString importErrors() const;
+    // Compiles `importsDocument` here; returns once its modules are set up. Empty when every
+    // module it imports was found and set up, else the engine's errors.
+    QString importModules(const QUrl &importsDocument);
 
     // Starts compiling the documents and what they use; returns at once. Call it when this
     // thread will not handle events for a while: while the type loader compiles, this thread

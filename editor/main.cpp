@@ -51,7 +51,8 @@ void registerImagePack()
 }
 
 // Before the event loop runs the project opens on this thread; the splash is drawn once first.
-// `whileOpening` starts work of other threads that goes on during the open.
+// `whileOpening` runs behind the drawn splash, before the open; it starts work of other threads
+// that goes on during the open.
 bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath,
                              const std::function<void()> &whileOpening)
 {
@@ -144,8 +145,9 @@ int main(int argc, char *argv[])
         // Nothing of the window is created before the open has finished; its documents compile
         // meanwhile. The right panel loads its subtitle page by its address.
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
-        QmlCompileAhead compileAhead(engine, QUrl(QStringLiteral("qrc:/qml/EditorImports.qml")));
+        QmlCompileAhead compileAhead(engine);
         const bool opened = openProjectBehindSplash(*editor, commandLine.projectPath, [&] {
+            compileAhead.importModules(QUrl(QStringLiteral("qrc:/qml/EditorImports.qml")));
             compileAhead.start({ rootUrl, QUrl(QStringLiteral("qrc:/qml/Subtitle/SubtitleSettingPanel.qml")) });
         });
         EditorQmlContext::setProjectOpened(engine, opened);

@@ -102,8 +102,8 @@ void TestEditorWindow::initTestCase()
     EditorQmlContext::registerSingletons(m_editor, qobject_cast<COrvaneApplication *>(qApp));
     // As the program does: every module the documents import is found, and the window is made
     // from documents compiled while the project opened.
-    QmlCompileAhead compileAhead(*m_engine, QUrl(QStringLiteral("qrc:/qml/EditorImports.qml")));
-    QCOMPARE(compileAhead.importErrors(), QString());
+    QmlCompileAhead compileAhead(*m_engine);
+    QCOMPARE(compileAhead.importModules(QUrl(QStringLiteral("qrc:/qml/EditorImports.qml"))), QString());
     compileAhead.start({ QUrl(QStringLiteral("qrc:/qml/main.qml")) });
     const bool opened = m_editor->openProject(m_project.projectFile);
     QVERIFY(opened);
