@@ -67,11 +67,18 @@ int runnableThreads()
     return readings.isEmpty() ? 0 : readings.at(readings.size() / 2);
 }
 
-// The machine's load average over the last minute.
-double oneMinuteLoad()
+// The samples parec recorded, as floats.
+QVector<float> parecSamples(const QString &path)
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0).toDouble() : 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray raw = file.readAll();
+    QVector<float> samples(raw.size() / 2);
+    const auto *pcm = reinterpret_cast<const int16_t *>(raw.constData());
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = pcm[i] / 32768.0f;
+    return samples;
 }
 
 QString resolved(const QString &path, const QString &assetFolder)
@@ -97,9 +104,9 @@ private:
     QString m_audio;
     QString m_parecFile;
     qint64 m_durationMs = 0;
-    bool m_judgeFrames = false;
+    QString m_notJudged;  // why the timings are only measured; empty: they are judged
     int m_background = 0;
-    bool m_judgePairs = false;
+    double m_flashCorrectionMs = 0;
     int m_firstPainted = 0;
     int m_lastPainted = 0;
     QList<int> m_paintedValues;
@@ -166,17 +173,16 @@ void TestRecordRoad::initTestCase()
     QVERIFY(parec.waitForStarted());
 
     // The load of the scenario: twice as many busy threads as cores, counting those of other
-    // programs. The frames are judged wherever the capture's ticks (and the display) get their
-    // real-time priority and other programs did not already load the machine beyond the
-    // scenario; otherwise they are measured and printed.
+    // programs. Frame and pair timings are judged wherever the capture's ticks, the display and
+    // the sound server get their real-time priority and other programs did not already load the
+    // machine beyond the scenario; otherwise they are measured and printed with the reason.
     const int background = qMax(0, runnableThreads() - 1);
     m_background = background;
-    m_judgeFrames = window.serverRealtime() && background <= BusyLoad::twicePerCore();
-    // The flash and beep pairs depend on the sink's latency as the test's player reads it, which
-    // a loaded machine makes unreliable: judged only where VELREC_JUDGE_ROAD_TIMING=1 asks for it
-    // on a machine that was not busy already.
-    m_judgePairs = qEnvironmentVariableIntValue("VELREC_JUDGE_ROAD_TIMING") && background <= BusyLoad::twicePerCore()
-        && oneMinuteLoad() <= QThread::idealThreadCount();
+    if (!window.serverRealtime() || !beeps.serverRealtime())
+        m_notJudged = QStringLiteral("no real-time priority here");
+    else if (background > BusyLoad::twicePerCore())
+        m_notJudged = QStringLiteral("%1 threads of other programs runnable, more than the scenario's %2")
+                          .arg(background).arg(BusyLoad::twicePerCore());
     BusyLoad load(qMax(0, BusyLoad::twicePerCore() - background));
     QVERIFY(controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
     m_firstPainted = window.painted();
@@ -194,6 +200,7 @@ void TestRecordRoad::initTestCase()
     }
     m_lastPainted = window.painted();
     m_paintedValues = window.paintedValues();
+    m_flashCorrectionMs = beeps.largestCorrectionNs() / double(kMs);
     QJSEngine engine;
     QJSValue onSuccess = engine.evaluate(QStringLiteral("var path; (function(p) { path = p; })"));
     controller.stopRecord(onSuccess, QJSValue());
@@ -240,8 +247,8 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
                                         "%6 threads of other programs runnable at the start")
                              .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size())
                              .arg(m_background);
-    if (!m_judgeFrames)
-        QSKIP("frame timings measured, not judged (no real-time priority here, or a machine busier than the scenario)");
+    if (!m_notJudged.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("frame timings measured, not judged: ") + m_notJudged));
     QVERIFY2(share >= 0.97, qPrintable(QStringLiteral("%1 of %2 frames kept").arg(kept).arg(expected)));
     QVERIFY2(offStep.isEmpty(), qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms")
                                                .arg(offStep.size()).arg(offStep.value(0))));
@@ -252,13 +259,8 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
 void TestRecordRoad::everyDeliveredSampleKept()
 {
     const QVector<float> ours = MediaProbe::decodeAudioMono(m_audio);
-    QFile file(m_parecFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray raw = file.readAll();
-    QVector<float> theirs(raw.size() / 2);
-    const auto *pcm = reinterpret_cast<const int16_t *>(raw.constData());
-    for (qsizetype i = 0; i < theirs.size(); ++i)
-        theirs[i] = pcm[i] / 32768.0f;
+    const QVector<float> theirs = parecSamples(m_parecFile);
+    QVERIFY(!theirs.isEmpty());
     // Before the first sound parec may have caught the sink starting.
     const QList<int> ourRuns = silentRuns(ours.mid(kRate / 10), kRate * 2 / 1000);
     const QList<int> theirRuns = silentRuns(theirs.mid(kRate / 10), kRate * 2 / 1000);
@@ -287,9 +289,17 @@ void TestRecordRoad::flashesAndBeepsInStep()
         sum += offset * 1000.0;
         worst = qMax(worst, std::fabs(offset * 1000.0));
     }
-    qInfo().noquote() << "beep - flash (ms):" << offsets.join(QStringLiteral(", "));
-    if (!m_judgePairs)
-        QSKIP("pair timings measured, not judged (VELREC_JUDGE_ROAD_TIMING unset or a busy machine)");
+    qInfo().noquote() << "beep - flash (ms):" << offsets.join(QStringLiteral(", "))
+                      << QStringLiteral("(flash times moved by up to %1 ms after their beeps were written)")
+                             .arg(m_flashCorrectionMs, 0, 'f', 1);
+    if (!m_notJudged.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("pair timings measured, not judged: ") + m_notJudged));
+    // Each flash is painted when the tone's stream says its beep plays; a tone that ran dry
+    // (parec recorded silence) played later than that.
+    const QList<int> dry = silentRuns(parecSamples(m_parecFile).mid(kRate / 10), kRate * 2 / 1000);
+    if (!dry.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("pair timings measured, not judged: the test's tone ran dry %1 times")
+                             .arg(dry.size())));
     QVERIFY2(pairs.offsets.size() >= 10, qPrintable(QString::number(pairs.offsets.size())));
     QCOMPARE(pairs.flashes, int(pairs.offsets.size()));
     QVERIFY2(worst <= 33.0, qPrintable(offsets.join(QStringLiteral(", "))));

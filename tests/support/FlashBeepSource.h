@@ -16,12 +16,15 @@
 #include <pulse/simple.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,6 +46,19 @@ inline void preferRealtime()
     sched_param param{};
     param.sched_priority = 1;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+// Raises the process at the other end of a local socket to real-time priority where allowed:
+// servers whose timing is part of the test's source (the display, the sound server).
+inline bool raisePeer(int socketFd)
+{
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid <= 0)
+        return false;
+    sched_param param{};
+    param.sched_priority = 1;
+    return sched_setscheduler(peer.pid, SCHED_FIFO, &param) == 0;
 }
 
 inline void sleepUntil(qint64 monotonicNs)
@@ -79,13 +95,7 @@ public:
         sync();
         // The private X server shows the animation, so it is part of the source that must come
         // on time: it gets the same priority as the test's own threads where the system allows.
-        ucred server{};
-        socklen_t length = sizeof(server);
-        if (getsockopt(xcb_get_file_descriptor(m_c), SOL_SOCKET, SO_PEERCRED, &server, &length) == 0 && server.pid > 0) {
-            sched_param param{};
-            param.sched_priority = 1;
-            m_serverRealtime = sched_setscheduler(server.pid, SCHED_FIFO, &param) == 0;
-        }
+        m_serverRealtime = raisePeer(xcb_get_file_descriptor(m_c));
     }
     ~CounterWindow()
     {
@@ -169,6 +179,8 @@ private:
 
 // Plays a quiet 440 Hz tone with loud 3 kHz beeps into the default sink and paints the window's
 // flash at the moment each beep's first sample plays, as the stream's reported latency says.
+// That moment is estimated again at every write until it comes: a stream that ran dry and waits
+// to refill plays its next sound later than a reading before the refill says.
 class FlashAndBeep
 {
 public:
@@ -181,9 +193,28 @@ public:
         // A deep buffer: the tone must not break up because the test's own player was late.
         attr.tlength = uint32_t(kRate * 2 * 150 / 1000);
         attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
-        int error = 0;
-        m_stream = pa_simple_new(nullptr, "tst_record_road", PA_STREAM_PLAYBACK, nullptr, "flash and beep", &spec,
-                                 nullptr, &attr, &error);
+        // libpulse's own thread, which takes the server's requests for more sound, is made here
+        // and inherits this thread's scheduling: made at real-time priority (where allowed) it
+        // keeps the stream fed under load as the player thread does.
+        std::thread([&] {
+            preferRealtime();
+            int error = 0;
+            m_stream = pa_simple_new(nullptr, "flash and beep source", PA_STREAM_PLAYBACK, nullptr, "flash and beep",
+                                     &spec, nullptr, &attr, &error);
+        }).join();
+        // The sound server's main thread asks its clients for sound; late, the tone runs dry.
+        QByteArray path = qgetenv("PULSE_SERVER");
+        path = path.startsWith("unix:") ? path.mid(5) : qgetenv("XDG_RUNTIME_DIR") + "/pulse/native";
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd >= 0 && size_t(path.size()) < sizeof(address.sun_path)) {
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0)
+                m_serverRealtime = raisePeer(fd);
+        }
+        if (fd >= 0)
+            ::close(fd);
     }
     ~FlashAndBeep()
     {
@@ -202,6 +233,10 @@ public:
     bool ready() const { return m_stream != nullptr; }
     // The first of the tone has been written.
     bool playing() const { return m_playing.load(); }
+    // The sound server runs at real-time priority, as the test's own player does.
+    bool serverRealtime() const { return m_serverRealtime; }
+    // The largest change of a beep's estimated play time after it was written, in ns.
+    qint64 largestCorrectionNs() const { return m_largestCorrection.load(); }
 
     void start(QList<qint64> beepNs)
     {
@@ -214,11 +249,18 @@ public:
                 {
                     std::unique_lock<std::mutex> lock(m_mutex);
                     m_scheduled.wait(lock, [&] { return m_stop.load() || m_playsAt.contains(at); });
-                    plays = m_playsAt.value(at);
+                    // The estimate may still move while the beep waits in the stream.
+                    for (;;) {
+                        plays = m_playsAt.value(at);
+                        const qint64 now = TickThread::nowNs();
+                        if (m_stop || now >= plays)
+                            break;
+                        m_scheduled.wait_for(lock, std::chrono::nanoseconds(qMin(plays - now, 2 * kMs)));
+                    }
+                    m_flashedAt.insert(at, plays);
                 }
                 if (m_stop)
                     return;
-                sleepUntil(plays);
                 m_window->flash(true);
                 sleepUntil(plays + 150 * kMs);
                 m_window->flash(false);
@@ -237,11 +279,28 @@ private:
         qsizetype next = 0;
         int beepLeft = 0;
         int beepPhase = 0;
+        QMap<qint64, qint64> pending;  // beep as asked -> its first sample in the stream
         while (!m_stop) {
             int error = 0;
             const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
             // The first sample of this chunk plays once everything written before it has.
             const qint64 chunkStart = TickThread::nowNs() + qint64(latency) * 1000;
+            if (!pending.isEmpty()) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (auto it = pending.begin(); it != pending.end();) {
+                    if (m_flashedAt.contains(it.key())) {
+                        it = pending.erase(it);
+                        continue;
+                    }
+                    const qint64 plays = chunkStart - (written - it.value()) * 1000000000LL / kRate;
+                    const qint64 change = std::abs(plays - m_playsAt.value(it.key()));
+                    if (change > m_largestCorrection.load())
+                        m_largestCorrection = change;
+                    m_playsAt.insert(it.key(), plays);
+                    ++it;
+                }
+            }
+            m_scheduled.notify_all();
             for (int i = 0; i < kChunk; ++i)
                 chunk[size_t(i)] = int16_t(1500 * std::sin(2 * M_PI * 440.0 * double(written + i) / kRate));
             written += kChunk;
@@ -257,6 +316,7 @@ private:
                         std::lock_guard<std::mutex> lock(m_mutex);
                         m_playsAt.insert(due, chunkStart + qint64(from) * 1000000000LL / kRate);
                     }
+                    pending.insert(due, written - kChunk + from);
                     m_scheduled.notify_all();
                     ++next;
                 }
@@ -273,6 +333,9 @@ private:
     pa_simple *m_stream = nullptr;
     QList<qint64> m_beeps;
     QMap<qint64, qint64> m_playsAt;  // beep as asked -> when it really plays; guarded by m_mutex
+    QMap<qint64, qint64> m_flashedAt;  // beep as asked -> the time its flash was painted for; same
+    std::atomic<qint64> m_largestCorrection{0};
+    bool m_serverRealtime = false;
     std::mutex m_mutex;
     std::condition_variable m_scheduled;
     std::atomic<bool> m_stop{false};

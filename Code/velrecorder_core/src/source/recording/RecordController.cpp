@@ -593,6 +593,21 @@ AudioData RecordController::audioSince(const AudioData &block, qint64 fromMs)
     return kept;
 }
 
+AudioData RecordController::audioBefore(const AudioData &block, qint64 untilMs)
+{
+    // A block's time stamp is the end of its sound.
+    const int rate = block.format.sampleRate;
+    const int frameBytes = block.format.bytesPerFrame();
+    if (rate <= 0 || frameBytes <= 0 || block.frameCount <= 0 || block.timestamp <= untilMs)
+        return block;
+    const qint64 late = qMin<qint64>(block.frameCount, (block.timestamp - untilMs) * rate / 1000);
+    AudioData kept = block;
+    kept.frameCount = block.frameCount - int(late);
+    kept.data = block.data.left(qsizetype(kept.frameCount) * frameBytes);
+    kept.timestamp = untilMs;
+    return kept;
+}
+
 void RecordController::routeAudio(AudioEncoder *encoder, const AudioData &audioData)
 {
     if (!encoder)
@@ -613,6 +628,12 @@ void RecordController::deliverPendingAudio()
 
 void RecordController::onAudioCaptured(AudioData audioData)
 {
+    if (m_audioTail.active) {
+        if (!m_audioTail.systemDone && m_session)
+            m_audioTail.systemDone = routeAudioTail(m_session->audioEncoder(), audioData);
+        endAudioTailIfDone();
+        return;
+    }
     if (!m_session || m_recordStatus != RecordStatus_Recording || !m_session->isRecording() || m_session->isPaused())
         return;
     routeAudio(m_session->audioEncoder(), audioData);
@@ -620,6 +641,12 @@ void RecordController::onAudioCaptured(AudioData audioData)
 
 void RecordController::onMicrophoneCaptured(AudioData audioData)
 {
+    if (m_audioTail.active) {
+        if (!m_audioTail.microphoneDone && m_session)
+            m_audioTail.microphoneDone = routeAudioTail(m_session->microphoneEncoder(), audioData);
+        endAudioTailIfDone();
+        return;
+    }
     if (!m_session || m_recordStatus != RecordStatus_Recording || !m_session->isRecording() || m_session->isPaused())
         return;
     routeAudio(m_session->microphoneEncoder(), audioData);
@@ -644,10 +671,15 @@ void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
     invalidatePendingWork();
     if (m_recordStatus == RecordStatus_Recording)
         deliverPendingAudio();
-    if (m_audioManager) {
-        m_audioManager->stopAudioCapture();
-        m_audioManager->stopMicrophoneCapture();
-    }
+    // A busy server delivers the last of the sound late: the captures run on until it has come
+    // (the encoders see nothing past the stop), while the video encoders drain.
+    const bool audioTail = m_recordStatus == RecordStatus_Recording && m_audioManager
+        && (m_session->audioEncoder() || m_session->microphoneEncoder());
+    if (audioTail)
+        m_audioTail = AudioTail{true, QDateTime::currentMSecsSinceEpoch(), !m_session->audioEncoder(),
+                                !m_session->microphoneEncoder()};
+    else
+        stopAudioCaptures();
     RecordMetadata *metadata = m_session->metadata();
     if (m_zoomEventTracker) {
         m_zoomEventTracker->endActiveZoomEvent();
@@ -677,7 +709,35 @@ void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
         if (generation == m_stopGeneration)
             finishStop();
     }, Qt::QueuedConnection);
-    m_session->stopInBackground();
+    m_session->stopInBackground(audioTail);
+}
+
+void RecordController::stopAudioCaptures()
+{
+    m_audioTail = AudioTail();
+    if (!m_audioManager)
+        return;
+    m_audioManager->stopAudioCapture();
+    m_audioManager->stopMicrophoneCapture();
+}
+
+bool RecordController::routeAudioTail(AudioEncoder *encoder, const AudioData &audioData)
+{
+    if (!encoder)
+        return true;
+    const AudioData kept = audioBefore(audioSince(audioData, m_audioAcceptFromMs), m_audioTail.stopMs);
+    if (kept.frameCount > 0)
+        encoder->pushAudio(kept, m_session->currentTimestamp());
+    return audioData.timestamp >= m_audioTail.stopMs;
+}
+
+void RecordController::endAudioTailIfDone()
+{
+    if (!m_audioTail.active || !m_audioTail.systemDone || !m_audioTail.microphoneDone)
+        return;
+    if (m_session)
+        m_session->markAudioComplete();
+    stopAudioCaptures();
 }
 
 void RecordController::waitForStop()
@@ -695,6 +755,9 @@ void RecordController::finishStop()
         return;
     const PendingStop stop = m_pendingStop;
     m_pendingStop = PendingStop();
+    // Sound that did not reach the stop in time is not waited for any longer.
+    if (m_audioTail.active)
+        stopAudioCaptures();
     qDebug().noquote() << "[Record] 停止 会话:" << stop.sessionId << "时长:" << stop.duration << "ms" << stop.projectPath;
 
     const QString thumbnailPath = generateThumbnail(stop.videoPath, stop.region, stop.sessionFolder);

@@ -119,6 +119,8 @@ public:
 
     // The part of an audio block captured at or after `fromMs` (milliseconds since the epoch).
     static AudioData audioSince(const AudioData &block, qint64 fromMs);
+    // The part of an audio block captured before `untilMs`.
+    static AudioData audioBefore(const AudioData &block, qint64 untilMs);
 
     // The default seams.
     static qint64 systemFreeBytes(const QString &path);
@@ -163,6 +165,11 @@ private:
     void startMicrophone(const QElapsedTimer &elapsed);
     void routeAudio(AudioEncoder *encoder, const AudioData &audioData);
     void deliverPendingAudio();
+    // After a stop: hands on the sound captured up to the stop that comes late; true once a
+    // block reached the stop.
+    bool routeAudioTail(AudioEncoder *encoder, const AudioData &audioData);
+    void endAudioTailIfDone();
+    void stopAudioCaptures();
     // Removes the session folder and the project file of the current session.
     void discardSessionFiles();
 
@@ -182,6 +189,15 @@ private:
 
     RecordSession *m_session = nullptr;
     PendingStop m_pendingStop;
+    // The sound of a stopped recording still on its way from the server.
+    struct AudioTail
+    {
+        bool active = false;
+        qint64 stopMs = 0;  // milliseconds since the epoch
+        bool systemDone = true;
+        bool microphoneDone = true;
+    };
+    AudioTail m_audioTail;
     quint64 m_stopGeneration = 0;  // tells a session's late report of its end from the current one
     RecordStatus m_recordStatus = RecordStatus_Idle;
     RecordQuality m_recordQuality = RecordQuality_High;

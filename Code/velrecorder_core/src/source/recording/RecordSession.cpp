@@ -834,12 +834,18 @@ RecordSession::StoppingEncoders RecordSession::beginStop()
     return encoders;
 }
 
-void RecordSession::stopEncoders(const StoppingEncoders &encoders)
+void RecordSession::stopEncoders(const StoppingEncoders &encoders, bool audioTail)
 {
     for (const StoppingEncoders::Layer &layer : encoders.layers) {
         layer.encoder->stop();
         qDebug().noquote() << "[Session] 图层" << layer.id << "帧: 收到" << layer.taken << "限速略过" << layer.thinned
                            << "编码" << layer.encoder->framesEncoded() << "编码器丢弃" << layer.encoder->framesDropped();
+    }
+    if (audioTail && !encoders.audio.isEmpty()) {
+        std::unique_lock<std::mutex> lock(m_audioTailMutex);
+        if (!m_audioTailCondition.wait_for(lock, std::chrono::milliseconds(kAudioTailWaitMs),
+                                           [this] { return m_audioComplete; }))
+            qWarning().noquote() << "[Session] 音频未在" << kAudioTailWaitMs << "ms 内到达停止时刻";
     }
     for (AudioEncoder *encoder : encoders.audio)
         encoder->stop();
@@ -880,26 +886,41 @@ void RecordSession::stop()
     }
     if (!m_recording)
         return;
-    stopEncoders(beginStop());
+    stopEncoders(beginStop(), false);
     completeStop();
 }
 
-void RecordSession::stopInBackground()
+void RecordSession::stopInBackground(bool audioTail)
 {
     if (!m_recording || m_stopping)
         return;
+    {
+        std::lock_guard<std::mutex> lock(m_audioTailMutex);
+        m_audioComplete = false;
+    }
     const StoppingEncoders encoders = beginStop();
-    m_stopThread = std::thread([this, encoders] {
-        stopEncoders(encoders);
+    m_stopThread = std::thread([this, encoders, audioTail] {
+        stopEncoders(encoders, audioTail);
         // Behind the encoders' own reports of their end, which are queued the same way.
         QMetaObject::invokeMethod(this, [this] { waitForStop(); }, Qt::QueuedConnection);
     });
+}
+
+void RecordSession::markAudioComplete()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_audioTailMutex);
+        m_audioComplete = true;
+    }
+    m_audioTailCondition.notify_all();
 }
 
 void RecordSession::waitForStop()
 {
     if (!m_stopping)
         return;
+    // Whatever sound has not come by now is not waited for.
+    markAudioComplete();
     if (m_stopThread.joinable())
         m_stopThread.join();
     // The encoders reported their end from the draining thread; those reports count first.

@@ -13,8 +13,10 @@
 #include <QSize>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class AudioEncoder;
@@ -71,7 +73,12 @@ public:
     // Stops taking frames and sound and returns at once: the encoders drain their queues and
     // close their files on a thread of the session's. Then, on the session's thread, the
     // project file is saved (its files are complete by then) and recordingStopped is emitted.
-    void stopInBackground();
+    // With `audioTail`, the audio encoders are stopped only once markAudioComplete() says the
+    // sound up to the stop has reached them (or kAudioTailWaitMs after the video is done): a
+    // server delivers its last sound late on a busy machine.
+    void stopInBackground(bool audioTail = false);
+    void markAudioComplete();
+    static constexpr int kAudioTailWaitMs = 1000;
     bool isStopping() const { return m_stopping; }
     // Completes a stop begun in the background now, blocking until the files are complete.
     void waitForStop();
@@ -147,7 +154,7 @@ private:
     qint64 recordingTimeLocked(qint64 monotonicNs) const;
     struct StoppingEncoders;
     StoppingEncoders beginStop();
-    static void stopEncoders(const StoppingEncoders &encoders);
+    void stopEncoders(const StoppingEncoders &encoders, bool audioTail);
     void completeStop();
 
     QString m_sessionId;
@@ -162,6 +169,9 @@ private:
     bool m_initialized = false;
     bool m_stopping = false;       // between the start of a stop and its completion
     std::thread m_stopThread;      // drains the encoders after stopInBackground
+    std::mutex m_audioTailMutex;
+    std::condition_variable m_audioTailCondition;
+    bool m_audioComplete = false;  // guarded by m_audioTailMutex
     QDateTime m_startTime;
     // The recording clock is CLOCK_MONOTONIC, the clock of capture times. Changed on the GUI
     // thread under m_frameMutex, with m_takingFrames and m_layerEncoders, read by capture threads
