@@ -260,6 +260,7 @@ bool VideoEncoder::start()
         return false;
     }
     m_running = true;
+    m_inputEnded = false;
     m_paused = false;
     m_abandonQueue = false;
     m_framesEncoded = 0;
@@ -583,8 +584,10 @@ void VideoEncoder::writePacket(AVPacket *packet)
 
 void VideoEncoder::endInput(qint64 holdUntilMs)
 {
-    if (!m_running.load())
+    // Once only, on the pushing thread: the GL conversions belong to it.
+    if (!m_running.load() || m_inputEnded)
         return;
+    m_inputEnded = true;
     // GL frames still being read back belong to the recording too.
     if (m_frameConverter)
         enqueueConverted(m_frameConverter->flush());

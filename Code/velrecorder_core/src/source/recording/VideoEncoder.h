@@ -119,6 +119,7 @@ private:
     HardwareFrameConverter *m_frameConverter = nullptr;
     bool m_gpuAssisted = false;
     bool m_gpuConverted = false;  // a GL frame went through the GPU conversion
+    bool m_inputEnded = false;    // endInput ran for this run; pushing thread only
 
     // Standard threads and locks, which ThreadSanitizer sees through.
     std::thread m_thread;
