@@ -44,7 +44,7 @@ struct Callbacks
     QString failure() { return engine.globalObject().property(QStringLiteral("failure")).toString(); }
 };
 
-// A real x264 behind the hardware seam, set to its slowest search on one thread: the frames of a
+// A real x264 behind the hardware seam, set to a slow search on one thread: the frames of a
 // short recording are still queued when it stops.
 class SlowEncoderProbe : public HardwareEncoderProbe
 {
@@ -64,7 +64,7 @@ public:
         ctx->pix_fmt = AV_PIX_FMT_NV12;
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ctx->thread_count = 1;
-        av_opt_set(ctx->priv_data, "preset", "placebo", 0);
+        av_opt_set(ctx->priv_data, "preset", "slower", 0);
         if (avcodec_open2(ctx, codec, nullptr) < 0)
             avcodec_free_context(&ctx);
         return ctx;
@@ -311,6 +311,7 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(rig.controller.recordStatus(), RecordController::RecordStatus_Idle);
         QCOMPARE(status.count(), 2);  // Stopped, then Idle
+        qInfo().noquote() << ticks << "timer ticks while the encoders drained";
         QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 timer ticks while the encoders drained").arg(ticks)));
         QCOMPARE(rig.history.count(), 1);
 
