@@ -10,6 +10,7 @@
 #include "ProgramSetup.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QMap>
 #include <QRegularExpression>
@@ -191,11 +192,14 @@ int runScreen(int argc, char **argv)
     int hits = 0;
     int judged = 0;
     int fullFrames = 0; // frames of the full-screen picking window itself
+    int onPanel = 0;    // positions that landed on the size panel
     QRectF pending;
     bool waiting = false;
     // Where the highlight is a small window of its own, it is what the user sees: its place
     // must match too, and its frame is the one that shows the change.
     auto *highlight = window->findChild<QQuickWindow *>(QStringLiteral("highlightWindow"));
+    // The size panel in a window of its own takes the pointer: on it the highlight stays.
+    auto *panel = window->findChild<QQuickWindow *>(QStringLiteral("sizePanelWindow"));
     auto matches = [&] {
         if (window->property("region").toRectF() != pending)
             return false;
@@ -222,7 +226,8 @@ int runScreen(int argc, char **argv)
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         std::string line;
         if (!std::getline(std::cin, line)) {
-            std::printf("hits %d of %d full-frames %d\n", hits, judged + (waiting ? 1 : 0), fullFrames);
+            std::printf("hits %d of %d on-panel %d full-frames %d\n", hits, judged + (waiting ? 1 : 0), onPanel,
+                        fullFrames);
             std::fflush(stdout);
             app.quit();
             return;
@@ -231,6 +236,11 @@ int runScreen(int argc, char **argv)
             ++judged;
         const QStringList v = QString::fromStdString(line).split(QLatin1Char(' '));
         pending = QRectF(v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toDouble());
+        // The pointer has moved before the line is sent.
+        if (panel && panel->isVisible() && panel->geometry().contains(QCursor::pos())) {
+            ++onPanel;
+            pending = window->property("region").toRectF();
+        }
         waiting = true;
         // Already shown before this line arrived: the frame with it has been swapped.
         if (matches()) {
@@ -284,6 +294,7 @@ struct Result
     double server = 0; // the X server's CPU seconds in the same span
     int hits = 0;
     int fullFrames = -1; // frames of our full-screen window; slop has none
+    int onPanel = 0;     // our positions on the size panel, judged as the highlight staying
     QString threads;     // where our CPU time went
 };
 
@@ -323,6 +334,8 @@ Result runOurs(const QString &self, qint64 server, bool oneWindow)
     const QByteArray out = screen.readAll();
     const int at = out.indexOf("hits ");
     result.hits = at >= 0 ? out.mid(at + 5).split(' ').value(0).toInt() : 0;
+    const int panelAt = out.indexOf("on-panel ");
+    result.onPanel = panelAt >= 0 ? out.mid(panelAt + 9).split(' ').value(0).toInt() : 0;
     const int frames = out.indexOf("full-frames ");
     result.fullFrames = frames >= 0 ? out.mid(frames + 12).trimmed().toInt() : -1;
     return result;
@@ -389,9 +402,10 @@ int main(int argc, char **argv)
     owner.kill();
     owner.waitForFinished();
 
-    std::printf("ours: %.2f CPU s (X server %.2f s), highlight right by the next frame at %d of %d positions (%.0f%%), "
-                "%d full-screen frames\n",
-                ours.cpu, ours.server, ours.hits, kPositions, 100.0 * ours.hits / kPositions, ours.fullFrames);
+    std::printf("ours: %.2f CPU s (X server %.2f s), highlight right by the next frame at %d of %d positions (%.0f%%; "
+                "%d on the size panel, where it stays), %d full-screen frames\n",
+                ours.cpu, ours.server, ours.hits, kPositions, 100.0 * ours.hits / kPositions, ours.onPanel,
+                ours.fullFrames);
     std::printf("ours by thread (CPU s):%s\n", qPrintable(ours.threads));
     std::printf("ours, every position in one window: %.2f CPU s (X server %.2f s), highlight right by the next frame "
                 "at %d of %d, %d full-screen frames\n",

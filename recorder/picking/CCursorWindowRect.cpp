@@ -9,6 +9,7 @@
 #include "screen/X11ScreenCapture.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -137,6 +138,11 @@ void CCursorWindowRect::setShape(QWindow *window, const QVariantList &shapes) co
     }
     outline.setFillRule(Qt::WindingFill);
     window->setMask(QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill));
+}
+
+bool CCursorWindowRect::pointerOn(QWindow *window) const
+{
+    return window && window->isVisible() && window->geometry().contains(QCursor::pos(window->screen()));
 }
 
 bool CCursorWindowRect::isActive(QWindow *window) const

@@ -26,8 +26,11 @@ public:
     Q_INVOKABLE void setFramelessMask(QWindow *window);
     Q_INVOKABLE bool isActive(QWindow *window) const;
     // Cuts a window to rounded rectangles, each given as [rect, corner radius] in window
-    // coordinates; outside them the window neither shows nor hides what lies below.
+    // coordinates; outside them the window neither shows nor hides what lies below, and the
+    // pointer reaches what lies below.
     Q_INVOKABLE void setShape(QWindow *window, const QVariantList &shapes) const;
+    // Whether the pointer, as the X server has it now, lies on a shown window's rectangle.
+    Q_INVOKABLE bool pointerOn(QWindow *window) const;
     Q_INVOKABLE QRectF worldToSingleScreen(int mode, QRectF rect) const;
     Q_INVOKABLE QRectF worldToScreen(int index, int mode, QRectF rect, QObject *window) const;
     Q_INVOKABLE QRectF screenToWorld(int index, QRectF rect, QObject *window) const;

@@ -45,6 +45,8 @@ private slots:
     void screenPickingShowsAndConfirmsAScreen();
     void automaticLayerFollowsTheWindowUnderThePointer();
     void automaticLayerDrawsTheScreenWithoutACompositor();
+    void sizePanelOverTheDrawnBackdropTakesItsClicks_data();
+    void sizePanelOverTheDrawnBackdropTakesItsClicks();
     void recordFramePlacesTheArea_data();
     void recordFramePlacesTheArea();
     void recordFrameLetsClicksThroughAndStaysOutOfCapture();
@@ -536,6 +538,95 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
     QCOMPARE(item(left, "sizePanel")->window(), left);
     QCOMPARE(item(left, "zone")->window(), left);
     QTRY_COMPARE(qAlpha(left->grabWindow().pixel(100, 900)), 153);
+}
+
+void TestPickingScreens::sizePanelOverTheDrawnBackdropTakesItsClicks_data()
+{
+    // An item of the size panel to click, or none: a point between the panel and its cancel
+    // button, outside the panel window's shape.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("cancel") << QStringLiteral("cancelRegionButton") << true << false << false;
+    QTest::newRow("start") << QStringLiteral("startRegionButton") << false << true << false;
+    QTest::newRow("between panel and button") << QString() << false << false << true;
+}
+
+// The size panel rides in a window of its own over the drawn backdrop: its buttons must take
+// their clicks there, the pointer on it must leave the highlight alone, and around its shape
+// the picking window below must still pick.
+void TestPickingScreens::sizePanelOverTheDrawnBackdropTakesItsClicks()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, cancelled);
+    QFETCH(bool, confirmed);
+    QFETCH(bool, picked);
+    TestWindows others;
+    QVERIFY(others.ready());
+    TestWindows::Spec spec;
+    spec.rect = QRect(300, 200, 500, 400);
+    spec.pid = 1;
+    spec.undecorated = true;
+    QVERIFY(others.waitViewable(others.create(spec)));
+    // Under the size panel: what a pointer on the panel would pick if the panel let it through.
+    spec.rect = QRect(200, 700, 800, 300);
+    QVERIFY(others.waitViewable(others.create(spec)));
+
+    xdotool({"mousemove", "100", "100"});
+    call("customSize");
+    QQuickWindow *left = windows().value(0);
+    QVERIFY(QTest::qWaitForWindowExposed(left));
+    for (QQuickWindow *w : windows()) {
+        w->setProperty("autoPickingArea", true);
+        QMetaObject::invokeMethod(w, "enterPicking");
+    }
+    QVERIFY(left->property("drawnBackdrop").toBool());
+    QQuickItem *layer = item(left, "pickingArea");
+    auto *panel = left->findChild<QQuickWindow *>(QStringLiteral("sizePanelWindow"));
+    QVERIFY(panel);
+    xdotool({"mousemove", "490", "390"});
+    xdotool({"mousemove", "500", "400"});
+    const QRectF highlighted(300, 200, 500, 400);
+    QTRY_COMPARE(pixelRect(left), highlighted);
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_COMPARE(panel->position(), QPoint(371, 625));
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+    QSignalSpy cancelSpy(left, SIGNAL(cancelButtonClicked()));
+    QSignalSpy confirmSpy(m_manager, SIGNAL(pickingAreaFinished(int, QRectF)));
+    QSignalSpy startSpy(m_manager, SIGNAL(startPicking()));
+    QSignalSpy pickSpy(left, SIGNAL(autoPickingAreaFinished(QVariant)));
+    const QPoint at = target.isEmpty() ? panel->position() + QPoint(30, 192 + 6) : nativeCentre(item(left, qPrintable(target)));
+    xdotool({"mousemove", QString::number(at.x() - 1), QString::number(at.y() - 1)});
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    if (!target.isEmpty()) {
+        // The pointer has left the picking window for the panel: the highlight stays, neither
+        // the window under the panel nor none.
+        QTRY_VERIFY(!layer->property("underMouse").toBool());
+        QCOMPARE(pixelRect(left), highlighted);
+        QTRY_VERIFY(!left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"))->isVisible());
+    }
+    xdotool({"click", "1"});
+
+    if (cancelled) {
+        QTRY_COMPARE(cancelSpy.count(), 1);
+        QTRY_VERIFY(windows().isEmpty());
+    }
+    if (confirmed) {
+        QTRY_COMPARE(confirmSpy.count(), 1);
+        QCOMPARE(confirmSpy.at(0).at(0).toInt(), 0);
+        QCOMPARE(confirmSpy.at(0).at(1).toRectF(), highlighted);
+        QVERIFY(windows().isEmpty());
+    }
+    if (picked) {
+        QTRY_COMPARE(pickSpy.count(), 1);
+        QCOMPARE(pixelRect(left), QRectF(200, 700, 800, 300));
+    }
+    QCOMPARE(startSpy.count(), picked ? 1 : 0);
+    QCOMPARE(pickSpy.count(), picked ? 1 : 0);
+    QCOMPARE(cancelSpy.count(), cancelled ? 1 : 0);
+    QCOMPARE(confirmSpy.count(), confirmed ? 1 : 0);
 }
 
 void TestPickingScreens::recordFramePlacesTheArea_data()

@@ -16,6 +16,9 @@ Item {
     property var holderWindow: null
     // The screen's picture grabbed on entering.
     property var picture: null
+    // A window of ours over the layer that takes the pointer (the size panel's): the highlight
+    // stays while the pointer is on it, as it does over the panel's own controls.
+    property var heldBy: null
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(area.curScreen)
 
@@ -52,7 +55,7 @@ Item {
         onEntered: area.underMouse = true
         onExited: {
             area.underMouse = false
-            if (area.visible)
+            if (area.visible && !gCursorWindowRect.pointerOn(area.heldBy))
                 area.rectChanged(Qt.rect(0, 0, 0, 0))
         }
         onPressed: function (mouse) {

@@ -512,7 +512,8 @@ Window {
     }
     // The size panel and its cancel button while the backdrop is drawn, in a window cut to
     // their shapes: nothing of the screen shows in it, so a move with the same sizes is the X
-    // server's copy of its pixels, not a new frame.
+    // server's copy of its pixels, not a new frame. Its buttons take the clicks on that shape;
+    // around it the picking window below takes them.
     Window {
         id: panelWindow
         objectName: "sizePanelWindow"
@@ -526,7 +527,7 @@ Window {
         }
 
         flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.BypassWindowManagerHint
-               | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
+               | Qt.WindowDoesNotAcceptFocus
         color: NaroTheme.aideAltColor
         screen: holder.screen
         x: holder.x + Math.round(holder.panelAt.x)
@@ -544,6 +545,7 @@ Window {
         visible: false
         curScreen: holder.screen
         holderWindow: holder
+        heldBy: panelWindow
         onStartPicking: {
             holder.adjusting = true
             holder.startPicking()
