@@ -195,8 +195,15 @@ void TestSingleInstance::lockAndSocketLieInThePrivateFolder()
 {
     Probe probe;
     QVERIFY(probe.start({QStringLiteral("private.lock")}));
-    QVERIFY2(probe.waitFor("running"), probe.output.constData());
-    const QList<QByteArray> names = probe.output.mid(probe.output.indexOf("running ") + 8).trimmed().split('\t');
+    QVERIFY2(probe.waitFor("running "), probe.output.constData());
+    const qsizetype at = probe.output.indexOf("running ") + 8;
+    QVERIFY(QTest::qWaitFor([&] {
+        probe.process->waitForReadyRead(50);
+        probe.output += probe.process->readAllStandardOutput();
+        return probe.output.indexOf('\n', at) >= 0;
+    }, kStartTimeoutMs));
+    const QByteArray line = probe.output.mid(at);
+    const QList<QByteArray> names = line.left(line.indexOf('\n')).split('\t');
     QCOMPARE(names.size(), 2);
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QCOMPARE(QString::fromLocal8Bit(names.at(0)), runtime + QStringLiteral("/private.lock"));
