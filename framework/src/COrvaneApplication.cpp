@@ -108,6 +108,8 @@ void COrvaneApplication::checkSingleInstance(const QString &key)
     const QString lockPath = lockPathForKey(key);
     m_serverName = serverNameForLockPath(lockPath);
     if (m_serverName.isEmpty()) {
+        delete m_lockFile;
+        m_lockFile = nullptr;
         // Better a second instance than none at all.
         qWarning().noquote() << "[COrvaneApplication] no private runtime folder: running without the single-instance check";
         return;
