@@ -159,10 +159,14 @@ void TestEditorProgram::secondEditorUnderAnotherSpellingRaisesTheFirst()
     EditorProcess first;
     first.start({ "--project", m_broken });
     QVERIFY(QTest::qWaitFor([&] { return visibleWindows(first.pid()).size() >= 2; }, 60000));
-    const QStringList windows = visibleWindows(first.pid());
-    for (const QString &window : windows)
-        xdotool({ "windowminimize", "--sync", window });
-    QVERIFY(visibleWindows(first.pid()).isEmpty());
+    // A window the editor shows while the first ones are being minimised is minimised too.
+    QStringList stillShown;
+    QVERIFY2(QTest::qWaitFor([&] {
+        for (const QString &window : visibleWindows(first.pid()))
+            xdotool({ "windowminimize", "--sync", window });
+        stillShown = visibleWindows(first.pid());
+        return stillShown.isEmpty();
+    }, 30000), qPrintable(stillShown.join(' ')));
 
     QVERIFY(QFile::link(m_dir.filePath("p"), m_dir.filePath("link")));
     struct Spelling { QString path; QString folder; };
