@@ -181,7 +181,9 @@ private slots:
         // loop the limiter has frames to turn away, and for at least one burst per interval.
         int offered = 0;
         int bursts = 0;
+        QSet<qint64> offerIntervals;  // the intervals of recording time that saw offers
         while (session->currentTimestamp() < 600 || bursts < 600 / interval) {
+            offerIntervals.insert(session->currentTimestamp() / interval);
             for (int i = 0; i < 4; ++i) {
                 std::unique_ptr<CpuFrameData> frame(makeFrame(*m_pool, QSize(320, 240), offered++));
                 session->pushFrame(QStringLiteral("layer_1"), frame.get());
@@ -193,9 +195,11 @@ private slots:
         const QString path = session->metadata()->layerVideoPaths.value(QStringLiteral("layer_1"));
         session->stop();
         const QList<double> times = videoPacketTimes(path);
-        const QString counts = QStringLiteral("%1 frames of %2 offered in %3 bursts, %4 ms")
-                                   .arg(times.size()).arg(offered).arg(bursts).arg(recordedMs);
-        QVERIFY2(times.size() >= 600 / interval / 3, qPrintable(counts));
+        const QString counts = QStringLiteral("%1 frames of %2 offered in %3 bursts over %4 intervals, %5 ms")
+                                   .arg(times.size()).arg(offered).arg(bursts).arg(offerIntervals.size()).arg(recordedMs);
+        // A stalled loop offers in fewer intervals; of two intervals with offers at least one
+        // lets a frame through.
+        QVERIFY2(times.size() >= offerIntervals.size() / 2, qPrintable(counts));
         QVERIFY2(times.size() <= recordedMs / interval + 2, qPrintable(counts));
         QVERIFY2(times.size() <= offered / 2, qPrintable(counts));
         // Frames count against a grid of periods; a late one and the next are half a period apart
