@@ -1,6 +1,7 @@
 #include "COrvaneApplication.h"
 
 #include "InfoEvent.h"
+#include "PrivateRuntimeFolder.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -10,7 +11,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMouseEvent>
-#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
@@ -63,19 +63,24 @@ QString COrvaneApplication::lockPathForKey(const QString &rawKey)
     QString name = QFileInfo(key).fileName();
     if (name.isEmpty())
         name = kDefaultLockKey;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // Not the shared temporary folder: another user could take the lock there first.
+    const QString folder = PrivateRuntimeFolder::path();
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
+        return {};
     return QDir(folder).filePath(name);
 }
 
 QString COrvaneApplication::serverNameForLockPath(const QString &lockPath)
 {
+    if (lockPath.isEmpty())
+        return {};
+    // A bare name would put the socket in the shared temporary folder; a full path keeps it in
+    // the private folder.
+    const QString folder = PrivateRuntimeFolder::path();
+    if (folder.isEmpty())
+        return {};
     const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(lockPath).toUtf8(), QCryptographicHash::Sha1);
-    return QStringLiteral("Tarvoli_Recorder_%1").arg(QString::fromLatin1(digest.toHex().left(16)));
+    return QDir(folder).filePath(QStringLiteral("Tarvoli_Recorder_%1").arg(QString::fromLatin1(digest.toHex().left(16))));
 }
 
 QString COrvaneApplication::lockFilePath() const
@@ -102,6 +107,13 @@ void COrvaneApplication::checkSingleInstance(const QString &key)
 
     const QString lockPath = lockPathForKey(key);
     m_serverName = serverNameForLockPath(lockPath);
+    if (m_serverName.isEmpty()) {
+        delete m_lockFile;
+        m_lockFile = nullptr;
+        // Better a second instance than none at all.
+        qWarning().noquote() << "[COrvaneApplication] no private runtime folder: running without the single-instance check";
+        return;
+    }
 
     delete m_lockFile;
     m_lockFile = new QLockFile(lockPath);

@@ -19,9 +19,10 @@ public:
     COrvaneApplication(int &argc, char **argv);
     ~COrvaneApplication() override;
 
-    // Takes the lock of this key (a relative key names a file in the per-user data folder, an
-    // absolute one is the lock path itself); afterwards anotherInstanceRunning() tells whether
-    // another process holds it, in which case that process has been told about this start.
+    // Takes the lock of this key (a relative key names a file in the user's private runtime
+    // folder, an absolute one is the lock path itself); afterwards anotherInstanceRunning() tells
+    // whether another process holds it, in which case that process has been told about this
+    // start. Without a private runtime folder it takes nothing and reports no other instance.
     void checkSingleInstance(const QString &key);
     bool anotherInstanceRunning() const { return m_anotherInstanceRunning; }
     void clearAnotherInstanceRunning() { m_anotherInstanceRunning = false; }
@@ -32,6 +33,8 @@ public:
     QString serverName() const { return m_serverName; }
     QString lockFilePath() const;
 
+    // Both empty when the user has no private runtime folder; the server name is a socket path
+    // in that folder.
     static QString lockPathForKey(const QString &key);
     static QString serverNameForLockPath(const QString &lockPath);
 

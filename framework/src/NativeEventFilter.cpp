@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -16,6 +18,8 @@
 #include <memory>
 
 namespace {
+constexpr int kLoopCheckMs = 50;
+
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
@@ -83,7 +87,18 @@ NativeEventFilter::~NativeEventFilter() = default;
 void NativeEventFilter::onTerminationRequested()
 {
     emit systemShutdownRequested();
-    QCoreApplication::exit(kSessionEndExitCode);
+    exitOnceTheLoopRuns();
+}
+
+// QCoreApplication::exit() is lost when no event loop runs yet; a SIGTERM seen while the start-up
+// still processes events of its own (the editor's splash) must end the program all the same.
+void NativeEventFilter::exitOnceTheLoopRuns()
+{
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(kSessionEndExitCode);
+        return;
+    }
+    QTimer::singleShot(kLoopCheckMs, this, &NativeEventFilter::exitOnceTheLoopRuns);
 }
 
 void NativeEventFilter::resolveAtoms()

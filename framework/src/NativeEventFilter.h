@@ -29,6 +29,7 @@ signals:
 
 private:
     void onTerminationRequested();
+    void exitOnceTheLoopRuns();
     bool isAltF4Down() const;
     void resolveAtoms();
 

@@ -1,5 +1,6 @@
 // A recording that never stops by itself: 30 fps video and 10 ms audio blocks in real time into
-// "<dir>/layer.mp4" and "<dir>/system_audio.m4a". The crash test kills it.
+// "<dir>/layer.mp4" and "<dir>/system_audio.m4a". It prints "recording" at the start and
+// "encoded" once five seconds of both have gone through the encoders. The crash test kills it.
 #include "TestFrames.h"
 #include "recording/AudioEncoder.h"
 #include "recording/VideoEncoder.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     qint64 framesPushed = 0, samplesPushed = 0;
+    bool announced = false;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
@@ -57,6 +59,12 @@ int main(int argc, char **argv)
                     int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(samplesPushed + i) / 48000.0));
             audio.pushAudio(block, now);
             samplesPushed += 480;
+        }
+        // AAC frames hold 1024 samples.
+        if (!announced && video.framesEncoded() >= 5 * 30 && audio.framesEncoded() * 1024 >= 5 * 48000) {
+            announced = true;
+            std::printf("encoded\n");
+            std::fflush(stdout);
         }
     });
     tick.start(5);

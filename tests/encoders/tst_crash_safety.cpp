@@ -22,10 +22,12 @@ void TestCrashSafety::killedRecordingStillDecodes()
     recorder.start(QStringLiteral(CRASH_RECORDER_PATH), {dir.path()});
     QVERIFY(recorder.waitForStarted());
     QByteArray out;
-    QTRY_VERIFY_WITH_TIMEOUT((out += recorder.readAllStandardOutput()).contains("recording")
-                                 || recorder.state() != QProcess::Running, 10000);
+    // Five seconds through the encoders, however long a busy machine takes for them; half-second
+    // fragments leave at least four and a half in the files.
+    QTRY_VERIFY_WITH_TIMEOUT((out += recorder.readAllStandardOutput()).contains("encoded")
+                                 || recorder.state() != QProcess::Running, 60000);
+    QVERIFY2(out.contains("recording"), out.constData());
     QCOMPARE(recorder.state(), QProcess::Running);
-    QTest::qWait(5000);
     recorder.kill();  // SIGKILL: no trailer, no index
     QVERIFY(recorder.waitForFinished(5000));
     QCOMPARE(recorder.exitStatus(), QProcess::CrashExit);

@@ -33,6 +33,12 @@ void click(int button)
     xdo({QStringLiteral("click"), QString::number(button)});
 }
 
+// Where the tracker last published the pointer.
+QPoint lastPublished(const QSignalSpy &states)
+{
+    return states.isEmpty() ? QPoint(-1, -1) : states.last().first().value<MouseTrack::MouseState>().globalPosition;
+}
+
 std::unique_ptr<Track> readSaved(const MouseTracker &tracker, int screen)
 {
     QString error;
@@ -66,6 +72,7 @@ void TestMouseTracker::recordsClicksRestAndPause()
     QCOMPARE(trackingStarted.count(), 1);
     QCOMPARE(recordingStarted.count(), 1);
 
+    // Real time passes on purpose between the steps: each lands in its own stretch of the track.
     QTest::qWait(100);
     moveTo(300, 200);
     QTest::qWait(200);
@@ -90,7 +97,7 @@ void TestMouseTracker::recordsClicksRestAndPause()
     tracker.resumeRecording();
     const qint64 pauseLength = clock.elapsed() - pausedAt;
     moveTo(700, 300);
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(lastPublished(states), QPoint(700, 300), 10000);
     tracker.stopRecording();
     QCOMPARE(recordingStopped.count(), 1);
     QCOMPARE(recordingStopped.first().first().toBool(), true);
@@ -161,11 +168,12 @@ void TestMouseTracker::oneTrackPerTouchedScreen()
     moveTo(100, 100);
     MouseTracker tracker;
     QTemporaryDir dir;
+    QSignalSpy states(&tracker, &MouseTracker::mouseStateChanged);
     QVERIFY(tracker.startTracking());
     QVERIFY(tracker.startRecording(dir.path()));
-    QTest::qWait(150);
+    QTest::qWait(150);  // on purpose: the left screen's track gets points of its own first
     moveTo(1500, 300);
-    QTest::qWait(150);
+    QTRY_COMPARE_WITH_TIMEOUT(lastPublished(states), QPoint(1500, 300), 10000);
     tracker.stopTracking();
     QCOMPARE(tracker.state(), MouseTracker::Idle);
     QCOMPARE(tracker.savedTrackPaths().keys(), (QList<int>{0, 1}));

@@ -197,7 +197,7 @@ private slots:
         const qint64 startFrames = frames.load();
         QElapsedTimer timer;
         timer.start();
-        QTest::qWait(1500);
+        QTest::qWait(1500);  // real time on purpose: the pull rate over it is the measure
         const double seconds = timer.elapsed() / 1000.0;
         const double rate = double(frames.load() - startFrames) / seconds;
         QVERIFY2(rate > kRate * 0.7 && rate < kRate * 1.3, qPrintable(QStringLiteral("%1 frames/s").arg(rate)));
@@ -209,7 +209,7 @@ private slots:
         }
         player.stop();
         const int stoppedAt = calls.load();
-        QTest::qWait(200);
+        QTest::qWait(200);  // on purpose: nothing may be pulled after the stop
         QCOMPARE(calls.load(), stoppedAt);
     }
 

@@ -309,7 +309,9 @@ private slots:
         QCOMPARE(hundreds, 1);
         QCOMPARE(last, 100.0f);
         QCOMPARE(MediaProbe::decodedVideoFrames(path), 120);
-        QTest::qWait(50);
+        // Once the worker is gone everything it sent is queued here: no second end among it.
+        QTRY_VERIFY(!controller->isExporting());
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(spies.ends(), 1);
 
         // The next export with the same name gets "(1)" and its own end.
@@ -366,7 +368,7 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath("cancel/Cut.mp4")));
         controller->close();
         QVERIFY(!controller->isExporting());
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(spies.cancelled.count(), 1);
         QCOMPARE(spies.finished.count(), 0);
         QCOMPARE(spies.error.count(), 1);  // only the refused start
@@ -385,7 +387,8 @@ private slots:
         controller->startExport();
         QTRY_COMPARE_WITH_TIMEOUT(spies.error.count(), 1, 30000);
         QCOMPARE(spies.error.first().first().toString(), QStringLiteral("没有可用的视频源"));
-        QTest::qWait(100);
+        QTRY_VERIFY(!controller->isExporting());
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(spies.ends(), 1);
     }
 

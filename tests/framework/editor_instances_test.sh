@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One editor per project file: the same path a second time ends with 1 and a warning, and so does
-# the same file spelled differently (through ".." or a symbolic link).
+# the same file spelled differently (through ".." or a symbolic link). Without a private runtime
+# folder for the lock, editors run side by side and say why.
 #   editor_instances_test.sh EDITOR
 set -uo pipefail
 editor="$1"
@@ -39,4 +40,18 @@ for spelling in "$work/p/../p/demo.kwtp" "$work/link/demo.kwtp"; do
     [ "$rc" -eq 1 ] || fail "an editor on $spelling ended with $rc, expected 1"
 done
 echo "ok   other spellings of the same file: second editor ends with 1"
-echo "2 passed, 0 failed"
+
+# No XDG_RUNTIME_DIR, and the fallback folder taken by someone else (open to all).
+mkdir -p "$work/tmp/velrec-runtime-$(id -u)" "$work/q"
+chmod 755 "$work/tmp/velrec-runtime-$(id -u)"
+cp "$work/p/demo.kwtp" "$work/q/demo.kwtp"
+for n in 1 2; do
+    env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" "$editor" --project "$work/q/demo.kwtp" >/dev/null 2>&1 &
+    pids+=($!)
+    wait_window "$!" || fail "editor $n without a private runtime folder shows no window"
+done
+grep -q "no private runtime folder: running without the single-instance check" "$logs"/*_warning.txt \
+    || fail "no warning about the missing private runtime folder"
+[ -z "$(ls -A "$work/tmp/velrec-runtime-$(id -u)")" ] || fail "something was put in the refused folder"
+echo "ok   no private runtime folder: both editors run"
+echo "3 passed, 0 failed"

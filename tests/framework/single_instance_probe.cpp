@@ -1,6 +1,8 @@
 // Takes the single-instance lock of the key given as argument and prints what happened:
-// "another" (and exits 1) when another process holds it, else "running", then "woken" each
-// time a later start wakes it. Ends on SIGTERM.
+// "another" (and exits 1) when another process holds it, else "running" with the lock file and
+// the server's name (tab-separated), then "woken" each time a later start wakes it. Ends on
+// SIGTERM. With "busy-start" as second argument it handles events outside the event loop, as a
+// start-up behind a splash does, until the SIGTERM has been seen, and only then runs the loop.
 #include "COrvaneApplication.h"
 #include "NativeEventFilter.h"
 
@@ -19,15 +21,21 @@ int main(int argc, char *argv[])
         std::printf("another\n");
         return 1;
     }
-    std::printf("running %s\n", qPrintable(app.lockFilePath()));
+    std::printf("running %s\t%s\n", qPrintable(app.lockFilePath()), qPrintable(app.serverName()));
     std::fflush(stdout);
     QObject::connect(&app, &COrvaneApplication::showActionDeskSignal, [] {
         std::printf("woken\n");
         std::fflush(stdout);
     });
-    QObject::connect(&filter, &NativeEventFilter::systemShutdownRequested, [] {
+    bool shutdown = false;
+    QObject::connect(&filter, &NativeEventFilter::systemShutdownRequested, [&shutdown] {
+        shutdown = true;
         std::printf("shutdown\n");
         std::fflush(stdout);
     });
+    if (argc > 2 && qstrcmp(argv[2], "busy-start") == 0) {
+        while (!shutdown)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return QCoreApplication::exec();
 }

@@ -243,8 +243,11 @@ void TestLayerManager::refusals()
     JsCallbacks js;
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("[LayerManager] ") + message));
     QVERIFY(!action(manager, js));
-    // Whatever a refused capture queued while starting must not answer a second time.
-    QTest::qWait(20);
+    // Whatever a refused capture queued while starting must not answer a second time: it is
+    // stopped by now, so all of it is posted here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(js.log.calls, QStringList {QStringLiteral("failure:") + message});
     QCOMPARE(manager.layerListModel()->layers(), layersBefore);
     QCOMPARE(manager.screenCaptures(), screensBefore);
@@ -452,8 +455,7 @@ void TestLayerManager::everyFrameIsFreed()
         const int before = CountingFrame::made;
         QTRY_VERIFY(received >= 20);
         QVERIFY(manager.removeAllScreenLayer(js.onSuccess, js.onFailure));
-        QTest::qWait(30);
-        QCOMPARE(CountingFrame::live, 0);
+        QTRY_COMPARE(CountingFrame::live, 0);
         QCOMPARE(received, CountingFrame::made - before);
     }
 

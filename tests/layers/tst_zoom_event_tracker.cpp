@@ -71,6 +71,7 @@ void TestZoomEventTracker::pressesKeepOneEventOpenUntilInactivity()
     // Recording time follows the wall clock here, so the timeout's time is real.
     rec.tracker.setTimestampCallback([&clock] { return 1000 + clock.elapsed(); });
 
+    // Real time between the presses on purpose: each press must put the 3000 ms off again.
     rec.sample(MouseTrack::Down);
     QTest::qWait(300);
     rec.sample(MouseTrack::Down);
@@ -118,7 +119,8 @@ void TestZoomEventTracker::pauseLeavesTheEventOpen()
     rec.pressAt(1000);
     rec.tracker.pauseRecording();
     rec.tracker.resumeRecording();
-    // The stopped timer is not restarted by the resume: well past 3000 ms nothing closed it.
+    // The stopped timer is not restarted by the resume: well past 3000 ms nothing closed it
+    // (real time on purpose: nothing may happen meanwhile).
     QTest::qWait(3400);
     QVERIFY(rec.tracker.isZoomActive());
     QCOMPARE(rec.events().at(0).endMs(), qlonglong(-1));
@@ -214,18 +216,23 @@ void TestZoomEventTracker::realClicksOnTheTestServer()
     rec.tracker.startTracking();
     QVERIFY(rec.tracker.startRecording(folder.path()));
 
+    int presses = 0;
+    connect(rec.tracker.mouseTracker(), &MouseTrack::MouseTracker::mouseStateChanged, this,
+            [&presses](const MouseTrack::MouseState &state) { presses += state.event == MouseTrack::Down; });
+
     const qint64 firstClick = clock.elapsed();
     QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("click"), QStringLiteral("1")}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(rec.tracker.isZoomActive(), 5000);
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(presses, 1, 5000);
+    QVERIFY(rec.tracker.isZoomActive());
     QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("click"), QStringLiteral("1")}), 0);
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(presses, 2, 5000);
 
     rec.tracker.endActiveZoomEvent();
     const qint64 stop = clock.elapsed();
     rec.tracker.stopRecording();
     rec.tracker.stopTracking();
 
+    // Both clicks fell in one event.
     QCOMPARE(rec.events().size(), 1);
     const ZoomEvent event = rec.events().at(0);
     QVERIFY2(event.startMs() >= firstClick && event.startMs() < firstClick + 2000,

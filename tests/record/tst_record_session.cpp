@@ -177,18 +177,31 @@ private slots:
         auto session = newSession(fps);
         QVERIFY(session->start());
         QSignalSpy encoded(session.get(), &RecordSession::frameEncoded);
+        // Frames come in bursts of four at once, so that however seldom a busy machine runs this
+        // loop the limiter has frames to turn away, and for at least one burst per interval.
         int offered = 0;
-        while (session->currentTimestamp() < 600) {
-            std::unique_ptr<CpuFrameData> frame(makeFrame(*m_pool, QSize(320, 240), offered++));
-            session->pushFrame(QStringLiteral("layer_1"), frame.get());
+        int bursts = 0;
+        QSet<qint64> offerIntervals;  // the intervals of recording time that saw offers
+        while (session->currentTimestamp() < 600 || bursts < 600 / interval) {
+            offerIntervals.insert(session->currentTimestamp() / interval);
+            for (int i = 0; i < 4; ++i) {
+                std::unique_ptr<CpuFrameData> frame(makeFrame(*m_pool, QSize(320, 240), offered++));
+                session->pushFrame(QStringLiteral("layer_1"), frame.get());
+            }
+            ++bursts;
             QThread::msleep(3);
         }
+        const qint64 recordedMs = session->currentTimestamp();
         const QString path = session->metadata()->layerVideoPaths.value(QStringLiteral("layer_1"));
         session->stop();
         const QList<double> times = videoPacketTimes(path);
-        QVERIFY2(times.size() >= 600 / interval / 3, qPrintable(QString::number(times.size())));
-        QVERIFY(times.size() <= 600 / interval + 2);
-        QVERIFY(times.size() < offered / 2);
+        const QString counts = QStringLiteral("%1 frames of %2 offered in %3 bursts over %4 intervals, %5 ms")
+                                   .arg(times.size()).arg(offered).arg(bursts).arg(offerIntervals.size()).arg(recordedMs);
+        // A stalled loop offers in fewer intervals; of two intervals with offers at least one
+        // lets a frame through.
+        QVERIFY2(times.size() >= offerIntervals.size() / 2, qPrintable(counts));
+        QVERIFY2(times.size() <= recordedMs / interval + 2, qPrintable(counts));
+        QVERIFY2(times.size() <= offered / 2, qPrintable(counts));
         // Frames count against a grid of periods; a late one and the next are half a period apart
         // at least.
         for (int i = 1; i < times.size(); ++i)

@@ -2,6 +2,7 @@
 // that started them is blocked, and the real-time priority they ask for.
 #include "platform/linux/TickThread.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 
@@ -57,12 +58,19 @@ private slots:
             ++ticks;
         });
         QVERIFY(thread.isRunning());
-        QThread::msleep(300);  // the owner is blocked, as a busy GUI thread would be
+        // The owner is blocked, as a busy GUI thread would be: no event loop runs here until the
+        // ticks have come, however late a busy machine lets them come.
+        QElapsedTimer blocked;
+        blocked.start();
+        while (ticks.load() < 15 && blocked.elapsed() < 30000)
+            QThread::msleep(1);
+        const qint64 blockedMs = blocked.elapsed();
         const int during = ticks.load();
         thread.stop();
         QVERIFY(!thread.isRunning());
         QVERIFY2(during >= 15, qPrintable(QString::number(during)));
-        QVERIFY(during <= 31);
+        // Never faster than the period.
+        QVERIFY2(during <= blockedMs / 10 + 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(during).arg(blockedMs)));
         QVERIFY(!backwards.load());
     }
 

@@ -2,6 +2,7 @@
 // the service is hosted as the recorder hosts it and replicas connect as editors do.
 #include "RecordServiceAddress.h"
 #include "TestEditor.h"
+#include "../support/ScopedEnv.h"
 #include "service/RecordServiceSourceImpl.h"
 
 #include <QDir>
@@ -31,32 +32,6 @@ mode_t modeOf(const QString &path)
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 } // namespace
 
 class TestRecordService : public QObject
@@ -260,7 +235,7 @@ private slots:
         ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtimeValue);
         ScopedEnv tempEnv("TMPDIR", QFile::encodeName(tempDir));
         if (expected.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[RecordService\\] runtime folder is not private")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[RuntimeFolder\\] runtime folder is not private")));
         const QString url = RecordServiceAddress::url();
         if (expected.isEmpty()) {
             QCOMPARE(url, QString());

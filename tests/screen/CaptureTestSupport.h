@@ -98,6 +98,25 @@ public:
         const int target = count + more;
         return QTest::qWaitFor([&] { return count >= target; }, timeoutMs);
     }
+    // Waits until no frame has come for quietMs; false when frames keep coming for timeoutMs.
+    bool waitQuiet(int quietMs, int timeoutMs = 10000)
+    {
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer quiet;
+        quiet.start();
+        int seen = count;
+        while (total.elapsed() < timeoutMs) {
+            QTest::qWait(10);
+            if (count != seen) {
+                seen = count;
+                quiet.restart();
+            } else if (quiet.elapsed() >= quietMs) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     int count = 0;
     QList<qint64> timestamps;

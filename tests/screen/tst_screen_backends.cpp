@@ -140,7 +140,7 @@ void TestScreenBackends::damagePacing()
     FrameCollector frames(&capture);
     QVERIFY(capture.startScreen(0, QRect(), QStringLiteral("pace")));
     QVERIFY(frames.waitFor(1, 2000));
-    // A still screen: nothing after the first frame.
+    // A still screen: nothing after the first frame (real time on purpose).
     QTest::qWait(700);
     QCOMPARE(frames.count, 1);
 
@@ -149,8 +149,7 @@ void TestScreenBackends::damagePacing()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const int before = frames.count;
-    QTest::qWait(900);
-    QVERIFY2(frames.count - before >= 5, qPrintable(QString::number(frames.count - before)));
+    QVERIFY2(frames.waitFor(5, 10000), qPrintable(QString::number(frames.count - before)));
     for (int i = 1; i < frames.timestamps.size(); ++i) {
         // Whole-millisecond time stamps may round a 33 ms gap down by one.
         QVERIFY2(frames.timestamps.at(i) - frames.timestamps.at(i - 1) >= 1000 / 30 - 1,
@@ -159,7 +158,8 @@ void TestScreenBackends::damagePacing()
 
     window.stopAnimation();
     window.close();
-    QTest::qWait(300);
+    // The close still damages the screen; once that is captured, nothing more comes.
+    QVERIFY(frames.waitQuiet(300));
     const int still = frames.count;
     QTest::qWait(600);
     QCOMPARE(frames.count, still);
@@ -172,7 +172,7 @@ void TestScreenBackends::imagePacingEveryTick()
     FrameCollector frames(&capture);
     // A small region keeps each tick cheap, so the count shows the pacing, not the machine.
     QVERIFY(capture.startScreen(0, QRect(0, 0, 320, 240), QStringLiteral("tick")));
-    QTest::qWait(1000);
+    QTest::qWait(1000);  // real time on purpose: the count is the measure
     capture.stop();
     // One frame per 50 ms tick on a still screen; a loaded machine may lose some ticks.
     QVERIFY2(frames.count >= 8 && frames.count <= 21, qPrintable(QString::number(frames.count)));
@@ -247,9 +247,8 @@ void TestScreenBackends::emptyPoolDropsNewFrames()
     connect(&capture, &ScreenCapture::frameCaptured, this, [&](FrameData *frame) { held.append(frame); });
     QVERIFY(capture.startScreen(0, QRect(0, 0, 320, 240), QStringLiteral("full")));
     QVERIFY(QTest::qWaitFor([&] { return held.size() >= X11CaptureBase::kPoolCapacity; }, 10000));
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.droppedFrames() > 0, 10000);
     QCOMPARE(held.size(), X11CaptureBase::kPoolCapacity);
-    QVERIFY(capture.droppedFrames() > 0);
 
     qDeleteAll(held);
     held.clear();

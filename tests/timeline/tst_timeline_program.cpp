@@ -3,6 +3,7 @@
 // the file's zoom events back exactly, Ctrl+Y the edited ones.
 #include "ProjectFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -75,13 +76,18 @@ void TestTimelineProgram::dragOfAZoomEventIsSavedAndUndone()
     QRect block;
     QVERIFY2(QTest::qWaitFor([&] { block = firstZoomBlock(); return block.isValid(); }, 90000),
              "the zoom track never showed its first event");
-    // Let the opening glide end: the block stays where it is between two looks.
+    // Let the opening glides end (200 ms animations, drawn late on a busy machine, where two
+    // quick looks can fall into one stalled frame): the block stays put for a whole second.
+    QElapsedTimer still;
+    still.start();
     QVERIFY(QTest::qWaitFor([&] {
         const QRect again = firstZoomBlock();
-        const bool still = again == block;
-        block = again;
-        return still;
-    }, 30000));
+        if (again != block) {
+            block = again;
+            still.restart();
+        }
+        return block.isValid() && still.elapsed() >= 1000;
+    }, 60000));
 
     const QPoint grab = block.center() + QPoint(0, 4);
     xdotool({ "mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y()) });

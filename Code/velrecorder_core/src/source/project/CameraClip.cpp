@@ -1,6 +1,7 @@
 #include "CameraClip.h"
 
 #include "project/CameraPlacement.h"
+#include "project/ClipTime.h"
 #include "project/JsonForm.h"
 #include "project/LayerProperties.h"
 #include "values/PropertyAssign.h"
@@ -145,9 +146,9 @@ CameraClip CameraClip::fromMap(const QVariantMap &map, const LayerProperties &ca
     CameraClip clip;
     clip.m_id = map.value(QStringLiteral("elementId")).toString();
     if (map.contains(QStringLiteral("startTime")))
-        clip.m_startMs = map.value(QStringLiteral("startTime")).toLongLong();
+        clip.m_startMs = ClipTime::msFrom(map.value(QStringLiteral("startTime")));
     if (map.contains(QStringLiteral("endTime")))
-        clip.m_endMs = map.value(QStringLiteral("endTime")).toLongLong();
+        clip.m_endMs = ClipTime::msFrom(map.value(QStringLiteral("endTime")));
     if (map.contains(QStringLiteral("isActive")))
         clip.m_isActive = map.value(QStringLiteral("isActive")).toBool();
     clip.m_geometry = cameraLayer.geometry;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/ClipListModel.h"
+#include "project/ClipTime.h"
 
 #include <QList>
 
@@ -122,14 +123,7 @@ protected:
         }
     }
 
-    // Times from QML arrive as JavaScript numbers; whole milliseconds, rounded.
-    static qlonglong toMs(const QVariant &value)
-    {
-        const int type = value.metaType().id();
-        if (type == QMetaType::Double || type == QMetaType::Float)
-            return qRound64(value.toDouble());
-        return value.toLongLong();
-    }
+    static qlonglong toMs(const QVariant &value) { return ClipTime::msFrom(value); }
 
 private:
     const Derived *self() const { return static_cast<const Derived *>(this); }

@@ -1,5 +1,6 @@
 #include "VideoClip.h"
 
+#include "project/ClipTime.h"
 #include "values/PropertyAssign.h"
 
 VideoClip::VideoClip(const QString &id, qlonglong startMs, qlonglong endMs, double speed)
@@ -53,9 +54,9 @@ VideoClip VideoClip::fromMap(const QVariantMap &map)
 {
     VideoClip clip(map.value(QStringLiteral("elementId")).toString());
     if (map.contains(QStringLiteral("startTime")))
-        clip.m_startMs = map.value(QStringLiteral("startTime")).toLongLong();
+        clip.m_startMs = ClipTime::msFrom(map.value(QStringLiteral("startTime")));
     if (map.contains(QStringLiteral("endTime")))
-        clip.m_endMs = map.value(QStringLiteral("endTime")).toLongLong();
+        clip.m_endMs = ClipTime::msFrom(map.value(QStringLiteral("endTime")));
     if (map.contains(QStringLiteral("speed")))
         clip.m_speed = map.value(QStringLiteral("speed")).toDouble();
     return clip;

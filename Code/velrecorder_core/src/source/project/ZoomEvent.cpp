@@ -1,6 +1,7 @@
 #include "ZoomEvent.h"
 
 #include "common/UniqueId.h"
+#include "project/ClipTime.h"
 #include "values/PropertyAssign.h"
 
 ZoomEvent::ZoomEvent()
@@ -57,9 +58,9 @@ ZoomEvent ZoomEvent::fromMap(const QVariantMap &map)
     ZoomEvent event;
     event.m_id = map.value(QStringLiteral("elementId")).toString();
     if (map.contains(QStringLiteral("startTime")))
-        event.m_startMs = map.value(QStringLiteral("startTime")).toLongLong();
+        event.m_startMs = ClipTime::msFrom(map.value(QStringLiteral("startTime")));
     if (map.contains(QStringLiteral("endTime")))
-        event.m_endMs = map.value(QStringLiteral("endTime")).toLongLong();
+        event.m_endMs = ClipTime::msFrom(map.value(QStringLiteral("endTime")));
     if (map.contains(QStringLiteral("zooms")))
         event.m_zooms = map.value(QStringLiteral("zooms")).toDouble();
     if (map.contains(QStringLiteral("isActive")))
