@@ -113,14 +113,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The direct road, as bench_export drives it.
+    // The direct road, as bench_export drives it: a freshly loaded project for each export, as
+    // the dialog loads it at each opening (a composer that has exported once starts the next
+    // export warm, which made the direct road's later rounds faster than any dialog round).
     ExportController direct(project.projectFile);
-    if (!direct.load())
-        return 1;
-    direct.setExportParam(ExportController::FileFormat_MP4, ExportController::Res_1080P, ExportController::Fps_30,
-                          ExportController::Quality_High);
-    direct.setOutputPath(dir.path());
-    direct.setOutputFileName(QStringLiteral("direct"));
+    const auto loadDirect = [&] {
+        if (!direct.load())
+            return false;
+        direct.setExportParam(ExportController::FileFormat_MP4, ExportController::Res_1080P,
+                              ExportController::Fps_30, ExportController::Quality_High);
+        direct.setOutputPath(dir.path());
+        direct.setOutputFileName(QStringLiteral("direct"));
+        return true;
+    };
 
     // The dialog, with the same options from the settings.
     NaroSettings *settings = NaroSettings::instance();
@@ -191,6 +196,8 @@ int main(int argc, char **argv)
     double directSeconds = 1e9, dialogSeconds = 1e9, dialogFromStart = 1e9;
     std::vector<double> directStalls, dialogStalls, peerStalls, delays, directCpu, dialogCpu, directX, dialogX;
     for (int round = 0; round < rounds; ++round) {
+        if (!loadDirect())
+            return 1;
         const Run directRun = measured(direct, "direct", [&] { direct.startExport(); });
 
         QMetaObject::invokeMethod(dialog.get(), "openDialog");
