@@ -35,15 +35,18 @@ public:
         m_timer.setInterval(intervalMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            const qint64 waiting = waitingNs();
+            qint64 onCpu = 0;
+            const qint64 waiting = waitingNs(&onCpu);
             m_longest = std::max(m_longest, now - m_last);
             if (waiting >= 0 && m_lastWaiting >= 0)
                 if ((now - m_last) - (waiting - m_lastWaiting) > m_longestOwn) {
                     m_longestOwn = (now - m_last) - (waiting - m_lastWaiting);
                     m_longestOwnAt = m_last;
+                    m_longestOwnCpu = onCpu - m_lastOnCpu;
                 }
             m_last = now;
             m_lastWaiting = waiting;
+            m_lastOnCpu = onCpu;
         });
     }
     ~GuiStallProbe() override
@@ -57,10 +60,11 @@ public:
             m_schedStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         m_clock.start();
         m_last = 0;
-        m_lastWaiting = waitingNs();
+        m_lastWaiting = waitingNs(&m_lastOnCpu);
         m_longest = 0;
         m_longestOwn = 0;
         m_longestOwnAt = 0;
+        m_longestOwnCpu = 0;
         m_timer.start();
     }
     // The longest stall since start(), in ms.
@@ -79,10 +83,13 @@ public:
 
     // When that stall began, in ms since start().
     double longestOwnAtMs() const { return m_longestOwnAt / 1e6; }
+    // The time on a processor in that stall, in ms: the rest is blocking (on the render thread,
+    // a lock, a file).
+    double longestOwnCpuMs() const { return m_longestOwnCpu / 1e6; }
 
 private:
-    // Nanoseconds this thread has waited to run, or -1.
-    qint64 waitingNs() const
+    // Nanoseconds this thread has waited to run, or -1; `onCpu` takes its time on a processor.
+    qint64 waitingNs(qint64 *onCpu) const
     {
         if (m_schedStat < 0)
             return -1;
@@ -91,8 +98,11 @@ private:
         if (got <= 0)
             return -1;
         text[got] = 0;
-        long long onCpu = 0, waiting = 0;
-        return std::sscanf(text, "%lld %lld", &onCpu, &waiting) == 2 ? waiting : -1;
+        long long cpu = 0, waiting = 0;
+        if (std::sscanf(text, "%lld %lld", &cpu, &waiting) != 2)
+            return -1;
+        *onCpu = cpu;
+        return waiting;
     }
 
     const int m_intervalMs;
@@ -101,6 +111,8 @@ private:
     int m_schedStat = -1;
     qint64 m_last = 0;
     qint64 m_lastWaiting = -1;
+    qint64 m_lastOnCpu = 0;
+    qint64 m_longestOwnCpu = 0;
     qint64 m_longest = 0;
     qint64 m_longestOwn = 0;
     qint64 m_longestOwnAt = 0;

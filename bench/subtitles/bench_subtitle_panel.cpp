@@ -170,7 +170,10 @@ Stalls panelRun(QObject *host, IdlePeer &idle, StallTrace *trace)
         trace->stop();
         trace->report("page");
     }
-    const QString where = QStringLiteral("at %1 ms; page%2").arg(probe.longestOwnAtMs(), 0, 'f', 0).arg(pages);
+    const QString where = QStringLiteral("on a processor %1 ms, at %2 ms; page%3")
+                              .arg(probe.longestOwnCpuMs(), 0, 'f', 1)
+                              .arg(probe.longestOwnAtMs(), 0, 'f', 0)
+                              .arg(pages);
     return panel->property("pageState").toInt() == 5 ? Stalls{stall, peer, probe.longestOwnMs(), where} : Stalls{};
 }
 
