@@ -44,6 +44,10 @@ public:
                     m_longestOwnAt = m_last;
                     m_longestOwnCpu = onCpu - m_lastOnCpu;
                 }
+            if (waiting >= 0 && onCpu - m_lastOnCpu > m_longestWork) {
+                m_longestWork = onCpu - m_lastOnCpu;
+                m_longestWorkAt = m_last;
+            }
             m_last = now;
             m_lastWaiting = waiting;
             m_lastOnCpu = onCpu;
@@ -65,6 +69,8 @@ public:
         m_longestOwn = 0;
         m_longestOwnAt = 0;
         m_longestOwnCpu = 0;
+        m_longestWork = 0;
+        m_longestWorkAt = 0;
         m_timer.start();
     }
     // The longest stall since start(), in ms.
@@ -86,6 +92,10 @@ public:
     // The time on a processor in that stall, in ms: the rest is blocking (on the render thread,
     // a lock, a file).
     double longestOwnCpuMs() const { return m_longestOwnCpu / 1e6; }
+    // The most time on a processor between two ticks, and when it began, in ms: the longest
+    // piece of work the thread did in one go, whatever the machine's load.
+    double longestWorkMs() const { return m_longestWork / 1e6; }
+    double longestWorkAtMs() const { return m_longestWorkAt / 1e6; }
 
 private:
     // Nanoseconds this thread has waited to run, or -1; `onCpu` takes its time on a processor.
@@ -113,6 +123,8 @@ private:
     qint64 m_lastWaiting = -1;
     qint64 m_lastOnCpu = 0;
     qint64 m_longestOwnCpu = 0;
+    qint64 m_longestWork = 0;
+    qint64 m_longestWorkAt = 0;
     qint64 m_longest = 0;
     qint64 m_longestOwn = 0;
     qint64 m_longestOwnAt = 0;

@@ -51,6 +51,8 @@ struct Stalls
     double peer = -1;
     double own = -1;
     QString where;
+    double work = -1;
+    QString workWhere;
 };
 
 // A project folder whose microphone recording is the benchmark's speech.
@@ -132,7 +134,7 @@ Stalls bareRun(const QString &folder, const QString &microphone, const QString &
         trace->stop();
         trace->report("no screen");
     }
-    return ok ? Stalls{stall, peer, probe.longestOwnMs(), QString()} : Stalls{};
+    return ok ? Stalls{stall, peer, probe.longestOwnMs(), QString(), probe.longestWorkMs(), QString()} : Stalls{};
 }
 
 // One generation started from the page, the stall measured until the page shows the rows.
@@ -174,7 +176,10 @@ Stalls panelRun(QObject *host, IdlePeer &idle, StallTrace *trace)
                               .arg(probe.longestOwnCpuMs(), 0, 'f', 1)
                               .arg(probe.longestOwnAtMs(), 0, 'f', 0)
                               .arg(pages);
-    return panel->property("pageState").toInt() == 5 ? Stalls{stall, peer, probe.longestOwnMs(), where} : Stalls{};
+    const QString workWhere = QStringLiteral("at %1 ms").arg(probe.longestWorkAtMs(), 0, 'f', 0);
+    return panel->property("pageState").toInt() == 5
+        ? Stalls{stall, peer, probe.longestOwnMs(), where, probe.longestWorkMs(), workWhere}
+        : Stalls{};
 }
 
 } // namespace
@@ -272,6 +277,9 @@ int main(int argc, char **argv)
                     run + 1, page.ours, page.peer, bare.ours, bare.peer);
         std::printf("run %d, not counting waits for a processor: page %.1f ms (%s), no screen %.1f ms\n", run + 1,
                     page.own, qPrintable(page.where), bare.own);
+        std::printf("run %d, longest work in one go (processor time between two ticks): page %.1f ms (%s), "
+                    "no screen %.1f ms\n",
+                    run + 1, page.work, qPrintable(page.workWhere), bare.work);
         ownPage = std::max(ownPage, page.own);
         ownBare = std::max(ownBare, bare.own);
         std::fflush(stdout);
