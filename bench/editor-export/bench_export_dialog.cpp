@@ -169,11 +169,13 @@ int main(int argc, char **argv)
     struct Run
     {
         double seconds = -1, stall = 0, peerStall = 0, cpu = 0, xCpu = 0;
+        QMap<QString, double> lasting;  // threads alive before and after, by name
     };
     auto measured = [&](ExportController &controller, const char *name, const std::function<void()> &start) {
         Run run;
         GuiStallProbe stalls(5);
         const double cpu0 = ProcessCpu::own(), x0 = xServer ? ProcessCpu::ofProcess(xServer) : 0;
+        const auto threads0 = ProcessCpu::threads();
         run.seconds = waitForExport(controller, [&] {
             peer.beginWindow();
             stalls.start();
@@ -184,6 +186,7 @@ int main(int argc, char **argv)
         run.stall = stalls.stop();
         run.cpu = ProcessCpu::own() - cpu0;
         run.xCpu = xServer ? ProcessCpu::ofProcess(xServer) - x0 : 0;
+        run.lasting = ProcessCpu::threadTimeBetween(threads0, ProcessCpu::threads());
         run.peerStall = peer.endWindow();
         if (trace) {
             trace->stop();
@@ -230,6 +233,16 @@ int main(int argc, char **argv)
                     round + 1, directRun.seconds, directRun.stall, directRun.peerStall, directRun.cpu, directRun.xCpu,
                     dialogRun.seconds, delay, dialogRun.seconds - delay, dialogRun.stall, dialogRun.peerStall,
                     dialogRun.cpu, dialogRun.xCpu, frameCount);
+        // Where the dialog's extra processor time goes: the threads that outlive an export (the
+        // GUI thread, the window's render thread and its rasterizer threads), by name.
+        QStringList lasting;
+        for (auto it = dialogRun.lasting.cbegin(); it != dialogRun.lasting.cend(); ++it) {
+            const double direct = directRun.lasting.value(it.key());
+            if (it.value() >= 0.05 || direct >= 0.05)
+                lasting << QStringLiteral("%1 %2 s (direct %3 s)").arg(it.key()).arg(it.value(), 0, 'f', 2).arg(direct, 0, 'f', 2);
+        }
+        std::printf("round %d, lasting threads' processor time in the dialog: %s\n", round + 1,
+                    qPrintable(lasting.join(QStringLiteral(", "))));
         std::fflush(stdout);
         directSeconds = std::min(directSeconds, directRun.seconds);
         dialogSeconds = std::min(dialogSeconds, dialogRun.seconds);
