@@ -10,6 +10,9 @@
 #include "ProgramSetup.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QMap>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -24,6 +27,8 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,15 +59,46 @@ QPoint positionOf(int n, bool oneWindow = false)
     return r.topLeft() + QPoint(20 + (n * 37) % (r.width() - 40), 20 + (n * 53) % (r.height() - 40));
 }
 
-double cpuSeconds(qint64 pid)
+double cpuSeconds(qint64 pid, qint64 thread = 0)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(thread ? QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread)
+                      : QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = stat.readAll();
     // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of each kind of thread of a process (llvmpipe-0, llvmpipe-1... count as one).
+QMap<QString, double> threadSeconds(qint64 pid)
+{
+    QMap<QString, double> seconds;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        QString name = QString::fromUtf8(text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1));
+        if (task.toLongLong() == pid)
+            name = QStringLiteral("GUI");
+        name.remove(QRegularExpression(QStringLiteral("[-:]?\\d+$")));
+        seconds[name] += cpuSeconds(pid, task.toLongLong());
+    }
+    return seconds;
+}
+
+// The X server's process, from the credentials of our connection's socket: its CPU time shows
+// work a client hands to the server (moving and painting windows) instead of doing it itself.
+qint64 xServerPid(xcb_connection_t *c)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return 0;
+    return credentials.pid;
 }
 
 void xdotoolMove(const QPoint &p)
@@ -154,21 +190,39 @@ int runScreen(int argc, char **argv)
     }
     int hits = 0;
     int judged = 0;
+    int fullFrames = 0; // frames of the full-screen picking window itself
     QRectF pending;
     bool waiting = false;
-    auto matches = [&] { return window->property("region").toRectF() == pending; };
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+    // Where the highlight is a small window of its own, it is what the user sees: its place
+    // must match too, and its frame is the one that shows the change.
+    auto *highlight = window->findChild<QQuickWindow *>(QStringLiteral("highlightWindow"));
+    auto matches = [&] {
+        if (window->property("region").toRectF() != pending)
+            return false;
+        if (!highlight || !highlight->isVisible())
+            return true;
+        const qreal margin = window->property("bordingMargin").toReal();
+        return QRectF(highlight->geometry()).adjusted(margin, margin, -margin, -margin)
+            == pending.translated(window->position());
+    };
+    auto judge = [&] {
         if (!waiting)
             return;
         waiting = false;
         ++judged;
         hits += matches() ? 1 : 0;
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        ++fullFrames;
+        judge();
     }, Qt::QueuedConnection);
+    if (highlight)
+        QObject::connect(highlight, &QQuickWindow::frameSwapped, window, judge, Qt::QueuedConnection);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         std::string line;
         if (!std::getline(std::cin, line)) {
-            std::printf("hits %d of %d\n", hits, judged + (waiting ? 1 : 0));
+            std::printf("hits %d of %d full-frames %d\n", hits, judged + (waiting ? 1 : 0), fullFrames);
             std::fflush(stdout);
             app.quit();
             return;
@@ -185,7 +239,8 @@ int runScreen(int argc, char **argv)
             ++hits;
         }
     });
-    QTimer::singleShot(1500, &app, [] {
+    QTimer::singleShot(1500, &app, [&] {
+        fullFrames = 0;
         std::printf("ready\n");
         std::fflush(stdout);
     });
@@ -226,11 +281,14 @@ QRect shapeExtents(xcb_connection_t *c, xcb_window_t w)
 struct Result
 {
     double cpu = 0;
+    double server = 0; // the X server's CPU seconds in the same span
     int hits = 0;
+    int fullFrames = -1; // frames of our full-screen window; slop has none
+    QString threads;     // where our CPU time went
 };
 
 // oneWindow: every position inside the first window, as a pointer moves over the window it picks.
-Result runOurs(const QString &self, bool oneWindow)
+Result runOurs(const QString &self, qint64 server, bool oneWindow)
 {
     QProcess screen;
     screen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -239,6 +297,8 @@ Result runOurs(const QString &self, bool oneWindow)
     screen.readAll();
     Result result;
     const double before = cpuSeconds(screen.processId());
+    const double serverBefore = cpuSeconds(server);
+    const QMap<QString, double> threadsBefore = threadSeconds(screen.processId());
     QElapsedTimer clock;
     clock.start();
     for (int n = 0; n < kPositions; ++n) {
@@ -251,15 +311,24 @@ Result runOurs(const QString &self, bool oneWindow)
             QThread::msleep(wait);
     }
     result.cpu = cpuSeconds(screen.processId()) - before;
+    result.server = cpuSeconds(server) - serverBefore;
+    const QMap<QString, double> threadsAfter = threadSeconds(screen.processId());
+    for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+        const double spent = it.value() - threadsBefore.value(it.key());
+        if (spent >= 0.01)
+            result.threads += QStringLiteral(" %1 %2").arg(it.key()).arg(spent, 0, 'f', 2);
+    }
     screen.closeWriteChannel();
     screen.waitForFinished(10000);
     const QByteArray out = screen.readAll();
     const int at = out.indexOf("hits ");
     result.hits = at >= 0 ? out.mid(at + 5).split(' ').value(0).toInt() : 0;
+    const int frames = out.indexOf("full-frames ");
+    result.fullFrames = frames >= 0 ? out.mid(frames + 12).trimmed().toInt() : -1;
     return result;
 }
 
-Result runSlop(xcb_connection_t *c, bool openGL)
+Result runSlop(xcb_connection_t *c, qint64 server, bool openGL)
 {
     QProcess slop;
     QStringList arguments {"-l", "-q", "-k", "-c", "0.3,0.4,0.6,0.4"};
@@ -276,6 +345,7 @@ Result runSlop(xcb_connection_t *c, bool openGL)
     }
     QThread::msleep(1000);
     const double before = cpuSeconds(slop.processId());
+    const double serverBefore = cpuSeconds(server);
     QElapsedTimer clock;
     clock.start();
     for (int n = 0; n < kPositions; ++n) {
@@ -289,6 +359,7 @@ Result runSlop(xcb_connection_t *c, bool openGL)
             QThread::msleep(wait);
     }
     result.cpu = cpuSeconds(slop.processId()) - before;
+    result.server = cpuSeconds(server) - serverBefore;
     slop.terminate();
     if (!slop.waitForFinished(5000))
         slop.kill();
@@ -307,24 +378,33 @@ int main(int argc, char **argv)
     Windows windows(owner.processId());
     xdotoolMove(QPoint(5, 5));
 
-    const Result ours = runOurs(QCoreApplication::applicationFilePath(), false);
+    const qint64 server = xServerPid(windows.c);
+    const Result ours = runOurs(QCoreApplication::applicationFilePath(), server, false);
     xdotoolMove(QPoint(5, 5));
-    const Result oursInOne = runOurs(QCoreApplication::applicationFilePath(), true);
+    const Result oursInOne = runOurs(QCoreApplication::applicationFilePath(), server, true);
     xdotoolMove(QPoint(5, 5));
-    const Result slop = runSlop(windows.c, false);
+    const Result slop = runSlop(windows.c, server, false);
     xdotoolMove(QPoint(5, 5));
-    const Result slopGL = runSlop(windows.c, true);
+    const Result slopGL = runSlop(windows.c, server, true);
     owner.kill();
     owner.waitForFinished();
 
-    std::printf("ours: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", ours.cpu,
-                ours.hits, kPositions, 100.0 * ours.hits / kPositions);
-    std::printf("ours, every position in one window: %.2f CPU s, highlight right by the next frame at %d of %d\n",
-                oursInOne.cpu, oursInOne.hits, kPositions);
-    std::printf("slop: %.2f CPU s, highlight right by the next frame at %d of %d positions (%.0f%%)\n", slop.cpu,
-                slop.hits, kPositions, 100.0 * slop.hits / kPositions);
-    std::printf("slop with OpenGL: %.2f CPU s (highlight drawn, not judged); ours/slop with OpenGL %.2f\n",
-                slopGL.cpu, slopGL.cpu > 0 ? ours.cpu / slopGL.cpu : 0.0);
+    std::printf("ours: %.2f CPU s (X server %.2f s), highlight right by the next frame at %d of %d positions (%.0f%%), "
+                "%d full-screen frames\n",
+                ours.cpu, ours.server, ours.hits, kPositions, 100.0 * ours.hits / kPositions, ours.fullFrames);
+    std::printf("ours by thread (CPU s):%s\n", qPrintable(ours.threads));
+    std::printf("ours, every position in one window: %.2f CPU s (X server %.2f s), highlight right by the next frame "
+                "at %d of %d, %d full-screen frames\n",
+                oursInOne.cpu, oursInOne.server, oursInOne.hits, kPositions, oursInOne.fullFrames);
+    std::printf("ours in one window by thread (CPU s):%s\n", qPrintable(oursInOne.threads));
+    std::printf("slop: %.2f CPU s (X server %.2f s), highlight right by the next frame at %d of %d positions (%.0f%%)\n",
+                slop.cpu, slop.server, slop.hits, kPositions, 100.0 * slop.hits / kPositions);
+    std::printf("slop with OpenGL: %.2f CPU s (X server %.2f s; highlight drawn, not judged); ours/slop with OpenGL "
+                "%.2f\n",
+                slopGL.cpu, slopGL.server, slopGL.cpu > 0 ? ours.cpu / slopGL.cpu : 0.0);
+    std::printf("with the X server: ours %.2f s, slop %.2f s, ratio %.2f\n", ours.cpu + ours.server,
+                slop.cpu + slop.server,
+                slop.cpu + slop.server > 0 ? (ours.cpu + ours.server) / (slop.cpu + slop.server) : 0.0);
     std::printf("ratio %.2f (ours/slop CPU seconds)\n", slop.cpu > 0 ? ours.cpu / slop.cpu : 0.0);
     return 0;
 }

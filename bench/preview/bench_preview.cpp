@@ -5,6 +5,7 @@
 //   (b) 30 s of playback with sound: CPU seconds per second and dropped frames.
 // Last line: the CPU ratio ours/mpv. Run inside scripts/test-env.sh; for the 2-core figure run
 // it as `LP_NUM_THREADS=2 taskset -c 0,1 bench_preview` (mpv inherits both).
+#include "PlaybackView.h"
 #include "ProcessCpu.h"
 #include "ProjectFixture.h"
 
@@ -23,7 +24,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,41 +120,42 @@ int main(int argc, char **argv)
 
     // Ours: the facade and one preview item filling the window.
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral(VELREC_QML_IMPORT_DIR));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(kWindow);
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport velrecorder_core\nItem { PreviewOutput { objectName: 'out'; "
-                      "anchors.fill: parent; outputType: PreviewOutput.OutputType_Playback } }",
-                      QUrl());
-    view.setContent(QUrl(), &component, component.create());
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    PreviewOutput *item = showPlaybackView(view, kWindow);
+    if (!item)
         return 1;
-    auto *item = view.rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
     OrvaneEditor editor;
     item->setOrvaneEditor(&editor);
     if (!editor.openProject(project.projectFile))
         return 1;
     qint64 shownMs = -1;
     QObject::connect(&editor, &OrvaneEditor::updateFrame, [&](FrameData *f) { shownMs = f->timestampMs(); });
-    QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
-    QTest::qWait(1000);
+    // The GUI thread runs its own event loop throughout, as the editor's does: QTest's waits
+    // sleep between rounds of events and would hold back the window's frames.
+    runEventLoopFor(1000);
 
     std::vector<double> ourSeeks;
     for (int64_t t : times) {
         QElapsedTimer timer;
         timer.start();
         editor.seekToFrameByMs(t);
-        if (!QTest::qWaitFor([&] { return shownMs == t; }, 10000))
-            return 1;
-        swapped.clear();
-        if (!swapped.wait(5000))
+        // Until the window has swapped after the frame of t reached the item.
+        bool arrived = false;
+        bool drawn = false;
+        QMetaObject::Connection swaps = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+            drawn = arrived;
+        }, Qt::QueuedConnection);
+        QMetaObject::Connection frames = QObject::connect(&editor, &OrvaneEditor::updateFrame, &view, [&] {
+            arrived = arrived || shownMs == t;
+        });
+        const bool ok = runEventLoopUntil(&view, &QQuickWindow::frameSwapped, [&] { return drawn; }, 10000);
+        QObject::disconnect(swaps);
+        QObject::disconnect(frames);
+        if (!ok)
             return 1;
         ourSeeks.push_back(timer.nsecsElapsed() / 1e6);
     }
     editor.seekToFrameByMs(0);
-    QTest::qWait(300);
+    runEventLoopFor(300);
     Preview *preview = editor.preview();
     const int64_t composedBefore = preview->composedFrames();
     const int64_t overrunsBefore = preview->overrunFrames() + preview->lateWakeups();
@@ -162,7 +163,7 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
     editor.togglePause();
-    QTest::qWait(kPlaySeconds * 1000);
+    runEventLoopFor(kPlaySeconds * 1000);
     const double ourCpu = (ProcessCpu::own() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
     const int64_t composed = preview->composedFrames() - composedBefore;
     const int64_t ourDrops = std::max<int64_t>(0, int64_t(kPlaySeconds * 30) - composed);
@@ -202,7 +203,7 @@ int main(int argc, char **argv)
     const double mpvCpuBefore = ProcessCpu::ofProcess(pid_t(mpv.processId()));
     wall.restart();
     client.send({ "set_property", "pause", false });
-    QTest::qWait(kPlaySeconds * 1000);
+    runEventLoopFor(kPlaySeconds * 1000);
     const double mpvCpu = (ProcessCpu::ofProcess(pid_t(mpv.processId())) - mpvCpuBefore) / (wall.nsecsElapsed() / 1e9);
     const int mpvDrops = client.property("frame-drop-count").toInt();
     client.send({ "quit" });

@@ -8,8 +8,10 @@
 // machine disturbs far less. Each start has folders of its own; the first series also starts
 // without the graphics driver's shader cache (a first start ever: on software OpenGL most of
 // the first frame is compiling shaders), the second shares that cache, as later starts do.
-//   bench_recorder_start [RUNS]        (run on an X server of its own, e.g. through
-//                                       tests/private_display.sh inside scripts/test-env.sh)
+//   bench_recorder_start [RUNS [RECORDER]]   (run on an X server of its own, e.g. through
+//                                            tests/private_display.sh inside scripts/test-env.sh)
+// RECORDER is another build's recorder program to time instead of this build's, for comparing
+// two builds against the same peer at the same load.
 #include "../common/ProcessCpu.h"
 
 #include <QCoreApplication>
@@ -147,9 +149,8 @@ struct Series
 // Interleaved runs of both programs, so both see the same load of the machine. With an empty
 // shaderCache every start compiles its shaders as on a first start ever; otherwise both share
 // the driver's shader cache given, as every start after the first does.
-bool measure(const char *title, int runs, const QString &shaderCache, Series &series)
+bool measure(const char *title, const QString &recorder, int runs, const QString &shaderCache, Series &series)
 {
-    const QString recorder = QStringLiteral(VELREC_RECORDER_PROGRAM);
     const QString peer = QStringLiteral(VELREC_PEER_PROGRAM);
     std::printf("%s\n", title);
     for (int run = 0; run < runs; ++run) {
@@ -182,18 +183,20 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const QString recorder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELREC_RECORDER_PROGRAM);
+    std::printf("recorder %s\n", qPrintable(recorder));
 
     Series first;
-    if (!measure("first starts (no shader cache)", runs, QString(), first))
+    if (!measure("first starts (no shader cache)", recorder, runs, QString(), first))
         return 1;
     QTemporaryDir cache;
     // One start of each fills the shared cache; it is not counted.
-    const FirstFrame warmRecorder = firstFrame(QStringLiteral(VELREC_RECORDER_PROGRAM), {}, cache.path());
+    const FirstFrame warmRecorder = firstFrame(recorder, {}, cache.path());
     const FirstFrame warmPeer = firstFrame(QStringLiteral(VELREC_PEER_PROGRAM), {}, cache.path());
     if (warmRecorder.ms < 0 || warmPeer.ms < 0)
         return 1;
     Series later;
-    if (!measure("later starts (shader cache of an earlier start)", runs, cache.path(), later))
+    if (!measure("later starts (shader cache of an earlier start)", recorder, runs, cache.path(), later))
         return 1;
     std::printf("ratio %.2f (ours/peer median time to first frame, later starts; first starts %.2f)\n",
                 median(later.ours) / median(later.theirs), median(first.ours) / median(first.theirs));

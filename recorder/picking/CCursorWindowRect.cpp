@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
 #include <qguiapplication_platform.h>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -120,6 +122,22 @@ WindowSystem *CCursorWindowRect::windows()
 void CCursorWindowRect::setFramelessMask(QWindow *, bool) {}
 
 void CCursorWindowRect::setFramelessMask(QWindow *) {}
+
+void CCursorWindowRect::setShape(QWindow *window, const QVariantList &shapes) const
+{
+    if (!window)
+        return;
+    QPainterPath outline;
+    for (const QVariant &shape : shapes) {
+        const QVariantList parts = shape.toList();
+        const QRectF rect = parts.value(0).toRectF();
+        const qreal radius = parts.value(1).toReal();
+        if (rect.width() > 0 && rect.height() > 0)
+            outline.addRoundedRect(rect, radius, radius);
+    }
+    outline.setFillRule(Qt::WindingFill);
+    window->setMask(QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill));
+}
 
 bool CCursorWindowRect::isActive(QWindow *window) const
 {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRectF>
+#include <QVariantList>
 
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
     Q_INVOKABLE void setFramelessMask(QWindow *window, bool on);
     Q_INVOKABLE void setFramelessMask(QWindow *window);
     Q_INVOKABLE bool isActive(QWindow *window) const;
+    // Cuts a window to rounded rectangles, each given as [rect, corner radius] in window
+    // coordinates; outside them the window neither shows nor hides what lies below.
+    Q_INVOKABLE void setShape(QWindow *window, const QVariantList &shapes) const;
     Q_INVOKABLE QRectF worldToSingleScreen(int mode, QRectF rect) const;
     Q_INVOKABLE QRectF worldToScreen(int index, int mode, QRectF rect, QObject *window) const;
     Q_INVOKABLE QRectF screenToWorld(int index, QRectF rect, QObject *window) const;

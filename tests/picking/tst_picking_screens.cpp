@@ -5,9 +5,11 @@
 
 #include "../engine/TestWindows.h"
 
+#include "CPixmapItem.h"
 #include "frames/CpuFrameData.h"
 #include "screen/X11ScreenCapture.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
@@ -42,6 +44,7 @@ private slots:
     void escAndANewPickRemoveTheWindows();
     void screenPickingShowsAndConfirmsAScreen();
     void automaticLayerFollowsTheWindowUnderThePointer();
+    void automaticLayerDrawsTheScreenWithoutACompositor();
     void recordFramePlacesTheArea_data();
     void recordFramePlacesTheArea();
     void recordFrameLetsClicksThroughAndStaysOutOfCapture();
@@ -426,6 +429,113 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     QVERIFY(!loupe->isVisible());
     QVERIFY(!item(windows().value(1), "pickingArea")->isVisible());
     QCOMPARE(pixelRect(left), QRectF(1000, 300, 400, 400));
+}
+
+// Without a compositing manager (none runs here) X shows a translucent window's pixels as they
+// are: the layer must draw the grabbed screen itself, and a new highlight must not cost a frame
+// of the whole screen. Checked on what the X server shows, as the user sees it.
+void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
+{
+    const auto onScreen = [](QPoint at) { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(at); };
+    TestWindows others;
+    QVERIFY(others.ready());
+    TestWindows::Spec spec;
+    spec.rect = QRect(300, 200, 500, 400);
+    spec.pid = 1;
+    spec.undecorated = true;
+    spec.color = QColor(0x20, 0x80, 0xc0);
+    QVERIFY(others.waitViewable(others.create(spec)));
+    spec.rect = QRect(1000, 150, 300, 200);
+    spec.color = QColor(0xe0, 0xa0, 0x20);
+    QVERIFY(others.waitViewable(others.create(spec)));
+
+    xdotool({"mousemove", "100", "100"});
+    call("customSize");
+    QQuickWindow *left = windows().value(0);
+    QVERIFY(QTest::qWaitForWindowExposed(left));
+    QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, 1));
+    // The layer grabs the screen as it is when it starts: here without the picking windows,
+    // as the screen looks once they are out of the way.
+    for (QQuickWindow *w : windows())
+        w->hide();
+    QTRY_COMPARE(onScreen({350, 250}),
+                 QColor(0x20, 0x80, 0xc0));
+    left->setProperty("autoPickingArea", true);
+    QMetaObject::invokeMethod(left, "enterPicking");
+    left->show();
+    QVERIFY(QTest::qWaitForWindowExposed(left));
+    QQuickItem *layer = item(left, "pickingArea");
+    auto *picture = qobject_cast<CPixmapItem *>(layer->property("picture").value<QObject *>());
+    QVERIFY(picture);
+    const QImage grabbed = picture->pixmap().toImage();
+    auto *highlight = left->findChild<QQuickWindow *>(QStringLiteral("highlightWindow"));
+    auto *panel = left->findChild<QQuickWindow *>(QStringLiteral("sizePanelWindow"));
+    QVERIFY(highlight && panel);
+
+    xdotool({"mousemove", "490", "390"});
+    xdotool({"mousemove", "500", "400"});
+    QTRY_COMPARE(pixelRect(left), QRectF(300, 200, 500, 400));
+    // The highlight window spans the region with its margin, the panel stands below it.
+    QTRY_COMPARE(highlight->geometry(), QRect(295, 195, 510, 410));
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_COMPARE(panel->position(), QPoint(371, 625));
+    QVERIFY(QTest::qWaitForWindowExposed(highlight));
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+    // On screen: the grabbed picture inside the region, dimmed to 40 % outside it.
+    const auto near = [](QColor seen, QColor expected, qreal dim) {
+        return std::abs(seen.red() - expected.red() * dim) <= 2 && std::abs(seen.green() - expected.green() * dim) <= 2
+            && std::abs(seen.blue() - expected.blue() * dim) <= 2;
+    };
+    const struct
+    {
+        QPoint at;
+        qreal dim;
+    } expectations[] = {{{350, 250}, 1.0}, {{780, 580}, 1.0}, {{100, 900}, 0.4}, {{1150, 250}, 0.4},
+                        {{1800, 100}, 0.4}};
+    for (const auto &e : expectations) {
+        QTRY_VERIFY2(near(onScreen(e.at),
+                          grabbed.pixelColor(e.at), e.dim),
+                     qPrintable(QStringLiteral("at %1, %2").arg(e.at.x()).arg(e.at.y())));
+    }
+    // The panel and its round cancel button show in their window's shape, in the theme's colours.
+    const QPoint cancel = item(left, "cancelRegionButton")->mapToScene(QPointF(20, 20)).toPoint() + panel->position();
+    for (int theme : {1, 0}) {
+        QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, theme));
+        const QColor colour = item(left, "sizePanel")->property("color").value<QColor>();
+        QTRY_COMPARE(onScreen(panel->position() + QPoint(5, 100)),
+                     colour);
+        QVERIFY(onScreen(cancel) != onScreen(cancel + QPoint(-19, -19)));
+        const QPoint outsideCorner = panel->position() + QPoint(1, 1);
+        QVERIFY(near(onScreen(outsideCorner), grabbed.pixelColor(outsideCorner), 0.4));
+        const QString dir = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR") + QStringLiteral("/picking");
+        QDir().mkpath(dir);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            dir + (theme ? QStringLiteral("/window-picking-light.png") : QStringLiteral("/window-picking-dark.png"))));
+    }
+    QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, 1));
+
+    // The next window: the highlight window moves and draws, the screen's window draws nothing.
+    QSignalSpy fullFrames(left, &QQuickWindow::frameSwapped);
+    QSignalSpy highlightFrames(highlight, &QQuickWindow::frameSwapped);
+    xdotool({"mousemove", "1140", "240"});
+    xdotool({"mousemove", "1150", "250"});
+    QTRY_COMPARE(pixelRect(left), QRectF(1000, 150, 300, 200));
+    QTRY_COMPARE(highlight->geometry(), QRect(995, 145, 310, 210));
+    QTRY_VERIFY(highlightFrames.count() > 0);
+    QTRY_VERIFY(near(onScreen({1020, 170}),
+                     grabbed.pixelColor(1020, 170), 1.0));
+    QVERIFY(near(onScreen({350, 250}),
+                 grabbed.pixelColor(350, 250), 0.4));
+    QCOMPARE(fullFrames.count(), 0);
+
+    // Leaving the picking puts the screen's window back as it was: translucent, nothing drawn.
+    QMetaObject::invokeMethod(left, "leavePicking");
+    QVERIFY(!highlight->isVisible());
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(item(left, "sizePanel")->window(), left);
+    QCOMPARE(item(left, "zone")->window(), left);
+    QTRY_COMPARE(qAlpha(left->grabWindow().pixel(100, 900)), 153);
 }
 
 void TestPickingScreens::recordFramePlacesTheArea_data()

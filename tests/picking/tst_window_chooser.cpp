@@ -106,6 +106,9 @@ void TestWindowChooser::open()
     QMetaObject::invokeMethod(m_root, "showChooser", Q_ARG(QVariant, QVariant::fromValue<QObject *>(m_chooser)));
     QVERIFY(m_chooser->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(m_chooser));
+    // Shown and taken in: the chooser clears its filter and lists the windows anew a pass after
+    // it sees itself shown; a click before that would land on tiles about to be replaced.
+    QTRY_VERIFY(m_chooser->findChild<QObject *>(QStringLiteral("chooserEscShortcut"))->property("enabled").toBool());
 }
 
 void TestWindowChooser::gridShowsOtherProgramsWindows()

@@ -288,7 +288,10 @@ void TestPreviewAvSync::soundMeetsPicture()
     QString error;
     QVERIFY2(monitor.start(sink.monitor(), &error), qPrintable(error));
     editor.togglePause();
-    QTRY_VERIFY_WITH_TIMEOUT(preview->currentTimelineMs() >= kPlayedMs, kPlayedMs * 3);
+    // Half a second beyond, so the sound of a flash shown just before the end has left the device
+    // before the recording stops (the picture is composed ahead of the sound).
+    QVERIFY(runEventLoopUntil(preview, &Preview::realTimeChanged,
+                              [&] { return preview->currentTimelineMs() >= kPlayedMs + 500; }, kPlayedMs * 3));
     editor.togglePause();
     qInfo().noquote() << QStringLiteral("device latency %1 ms; sound skipped to meet the clock %2 ms")
                              .arg(preview->outputLatencyMs())

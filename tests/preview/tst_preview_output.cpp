@@ -1,6 +1,7 @@
 // The preview item: where a picture goes for each fill mode, which source it follows as its
 // type, engine or editor change, and what it draws in a real Qt Quick window (xcb, llvmpipe):
 // composed pictures without any upload, camera NV12 in the range the camera reports, in a circle.
+#include "PlaybackView.h"
 #include "PreviewTestSupport.h"
 #include "ProjectFixture.h"
 
@@ -239,9 +240,13 @@ std::unique_ptr<QQuickView> TestPreviewOutput::makeView(const QSize &size, const
 
 QImage TestPreviewOutput::grabAfterFrame(QQuickView &view)
 {
-    QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
+    // Counted on this thread: the render thread emits frameSwapped, and a spy on it would be
+    // written by both threads.
+    int swaps = 0;
+    QObject counter;
+    connect(&view, &QQuickWindow::frameSwapped, &counter, [&] { ++swaps; }, Qt::QueuedConnection);
     view.update();
-    if (!swapped.wait(5000))
+    if (!runEventLoopUntil(&view, &QQuickWindow::frameSwapped, [&] { return swaps > 0; }, 5000))
         return {};
     return view.grabWindow();
 }

@@ -14,6 +14,8 @@ Item {
     property real pointedY: 0
     property var curScreen: null
     property var holderWindow: null
+    // The screen's picture grabbed on entering.
+    property var picture: null
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(area.curScreen)
 
@@ -22,13 +24,15 @@ Item {
     signal startPicking()
 
     function clear() {
+        area.picture = null
         magnifier.setPixmap(null)
     }
 
     function screenShot() {
         if (!area.curScreen)
             return
-        magnifier.setPixmap(gCursorWindowRect.captureScreen(area.curScreen.virtualX, area.curScreen.virtualY))
+        area.picture = gCursorWindowRect.captureScreen(area.curScreen.virtualX, area.curScreen.virtualY)
+        magnifier.setPixmap(area.picture)
     }
 
     function follow(x, y) {

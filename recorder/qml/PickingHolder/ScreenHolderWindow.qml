@@ -22,8 +22,16 @@ Window {
     property bool isOnTop: true
     property bool enableCrossScreenPicking: false
     property bool m_alive: true
+    // Where the size panel stands, in window coordinates.
+    property point panelAt: Qt.point(0, 0)
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(holder.curScreen)
+    // Without a compositing manager (the theme follows whether one runs) X shows a translucent
+    // window's pixels as they are, not blended with what lies below: the picking layer then
+    // draws the grabbed screen itself, dimmed, once; the clear region with its handles and the
+    // size panel ride in small windows above it, so following the pointer never redraws the
+    // screen.
+    readonly property bool drawnBackdrop: picking && visible && !NaroTheme.layerEnable && pickingArea.picture !== null
     readonly property rect region: Qt.rect(zone.x + bordingMargin, zone.y + bordingMargin,
                                            zone.width - 2 * bordingMargin, zone.height - 2 * bordingMargin)
 
@@ -102,22 +110,16 @@ Window {
             sizePanel.visible = false
             return
         }
-        if (H > z.y + z.height + D) {
-            sizePanel.x = z.x + (z.width - panelW) / 2
-            sizePanel.y = z.y + z.height + margin
-        } else if (z.y > D) {
-            sizePanel.x = z.x + (z.width - panelW) / 2
-            sizePanel.y = z.y - D - margin
-        } else if (z.x > panelW) {
-            sizePanel.y = (H - D) / 2
-            sizePanel.x = z.x - panelW - margin
-        } else if (W > z.x + z.width + panelW) {
-            sizePanel.y = (H - D) / 2
-            sizePanel.x = z.x + z.width + margin
-        } else {
-            sizePanel.y = z.y + z.height - D - margin - 40 - margin
-            sizePanel.x = (z.x + z.width - panelW) / 2
-        }
+        if (H > z.y + z.height + D)
+            panelAt = Qt.point(z.x + (z.width - panelW) / 2, z.y + z.height + margin)
+        else if (z.y > D)
+            panelAt = Qt.point(z.x + (z.width - panelW) / 2, z.y - D - margin)
+        else if (z.x > panelW)
+            panelAt = Qt.point(z.x - panelW - margin, (H - D) / 2)
+        else if (W > z.x + z.width + panelW)
+            panelAt = Qt.point(z.x + z.width + margin, (H - D) / 2)
+        else
+            panelAt = Qt.point((z.x + z.width - panelW) / 2, z.y + z.height - D - margin - 40 - margin)
         sizePanel.visible = true
     }
 
@@ -214,6 +216,13 @@ Window {
             : (Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint))
     }
     Component.onDestruction: m_alive = false
+    onDrawnBackdropChanged: {
+        zone.parent = drawnBackdrop ? highlightPatch.layer : holder.contentItem
+        sizePanel.parent = drawnBackdrop ? panelWindow.contentItem : holder.contentItem
+        cancelRegion.parent = drawnBackdrop ? panelWindow.contentItem : holder.contentItem
+        if (drawnBackdrop)
+            panelWindow.cutToShape()
+    }
     onPickingHildManagerChanged: syncRatioBox()
 
     Connections {
@@ -222,21 +231,44 @@ Window {
         function onAspectRatioSizeChanged() { holder.syncRatioBox() }
     }
 
-    // Dimming outside the region: the window's clear colour, cleared back to transparent over
-    // the region. Blending a translucent layer over the whole screen instead costs every frame
-    // a pass over every pixel in software OpenGL.
-    PunchHole {
-        objectName: "undimmedRegion"
-        visible: !holder.isFullScreenMode
-        x: zone.x + holder.bordingMargin
-        y: zone.y + holder.bordingMargin
-        width: Math.max(0, zone.width - 2 * holder.bordingMargin)
-        height: Math.max(0, zone.height - 2 * holder.bordingMargin)
+    // The grabbed screen, dimmed: drawn once while the picking layer follows the pointer
+    // without a compositing manager.
+    Item {
+        objectName: "drawnBackdrop"
+        anchors.fill: parent
+        visible: holder.drawnBackdrop
+        PixmapDisplay {
+            id: backdropPicture
+            anchors.fill: parent
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.6)
+        }
+    }
+    Connections {
+        target: pickingArea
+        function onPictureChanged() { backdropPicture.setPixmap(pickingArea.picture) }
     }
 
     Item {
         id: zone
         objectName: "zone"
+        // Only its geometry counts while the backdrop is drawn: hidden, and held by the
+        // highlight patch, so that its moves never ask this window for a frame.
+        visible: !holder.drawnBackdrop
+
+        // Dimming outside the region: the window's clear colour, cleared back to transparent
+        // over the region. Blending a translucent layer over the whole screen instead costs
+        // every frame a pass over every pixel in software OpenGL.
+        PunchHole {
+            objectName: "undimmedRegion"
+            visible: !holder.isFullScreenMode
+            x: holder.bordingMargin
+            y: holder.bordingMargin
+            width: Math.max(0, zone.width - 2 * holder.bordingMargin)
+            height: Math.max(0, zone.height - 2 * holder.bordingMargin)
+        }
 
         onXChanged: holder.zoneChanged()
         onYChanged: holder.zoneChanged()
@@ -353,6 +385,8 @@ Window {
     Rectangle {
         id: sizePanel
         objectName: "sizePanel"
+        x: holder.drawnBackdrop ? 0 : holder.panelAt.x
+        y: holder.drawnBackdrop ? 0 : holder.panelAt.y
         width: 358
         height: 192
         radius: 8
@@ -442,6 +476,7 @@ Window {
         }
     }
     CancelRecordButton {
+        id: cancelRegion
         objectName: "cancelRegionButton"
         visible: sizePanel.visible
         z: 100
@@ -451,6 +486,54 @@ Window {
             InfoRecord.exitRecording("Custom")
             holder.cancelButtonClicked()
         }
+    }
+
+    PickingPatch {
+        id: highlightPatch
+        objectName: "highlightWindow"
+        holder: holder
+        picture: holder.drawnBackdrop ? pickingArea.picture : null
+        area: Qt.rect(zone.x, zone.y, zone.width, zone.height)
+        clear: holder.region
+        visible: holder.drawnBackdrop
+
+        // The handles and dashed edges as the region shows them; the picking window below
+        // takes the input.
+        AdjustSizeItem {
+            parent: highlightPatch.layer
+            x: highlightPatch.placed.x
+            y: highlightPatch.placed.y
+            width: highlightPatch.placed.width
+            height: highlightPatch.placed.height
+            enabled: false
+            enableAdjustHelper: true
+            enableAdjust: true
+        }
+    }
+    // The size panel and its cancel button while the backdrop is drawn, in a window cut to
+    // their shapes: nothing of the screen shows in it, so a move with the same sizes is the X
+    // server's copy of its pixels, not a new frame.
+    Window {
+        id: panelWindow
+        objectName: "sizePanelWindow"
+
+        // The panel at the window's corner, the button centred 12 px below it.
+        function cutToShape() {
+            gCursorWindowRect.setShape(panelWindow, [
+                [Qt.rect(0, 0, sizePanel.width, sizePanel.height), sizePanel.radius],
+                [Qt.rect((sizePanel.width - cancelRegion.width) / 2, sizePanel.height + 12, cancelRegion.width,
+                         cancelRegion.height), cancelRegion.width / 2]])
+        }
+
+        flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.BypassWindowManagerHint
+               | Qt.WindowTransparentForInput | Qt.WindowDoesNotAcceptFocus
+        color: NaroTheme.aideAltColor
+        screen: holder.screen
+        x: holder.x + Math.round(holder.panelAt.x)
+        y: holder.y + Math.round(holder.panelAt.y)
+        width: sizePanel.width
+        height: sizePanel.height + 12 + cancelRegion.height
+        visible: holder.drawnBackdrop && sizePanel.visible
     }
 
     PickingArea {

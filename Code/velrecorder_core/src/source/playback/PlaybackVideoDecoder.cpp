@@ -54,6 +54,9 @@ void PlaybackVideoDecoder::seek(int64_t ms)
         m_seekTarget = msToPts(ms);
         m_seekPending = true;
         m_reachedEnd = false;
+        // The frames queued belong to the old position: until the thread has sought, a consumer
+        // must find nothing rather than them.
+        m_frames.flush();
     }
     m_wake.notify_one();
 }

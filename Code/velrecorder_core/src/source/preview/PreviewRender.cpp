@@ -3,6 +3,7 @@
 #include "Preview.h"
 
 #include "gpu/GLContextLease.h"
+#include "PlaybackFramePicker.h"
 #include "PreviewUploader.h"
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"
@@ -161,6 +162,14 @@ void Preview::refreshProperties(LayerList &layers) const
 void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
 {
     const std::shared_ptr<const PreviewSnapshot> snap = snapshot();
+    QList<PlaybackVideoDecoder *> decoders;
+    for (const DecoderEntry &entry : std::as_const(m_layers))
+        decoders.append(entry.playback.get());
+    const PlaybackFramePicker::Pick pick = PlaybackFramePicker::pick(decoders, decodeMs);
+    if (!pick.complete) {
+        ++m_missingFrames;
+        return;
+    }
     struct Due
     {
         const DecoderEntry *entry;
@@ -168,28 +177,9 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
         int64_t ms;
     };
     QList<Due> due;
-    bool behind = false;
-    for (const DecoderEntry &entry : std::as_const(m_layers)) {
-        PlaybackVideoDecoder &decoder = *entry.playback;
-        std::lock_guard<std::recursive_mutex> guard(decoder.lock());
-        decoder.setDecodeTimeMs(decodeMs);
-        FrameWrapper front = decoder.frameAt(0);
-        int64_t frontMs = front.isEmpty() ? 0 : decoder.ptsToMs(front.pts);
-        if (front.isEmpty() || frontMs > decodeMs) {
-            ++m_missingFrames;
-            return;
-        }
-        for (FrameWrapper next = decoder.frameAt(1); !next.isEmpty(); next = decoder.frameAt(1)) {
-            const int64_t nextMs = decoder.ptsToMs(next.pts);
-            if (nextMs > decodeMs)
-                break;
-            decoder.releaseFrame(front);
-            front = next;
-            frontMs = nextMs;
-        }
-        due.append({ &entry, front, frontMs });
-        behind = behind || (decoder.frameAt(1).isEmpty() && !decoder.reachedEnd());
-    }
+    for (int i = 0; i < pick.frames.size(); ++i)
+        due.append({ &m_layers.at(i), pick.frames.at(i).frame, pick.frames.at(i).ms });
+    const bool behind = pick.behind;
     // A decoder is behind and every layer would show the frame composed last: composing it again
     // would show the same picture twice and take processor time from the decoding.
     bool unchanged = behind && due.size() == m_lastPlaybackFrameMs.size();
