@@ -8,6 +8,7 @@
 #include "NativeEventFilter.h"
 #include "ProgramSetup.h"
 #include "ProjectInstance.h"
+#include "QmlCompileAhead.h"
 #include "RecordServiceClient.h"
 #include "StartupTrace.h"
 #include "editing/OrvaneEditor.h"
@@ -21,6 +22,8 @@
 #include <QQmlApplicationEngine>
 #include <QResource>
 #include <QUuid>
+
+#include <functional>
 
 namespace {
 // Crashes during start-up are covered too: the handler is in place before main runs.
@@ -48,7 +51,10 @@ void registerImagePack()
 }
 
 // Before the event loop runs the project opens on this thread; the splash is drawn once first.
-bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
+// `whileOpening` runs behind the drawn splash, before the open; it starts work of other threads
+// that goes on during the open.
+bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath,
+                             const std::function<void()> &whileOpening)
 {
     LoadingSplash splash;
     StartupTrace::mark("editor facade");
@@ -58,6 +64,7 @@ bool openProjectBehindSplash(OrvaneEditor &editor, const QString &projectPath)
     if (editor.isProjectOpen())
         editor.closeProject();
     StartupTrace::mark("splash shown");
+    whileOpening();
     const bool opened = editor.openProject(projectPath);
     StartupTrace::mark("project opened");
     splash.stopTurning();
@@ -135,9 +142,16 @@ int main(int argc, char *argv[])
         StartupTrace::mark("context");
         auto *editor = new OrvaneEditor(&app);
         EditorQmlContext::registerSingletons(editor, &app);
-        EditorQmlContext::setProjectOpened(engine, openProjectBehindSplash(*editor, commandLine.projectPath));
-
+        // Nothing of the window is created before the open has finished; its documents compile
+        // meanwhile. The right panel loads its subtitle page by its address.
         const QUrl rootUrl(QStringLiteral("qrc:/qml/main.qml"));
+        QmlCompileAhead compileAhead(engine);
+        const bool opened = openProjectBehindSplash(*editor, commandLine.projectPath, [&] {
+            compileAhead.importModules(QUrl(QStringLiteral("qrc:/qml/EditorImports.qml")));
+            compileAhead.start({ rootUrl, QUrl(QStringLiteral("qrc:/qml/Subtitle/SubtitleSettingPanel.qml")) });
+        });
+        EditorQmlContext::setProjectOpened(engine, opened);
+
         ProgramSetup::exitWhenRootFails(engine, rootUrl);
         QObject::connect(settings, &NaroSettings::currentLanguageCodeChanged, &engine, &QQmlEngine::retranslate);
         engine.load(rootUrl);

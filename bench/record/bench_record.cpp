@@ -6,6 +6,10 @@
 //
 //   scripts/test-env.sh build/bench/bench_record [seconds] [--pin2] [--load]
 //
+// Ours also records a frame counter and a flash-and-beep source in the top-left corner: the
+// output gives the audio's drift (its length against the video's and the recording's wall
+// time at the end) and beep minus flash for every pair, over the whole run and its last minute.
+//
 // --pin2 runs both recorders on two cores (ours by sched_setaffinity, FFmpeg through taskset).
 // --load runs both beside a process of busy threads at normal priority, twice as many as there
 // are cores; the last line is then the ratio of frames kept, FFmpeg's over ours (at most 1: we
@@ -25,6 +29,8 @@
 #include "../common/ProcessCpu.h"
 
 #include "BusyLoad.h"
+#include "FlashBeepSource.h"
+#include "screen/X11ScreenCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +41,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <QJSEngine>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,9 +168,46 @@ int main(int argc, char **argv)
         controller.onFrameReceived(layerId, frame);
     });
     QObject::connect(&audio, &AudioManager::audioCaptured, &controller, &RecordController::onAudioCaptured);
+    // The flash is painted just before a capture tick, so the tick that shows it comes 10 ms
+    // after its beep: the capture's grid is read from its first frame.
+    std::atomic<qint64> firstCaptureNs{0};
+    layers.setScreenCaptureFactory([&firstCaptureNs](QObject *owner) -> ScreenCapture * {
+        auto *capture = new X11ScreenCapture(owner);
+        QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&firstCaptureNs](FrameData *frame) {
+            if (frame && frame->captureTimeNs() > 0 && firstCaptureNs.load() == 0)
+                firstCaptureNs = frame->captureTimeNs();
+        }, Qt::DirectConnection);
+        return capture;
+    });
+    FlashBeep::CounterWindow counter;
+    FlashBeep::FlashAndBeep beeps(&counter);
+    if (!counter.ready() || !beeps.ready()) {
+        std::fprintf(stderr, "cannot show the counter or play the beeps\n");
+        return 1;
+    }
+    counter.start(TickThread::nowNs());
     if (!layers.addScreenLayer(0, QString(), QJSValue(), QJSValue())) {
         std::fprintf(stderr, "the screen layer did not start\n");
         return 1;
+    }
+    QElapsedTimer firstFrame;
+    firstFrame.start();
+    while (firstCaptureNs.load() == 0 && firstFrame.elapsed() < 10000)
+        runFor(app, 20);
+    if (firstCaptureNs.load() == 0) {
+        std::fprintf(stderr, "the screen capture sent no frame\n");
+        return 1;
+    }
+    counter.start(firstCaptureNs.load());
+    {
+        // A beep every half second, 10 ms before a capture tick, from a second on to the end.
+        const qint64 grid = firstCaptureNs.load();
+        const qint64 now = TickThread::nowNs();
+        const qint64 first = grid + ((now + 1000 * FlashBeep::kMs - grid) / FlashBeep::kPeriodNs + 1) * FlashBeep::kPeriodNs;
+        QList<qint64> beepTimes;
+        for (qint64 at = first; at < now + (seconds + 2) * 1000 * FlashBeep::kMs; at += 15 * FlashBeep::kPeriodNs)
+            beepTimes << at - 10 * FlashBeep::kMs;
+        beeps.start(beepTimes);
     }
     runFor(app, 500);
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
@@ -190,7 +235,19 @@ int main(int argc, char **argv)
     runFor(app, seconds * 1000);
     VideoEncoder *encoder = session->layerEncoder(layerId);
     const qint64 ourDropped = encoder ? encoder->framesDropped() : -1;
-    controller.stopRecord(QJSValue(), QJSValue());
+    // The stop drains the encoders on their own threads; the project comes with the callback.
+    QJSEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("stopped"), false);
+    const QJSValue onStopped = engine.evaluate(
+        QStringLiteral("(function(path, ms) { stopped = true; durationMs = ms; })"));
+    QElapsedTimer stopClock;
+    stopClock.start();
+    controller.stopRecord(onStopped, QJSValue());
+    const double stopCallMs = stopClock.nsecsElapsed() / 1e6;
+    while (!engine.globalObject().property(QStringLiteral("stopped")).toBool())
+        runFor(app, 50);
+    const double stopSeconds = stopClock.elapsed() / 1000.0;
+    const double recordedSeconds = engine.globalObject().property(QStringLiteral("durationMs")).toNumber() / 1000.0;
     const double ourWall = clock.elapsed() / 1000.0;
     const double ourCpu = ProcessCpu::own() - ourCpu0;
     const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
@@ -198,6 +255,8 @@ int main(int argc, char **argv)
     const int ourFrames = countedVideoPackets(ourVideo);
     const double ourVideoEnd = streamEnd(ourVideo, QStringLiteral("v"));
     const double ourAudioEnd = ourAudio.isEmpty() ? 0 : streamEnd(ourAudio, QStringLiteral("a"));
+    const FlashBeep::Pairs pairs = ourAudio.isEmpty() ? FlashBeep::Pairs{}
+        : FlashBeep::pairOffsets(ourVideo, ourAudio, QSize((FlashBeep::kBits + 1) * FlashBeep::kCell, FlashBeep::kCell * 2));
 
     // FFmpeg: x11grab and the default sink's monitor into one MP4.
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
@@ -257,6 +316,29 @@ int main(int argc, char **argv)
                 ourFrames, qlonglong(ourDropped), ourWall, ourCpu, ourServer);
     std::printf("ours: %d of %d frames kept (%.1f %%), %d through the GUI thread; audio ends %+.3f s from the video\n",
                 ourFrames, 30 * seconds, 100.0 * ourFrames / (30 * seconds), guiFrames, ourAudioEnd - ourVideoEnd);
+    std::printf("ours: stop returned in %.1f ms, files complete %.1f s after the stop; recorded %.3f s (wall)\n",
+                stopCallMs, stopSeconds, recordedSeconds);
+    std::printf("ours: drift: audio %.3f s, video %.3f s; audio - video %+.3f s, audio - wall %+.3f s\n", ourAudioEnd,
+                ourVideoEnd, ourAudioEnd - ourVideoEnd, ourAudioEnd - recordedSeconds);
+    {
+        // The whole run, and its last minute (or last half, if shorter), where drift would show.
+        auto summary = [](const QList<double> &offsets) {
+            double sum = 0;
+            double worst = 0;
+            int within = 0;
+            for (const double offset : offsets) {
+                sum += offset * 1000.0;
+                worst = std::fabs(offset * 1000.0) > std::fabs(worst) ? offset * 1000.0 : worst;
+                within += std::fabs(offset * 1000.0) <= 33.0 ? 1 : 0;
+            }
+            return QStringLiteral("%1 pairs, mean %2 ms, worst %3 ms, %4 within 33 ms")
+                .arg(offsets.size()).arg(offsets.isEmpty() ? 0.0 : sum / offsets.size(), 0, 'f', 1)
+                .arg(worst, 0, 'f', 1).arg(within);
+        };
+        const qsizetype tail = qMin<qsizetype>(pairs.offsets.size() / 2, 120);
+        std::printf("ours: beep - flash: %s (%d flashes); last %lld: %s\n", qPrintable(summary(pairs.offsets)),
+                    pairs.flashes, qlonglong(tail), qPrintable(summary(pairs.offsets.mid(pairs.offsets.size() - tail))));
+    }
     std::printf("ffmpeg x11grab + pulse: %d frames written (%d of them repeats), %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
                 ffFrames, ffDuplicated, ffDropped, ffWall, ffCpu, ffServer);
     const double ours = ourCpu + ourServer;

@@ -113,6 +113,7 @@ private slots:
         QJSEngine engine;
         const QJSValue onSuccess = engine.evaluate(QStringLiteral("var path; (function(p) { path = p; })"));
         controller.stopRecord(onSuccess, QJSValue());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.globalObject().property(QStringLiteral("path")).isString(), 60000);
         QCOMPARE(finished.count(), 1);
         const QString projectPath = engine.globalObject().property(QStringLiteral("path")).toString();
 

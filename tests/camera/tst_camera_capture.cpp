@@ -1,14 +1,19 @@
 // The camera capture against the scripted fake camera: which native mode it picks, how it
 // counts failures in a row and when it gives up, what its frames carry, and how it refuses
-// to start.
+// to start; and that a camera's colour range survives the recording of its frames.
+#include "../encoders/MediaProbe.h"
+#include "../encoders/TestFrames.h"
+
 #include "camera/CameraCapture.h"
 #include "camera/CameraFormatChoice.h"
 #include "camera/FakeCameraBackend.h"
 #include "frames/CpuFrameData.h"
+#include "recording/VideoEncoder.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -92,6 +97,8 @@ private slots:
     void framesCarryTheirFormat_data();
     void framesCarryTheirFormat();
     void restartAtAnotherSize();
+    void rangeIsRecorded_data();
+    void rangeIsRecorded();
     void answersOfAStoppedRunAreDropped();
     void refusedStarts_data();
     void refusedStarts();
@@ -289,6 +296,67 @@ void TestCameraCapture::framesCarryTheirFormat()
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer->constData(0)) + buffer->stride(0), 4),
                  QByteArray("EFGH"));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer->constData(1)), 4), QByteArray("uvUV"));
+    }
+}
+
+void TestCameraCapture::rangeIsRecorded_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("darkShown");
+    QTest::addColumn<int>("lightShown");
+    // Y 16 and 235 of a full-range camera are a dark and a light grey; of a video-range one,
+    // black and white.
+    QTest::newRow("full range") << int(CameraColorRange::Full) << 16 << 235;
+    QTest::newRow("video range") << int(CameraColorRange::Limited) << 0 << 255;
+}
+
+// An NV12 camera picture recorded by the layer encoder shows as the camera meant it.
+void TestCameraCapture::rangeIsRecorded()
+{
+    QFETCH(int, range);
+    QFETCH(int, darkShown);
+    QFETCH(int, lightShown);
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 32;
+    // Left half Y 16, right half Y 235, no colour.
+    QByteArray picture(kWidth * kHeight * 3 / 2, char(128));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            picture[y * kWidth + x] = char(x < kWidth / 2 ? 16 : 235);
+    m_camera->formats = {mode(CameraPixelFormat::Nv12, kWidth, kHeight, 30)};
+    m_camera->script = {FakeCameraRead::picture(picture, kWidth, CameraColorRange(range))};
+    SignalLog log;
+    CameraCapture capture;
+    capture.setCaptureSize(QSize(kWidth, kHeight));
+    log.attach(&capture);
+    QVERIFY(capture.start(kCameraId));
+    QTRY_COMPARE(log.frames.size(), 1);
+    QCOMPARE(log.frames.first()->textureFormat(), FrameData::TextureFormat_NV12);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("camera.mp4"));
+    {
+        VideoEncoder encoder;
+        QVERIFY(encoder.initialize(TestFrames::softwareConfig(path, QSize(kWidth, kHeight))));
+        QVERIFY(encoder.start());
+        // Past the frames held by reference, so a copied frame is recorded as well.
+        for (int i = 0; i < VideoEncoder::kFramesHeldByReference + 2; ++i)
+            encoder.pushFrame(log.frames.first().data(), i * 33);
+        encoder.stop();
+    }
+    const QByteArray rgb = MediaProbe::run(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-fps_mode"),
+         QStringLiteral("passthrough"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-f"),
+         QStringLiteral("rawvideo"), QStringLiteral("-")});
+    const int frameBytes = kWidth * kHeight * 3;
+    QCOMPARE(rgb.size(), frameBytes * (VideoEncoder::kFramesHeldByReference + 2));
+    for (qsizetype at = 0; at < rgb.size(); at += frameBytes) {
+        const int middle = at + (kHeight / 2 * kWidth) * 3;
+        const int dark = uchar(rgb.at(middle + kWidth / 4 * 3));
+        const int light = uchar(rgb.at(middle + kWidth * 3 / 4 * 3));
+        QVERIFY2(qAbs(dark - darkShown) <= 3 && qAbs(light - lightShown) <= 3,
+                 qPrintable(QStringLiteral("dark %1, light %2").arg(dark).arg(light)));
     }
 }
 

@@ -28,6 +28,19 @@ QStringList visibleWindows(qint64 pid)
     return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// Whether the window manager has applied the maximised state to one of `windows`.
+bool anyMaximised(const QStringList &windows)
+{
+    for (const QString &window : windows) {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), { "-id", window, "_NET_WM_STATE" });
+        xprop.waitForFinished(10000);
+        if (xprop.readAllStandardOutput().contains("_NET_WM_STATE_MAXIMIZED_VERT"))
+            return true;
+    }
+    return false;
+}
+
 void xdotool(const QStringList &arguments)
 {
     QProcess::execute(QStringLiteral("xdotool"), arguments);
@@ -158,7 +171,12 @@ void TestEditorProgram::secondEditorUnderAnotherSpellingRaisesTheFirst()
 {
     EditorProcess first;
     first.start({ "--project", m_broken });
-    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(first.pid()).size() >= 2; }, 60000));
+    // The main window and its dialog, once the main window is maximised: a maximise applied after
+    // the minimise below would show the window again.
+    QVERIFY(QTest::qWaitFor([&] {
+        const QStringList shown = visibleWindows(first.pid());
+        return shown.size() >= 2 && anyMaximised(shown);
+    }, 60000));
     const QStringList windows = visibleWindows(first.pid());
     for (const QString &window : windows)
         xdotool({ "windowminimize", "--sync", window });

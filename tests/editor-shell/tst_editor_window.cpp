@@ -7,6 +7,7 @@
 #include "NaroSettings.h"
 #include "ProgramSetup.h"
 #include "ProjectFixture.h"
+#include "QmlCompileAhead.h"
 #include "RecordServiceClient.h"
 #include "editing/OrvaneEditor.h"
 #include "undo/UndoManager.h"
@@ -99,6 +100,11 @@ void TestEditorWindow::initTestCase()
     m_engine->rootContext()->setContextProperty(QStringLiteral("gOrvaneInfoEvent"), InfoEvent::instance());
     m_editor = new OrvaneEditor(qApp);
     EditorQmlContext::registerSingletons(m_editor, qobject_cast<COrvaneApplication *>(qApp));
+    // As the program does: every module the documents import is found, and the window is made
+    // from documents compiled while the project opened.
+    QmlCompileAhead compileAhead(*m_engine);
+    QCOMPARE(compileAhead.importModules(QUrl(QStringLiteral("qrc:/qml/EditorImports.qml"))), QString());
+    compileAhead.start({ QUrl(QStringLiteral("qrc:/qml/main.qml")) });
     const bool opened = m_editor->openProject(m_project.projectFile);
     QVERIFY(opened);
     EditorQmlContext::setProjectOpened(*m_engine, opened);

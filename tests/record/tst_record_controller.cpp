@@ -12,6 +12,8 @@
 #include "project/RecordMetadata.h"
 #include "recording/RecordController.h"
 #include "recording/RecordSession.h"
+#include "media/HardwareEncoderProbe.h"
+#include "recording/VideoEncoder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +23,11 @@
 #include <QtTest>
 
 #include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
 
 using namespace RecordTest;
 
@@ -35,6 +42,33 @@ struct Callbacks
 
     bool succeeded() { return engine.globalObject().property(QStringLiteral("succeeded")).toBool(); }
     QString failure() { return engine.globalObject().property(QStringLiteral("failure")).toString(); }
+};
+
+// A real x264 behind the hardware seam, set to a slow search on one thread: the frames of a
+// short recording are still queued when it stops.
+class SlowEncoderProbe : public HardwareEncoderProbe
+{
+public:
+    QList<HardwareEncoderCandidate> candidates(const VideoEncoderConfig &) const override
+    {
+        return {{QStringLiteral("h264_vaapi"), EncoderType::VAAPI, QStringLiteral("/dev/dri/renderD128"), QString()}};
+    }
+    AVCodecContext *open(const HardwareEncoderCandidate &, const VideoEncoderConfig &config, QString *) override
+    {
+        const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+        AVCodecContext *ctx = avcodec_alloc_context3(codec);
+        ctx->width = config.width;
+        ctx->height = config.height;
+        ctx->time_base = AVRational{1, 90000};
+        ctx->framerate = AVRational{config.fps, 1};
+        ctx->pix_fmt = AV_PIX_FMT_NV12;
+        ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ctx->thread_count = 1;
+        av_opt_set(ctx->priv_data, "preset", "slower", 0);
+        if (avcodec_open2(ctx, codec, nullptr) < 0)
+            avcodec_free_context(&ctx);
+        return ctx;
+    }
 };
 
 qint64 megabytes(qint64 mb)
@@ -164,8 +198,8 @@ private slots:
             // tracks alone: the recording still stops into a whole project.
             QSignalSpy stopped(running, &RecordSession::recordingStopped);
             rig.controller.stopRecord(QJSValue(), QJSValue());
-            QCOMPARE(stopped.count(), 1);
-            QCOMPARE(rig.history.count(), 1);
+            QTRY_COMPARE(stopped.count(), 1);
+            QTRY_COMPARE(rig.history.count(), 1);
         } else {
             QVERIFY2(rig.leftovers().isEmpty(), qPrintable(rig.leftovers().join(u' ')));
         }
@@ -241,6 +275,57 @@ private slots:
             QCOMPARE(rig.controller.recordStatus(), RecordController::RecordStatus_Recording);
             rig.controller.stopRecord(QJSValue(), QJSValue());
         }
+    }
+
+    // A stop returns at once: the encoders drain on their own threads while the GUI thread goes
+    // on (a timer keeps firing), and the project, the history entry and the callback come when
+    // the files are complete.
+    void stopDrainsOffTheGuiThread()
+    {
+        Rig rig;
+        rig.controller.setHardwareProbe(std::make_shared<SlowEncoderProbe>());
+        QVERIFY(rig.controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
+        const QString layerId = rig.layers.layerListModel()->layerInfoAt(0)->layerId();
+        RecordSession *session = rig.controller.recordSession();
+        const QString projectPath = session->metadata()->projectFilePath();
+        QTRY_VERIFY(session->layerEncoder(layerId));
+        QTRY_VERIFY(session->currentTimestamp() >= 700);
+        VideoEncoder *encoder = session->layerEncoder(layerId);
+        QVERIFY(encoder->encoderType() == EncoderType::VAAPI);
+
+        QSignalSpy finished(session, &RecordSession::sessionFinished);
+        QSignalSpy status(&rig.controller, &RecordController::recordStatusChanged);
+        Callbacks callbacks;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        rig.controller.stopRecord(callbacks.onSuccess, callbacks.onFailure);
+        QCOMPARE(rig.controller.recordStatus(), RecordController::RecordStatus_Stopped);
+        QVERIFY(!callbacks.succeeded());
+        QVERIFY2(!QFileInfo::exists(projectPath), "the project is written once its files are complete");
+
+        QTRY_VERIFY_WITH_TIMEOUT(callbacks.succeeded(), 120000);
+        timer.stop();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(rig.controller.recordStatus(), RecordController::RecordStatus_Idle);
+        QCOMPARE(status.count(), 2);  // Stopped, then Idle
+        qInfo().noquote() << ticks << "timer ticks while the encoders drained";
+        QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 timer ticks while the encoders drained").arg(ticks)));
+        QCOMPARE(rig.history.count(), 1);
+
+        RecordMetadata saved;
+        QVERIFY(saved.load(projectPath));
+        QString video = saved.layerVideoPaths.value(layerId);
+        if (QFileInfo(video).isRelative())
+            video = QDir(saved.assetPath()).filePath(video);
+        // Complete: every packet decodes, and the picture held to the stop, which is queued last,
+        // is in the file (on the frame grid, so up to two periods before the stop).
+        QCOMPARE(MediaProbe::decodedVideoFrames(video), int(MediaProbe::packetPts(video).size()));
+        const double videoEnd = streamEnd(video, QStringLiteral("v"));
+        QVERIFY2(videoEnd >= saved.duration / 1000.0 - 2.0 / 30,
+                 qPrintable(QStringLiteral("video %1 s, recording %2 ms").arg(videoEnd).arg(saved.duration)));
     }
 
     // Restart and delete throw the recording away: no folder, no project file, no history row.

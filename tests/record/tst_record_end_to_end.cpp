@@ -132,6 +132,7 @@ private slots:
         QJSValue onSuccess = engine.evaluate(
             QStringLiteral("var path, duration; (function(p, d) { path = p; duration = d; })"));
         controller.stopRecord(onSuccess, QJSValue());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.globalObject().property(QStringLiteral("path")).isString(), 60000);
         projectPath = engine.globalObject().property(QStringLiteral("path")).toString();
         reportedDuration = qint64(engine.globalObject().property(QStringLiteral("duration")).toNumber());
         QCOMPARE(finished.count(), 1);

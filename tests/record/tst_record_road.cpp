@@ -6,6 +6,7 @@
 #include "RecordTestSupport.h"
 
 #include "BusyLoad.h"
+#include "FlashBeepSource.h"
 
 #include "audio/AudioManager.h"
 #include "devices/AudioOutputDeviceListModel.h"
@@ -24,292 +25,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <pthread.h>
-#include <pulse/simple.h>
-#include <sched.h>
-#include <sys/socket.h>
-#include <xcb/xcb.h>
-
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 using namespace RecordTest;
+using namespace FlashBeep;
 
 namespace {
 
-constexpr int kBits = 12;
-constexpr int kCell = 32;  // one bit: a kCell x kCell square, black or white
-constexpr int kFlashCell = kBits;  // the square after the counter's bits
-constexpr qint64 kMs = 1000000;
-constexpr qint64 kPeriodNs = 1000000000LL / 30;
-constexpr int kRate = 48000;
 constexpr int kRecordMs = 8000;
-
-// The test's own picture and sound must come on time for the recording to be judged by them:
-// their threads run at real-time priority where the system allows it.
-void preferRealtime()
-{
-    sched_param param{};
-    param.sched_priority = 1;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
-
-void sleepUntil(qint64 monotonicNs)
-{
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(monotonicNs)));
-}
-
-// An override-redirect window showing a counter in binary and a flash square, painted from
-// threads of the test with an X connection of its own, so neither the GUI thread nor Qt is in
-// the way of the animation.
-class CounterWindow
-{
-public:
-    CounterWindow()
-    {
-        m_c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_c))
-            return;
-        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_window = xcb_generate_id(m_c);
-        const uint32_t values[] = {screen->black_pixel, 1};
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, (kBits + 1) * kCell, kCell, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        // The counter is drawn off screen and copied in one request, so no capture reads half
-        // of a new value.
-        m_counter = xcb_generate_id(m_c);
-        xcb_create_pixmap(m_c, screen->root_depth, m_counter, m_window, kBits * kCell, kCell);
-        m_black = xcb_generate_id(m_c);
-        m_white = xcb_generate_id(m_c);
-        xcb_create_gc(m_c, m_black, m_window, XCB_GC_FOREGROUND, &screen->black_pixel);
-        xcb_create_gc(m_c, m_white, m_window, XCB_GC_FOREGROUND, &screen->white_pixel);
-        xcb_map_window(m_c, m_window);
-        sync();
-        // The private X server shows the animation, so it is part of the source that must come
-        // on time: it gets the same priority as the test's own threads where the system allows.
-        ucred server{};
-        socklen_t length = sizeof(server);
-        if (getsockopt(xcb_get_file_descriptor(m_c), SOL_SOCKET, SO_PEERCRED, &server, &length) == 0 && server.pid > 0) {
-            sched_param param{};
-            param.sched_priority = 1;
-            m_serverRealtime = sched_setscheduler(server.pid, SCHED_FIFO, &param) == 0;
-        }
-    }
-    ~CounterWindow()
-    {
-        m_ticks.stop();
-        xcb_disconnect(m_c);
-    }
-    bool ready() const { return m_window != 0 && !xcb_connection_has_error(m_c); }
-    // The system granted real-time priority, to the display as to the capture's ticks.
-    bool serverRealtime() const { return m_serverRealtime; }
-
-    // Paints counter 0, 1, 2 ... at 30 Hz, half a period after the ticks of a capture whose grid
-    // began at `gridNs`, so that every value is read in the middle of its life.
-    void start(qint64 gridNs)
-    {
-        m_ticks.stop();
-        // The painter's own ticks come one period after its start: that is half a period after
-        // a capture tick.
-        const qint64 middle = gridNs + kPeriodNs / 2;
-        sleepUntil(middle + ((TickThread::nowNs() - middle) / kPeriodNs + 1) * kPeriodNs);
-        m_ticks.start(kPeriodNs, [this, gridNs](qint64 now) {
-            thread_local const bool realtime = (preferRealtime(), true);
-            Q_UNUSED(realtime)
-            const qint64 since = now - gridNs - kPeriodNs / 2;
-            const int value = int(qMax<qint64>(0, since) / kPeriodNs);
-            if (value != m_painted.load())
-                paintCounter(value);
-        });
-    }
-    int painted() const { return m_painted.load(); }
-    // Every value that was on the screen, in order.
-    QList<int> paintedValues() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_values;
-    }
-    void flash(bool on)
-    {
-        const xcb_rectangle_t square{int16_t(kFlashCell * kCell), 0, kCell, kCell};
-        xcb_poly_fill_rectangle(m_c, m_window, on ? m_white : m_black, 1, &square);
-        sync();
-    }
-
-    static bool white(const QByteArray &gray, int width, int cell)
-    {
-        return uchar(gray.at((kCell / 2) * width + cell * kCell + kCell / 2)) > 128;
-    }
-    static int read(const QByteArray &gray, int width)
-    {
-        int value = 0;
-        for (int bit = 0; bit < kBits; ++bit)
-            value |= white(gray, width, bit) ? 1 << bit : 0;
-        return value;
-    }
-
-private:
-    void paintCounter(int value)
-    {
-        for (int bit = 0; bit < kBits; ++bit) {
-            const xcb_rectangle_t square{int16_t(bit * kCell), 0, kCell, kCell};
-            xcb_poly_fill_rectangle(m_c, m_counter, (value >> bit) & 1 ? m_white : m_black, 1, &square);
-        }
-        xcb_copy_area(m_c, m_counter, m_window, m_black, 0, 0, 0, 0, kBits * kCell, kCell);
-        sync();
-        m_painted = value;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_values << value;
-    }
-    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
-
-    xcb_connection_t *m_c = nullptr;
-    xcb_window_t m_window = 0;
-    xcb_gcontext_t m_black = 0;
-    xcb_gcontext_t m_white = 0;
-    xcb_pixmap_t m_counter = 0;
-    bool m_serverRealtime = false;
-    TickThread m_ticks;
-    std::atomic<int> m_painted{-1};
-    mutable std::mutex m_mutex;
-    QList<int> m_values;  // guarded by m_mutex
-};
-
-// Plays a quiet 440 Hz tone with loud 3 kHz beeps into the default sink and paints the window's
-// flash at the moment each beep's first sample plays, as the stream's reported latency says.
-class FlashAndBeep
-{
-public:
-    explicit FlashAndBeep(CounterWindow *window)
-        : m_window(window)
-    {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
-        pa_buffer_attr attr;
-        attr.maxlength = uint32_t(-1);
-        // A deep buffer: the tone must not break up because the test's own player was late.
-        attr.tlength = uint32_t(kRate * 2 * 150 / 1000);
-        attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
-        int error = 0;
-        m_stream = pa_simple_new(nullptr, "tst_record_road", PA_STREAM_PLAYBACK, nullptr, "flash and beep", &spec,
-                                 nullptr, &attr, &error);
-    }
-    ~FlashAndBeep()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_scheduled.notify_all();
-        if (m_player.joinable())
-            m_player.join();
-        if (m_flasher.joinable())
-            m_flasher.join();
-        if (m_stream)
-            pa_simple_free(m_stream);
-    }
-    bool ready() const { return m_stream != nullptr; }
-    // The first of the tone has been written.
-    bool playing() const { return m_playing.load(); }
-
-    void start(QList<qint64> beepNs)
-    {
-        m_beeps = std::move(beepNs);
-        m_player = std::thread([this] { play(); });
-        m_flasher = std::thread([this] {
-            preferRealtime();
-            for (const qint64 at : std::as_const(m_beeps)) {
-                qint64 plays = 0;
-                {
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    m_scheduled.wait(lock, [&] { return m_stop.load() || m_playsAt.contains(at); });
-                    plays = m_playsAt.value(at);
-                }
-                if (m_stop)
-                    return;
-                sleepUntil(plays);
-                m_window->flash(true);
-                sleepUntil(plays + 150 * kMs);
-                m_window->flash(false);
-            }
-        });
-    }
-
-private:
-    void play()
-    {
-        constexpr int kChunk = kRate / 200;  // 5 ms
-        constexpr int kBeepSamples = kRate * 60 / 1000;
-        preferRealtime();
-        std::vector<int16_t> chunk(kChunk);
-        qint64 written = 0;
-        qsizetype next = 0;
-        int beepLeft = 0;
-        int beepPhase = 0;
-        while (!m_stop) {
-            int error = 0;
-            const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
-            // The first sample of this chunk plays once everything written before it has.
-            const qint64 chunkStart = TickThread::nowNs() + qint64(latency) * 1000;
-            for (int i = 0; i < kChunk; ++i)
-                chunk[size_t(i)] = int16_t(1500 * std::sin(2 * M_PI * 440.0 * double(written + i) / kRate));
-            written += kChunk;
-            int from = 0;
-            if (beepLeft == 0 && next < m_beeps.size()) {
-                const qint64 due = m_beeps.at(next);
-                const qint64 offset = (due - chunkStart) * kRate / 1000000000LL;
-                if (offset < kChunk) {
-                    from = int(qMax<qint64>(0, offset));
-                    beepLeft = kBeepSamples;
-                    beepPhase = 0;
-                    {
-                        std::lock_guard<std::mutex> lock(m_mutex);
-                        m_playsAt.insert(due, chunkStart + qint64(from) * 1000000000LL / kRate);
-                    }
-                    m_scheduled.notify_all();
-                    ++next;
-                }
-            }
-            for (int i = from; i < kChunk && beepLeft > 0; ++i, --beepLeft, ++beepPhase)
-                chunk[size_t(i)] = int16_t(chunk[size_t(i)] + 16000 * std::sin(2 * M_PI * 3000.0 * beepPhase / kRate));
-            if (pa_simple_write(m_stream, chunk.data(), chunk.size() * sizeof(int16_t), &error) < 0)
-                return;
-            m_playing = true;
-        }
-    }
-
-    CounterWindow *m_window;
-    pa_simple *m_stream = nullptr;
-    QList<qint64> m_beeps;
-    QMap<qint64, qint64> m_playsAt;  // beep as asked -> when it really plays; guarded by m_mutex
-    std::mutex m_mutex;
-    std::condition_variable m_scheduled;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_playing{false};
-    std::thread m_player;
-    std::thread m_flasher;
-};
-
-// The gray pixels of the top strip of every stored frame.
-QList<QByteArray> decodeStrip(const QString &path, const QSize &strip)
-{
-    const QByteArray raw = MediaProbe::run(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-fps_mode"),
-         QStringLiteral("passthrough"), QStringLiteral("-vf"),
-         QStringLiteral("crop=%1:%2:0:0").arg(strip.width()).arg(strip.height()), QStringLiteral("-pix_fmt"),
-         QStringLiteral("gray"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
-    const int frameBytes = strip.width() * strip.height();
-    QList<QByteArray> frames;
-    for (qsizetype at = 0; at + frameBytes <= raw.size(); at += frameBytes)
-        frames << raw.mid(at, frameBytes);
-    return frames;
-}
 
 // Runs of digital silence longer than `minSamples`, as their lengths in samples.
 QList<int> silentRuns(const QVector<float> &samples, int minSamples)
@@ -328,22 +52,6 @@ QList<int> silentRuns(const QVector<float> &samples, int minSamples)
     return runs;
 }
 
-// Where each beep begins, in samples: a jump of the first difference, which the 3 kHz beep
-// makes and a low tone does not, after at least 200 ms without one.
-QList<int> beepOnsets(const QVector<float> &samples)
-{
-    QList<int> onsets;
-    int last = -kRate;
-    for (int i = 1; i < samples.size(); ++i) {
-        if (std::fabs(samples.at(i) - samples.at(i - 1)) < 0.08f)
-            continue;
-        if (i - last > kRate / 5)
-            onsets << i;
-        last = i;
-    }
-    return onsets;
-}
-
 // Threads the system has ready to run right now, without ours (/proc/loadavg's fourth field), as
 // the middle of a few readings.
 int runnableThreads()
@@ -359,11 +67,18 @@ int runnableThreads()
     return readings.isEmpty() ? 0 : readings.at(readings.size() / 2);
 }
 
-// The machine's load average over the last minute.
-double oneMinuteLoad()
+// The samples parec recorded, as floats.
+QVector<float> parecSamples(const QString &path)
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0).toDouble() : 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray raw = file.readAll();
+    QVector<float> samples(raw.size() / 2);
+    const auto *pcm = reinterpret_cast<const int16_t *>(raw.constData());
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = pcm[i] / 32768.0f;
+    return samples;
 }
 
 QString resolved(const QString &path, const QString &assetFolder)
@@ -389,9 +104,9 @@ private:
     QString m_audio;
     QString m_parecFile;
     qint64 m_durationMs = 0;
-    bool m_judgeFrames = false;
+    QString m_notJudged;  // why the timings are only measured; empty: they are judged
     int m_background = 0;
-    bool m_judgePairs = false;
+    double m_flashCorrectionMs = 0;
     int m_firstPainted = 0;
     int m_lastPainted = 0;
     QList<int> m_paintedValues;
@@ -458,17 +173,16 @@ void TestRecordRoad::initTestCase()
     QVERIFY(parec.waitForStarted());
 
     // The load of the scenario: twice as many busy threads as cores, counting those of other
-    // programs. The frames are judged wherever the capture's ticks (and the display) get their
-    // real-time priority and other programs did not already load the machine beyond the
-    // scenario; otherwise they are measured and printed.
+    // programs. Frame and pair timings are judged wherever the capture's ticks, the display and
+    // the sound server get their real-time priority and other programs did not already load the
+    // machine beyond the scenario; otherwise they are measured and printed with the reason.
     const int background = qMax(0, runnableThreads() - 1);
     m_background = background;
-    m_judgeFrames = window.serverRealtime() && background <= BusyLoad::twicePerCore();
-    // The flash and beep pairs depend on the sink's latency as the test's player reads it, which
-    // a loaded machine makes unreliable: judged only where VELREC_JUDGE_ROAD_TIMING=1 asks for it
-    // on a machine that was not busy already.
-    m_judgePairs = qEnvironmentVariableIntValue("VELREC_JUDGE_ROAD_TIMING") && background <= BusyLoad::twicePerCore()
-        && oneMinuteLoad() <= QThread::idealThreadCount();
+    if (!window.serverRealtime() || !beeps.serverRealtime())
+        m_notJudged = QStringLiteral("no real-time priority here");
+    else if (background > BusyLoad::twicePerCore())
+        m_notJudged = QStringLiteral("%1 threads of other programs runnable, more than the scenario's %2")
+                          .arg(background).arg(BusyLoad::twicePerCore());
     BusyLoad load(qMax(0, BusyLoad::twicePerCore() - background));
     QVERIFY(controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
     m_firstPainted = window.painted();
@@ -486,9 +200,11 @@ void TestRecordRoad::initTestCase()
     }
     m_lastPainted = window.painted();
     m_paintedValues = window.paintedValues();
+    m_flashCorrectionMs = beeps.largestCorrectionNs() / double(kMs);
     QJSEngine engine;
     QJSValue onSuccess = engine.evaluate(QStringLiteral("var path; (function(p) { path = p; })"));
     controller.stopRecord(onSuccess, QJSValue());
+    QTRY_VERIFY_WITH_TIMEOUT(engine.globalObject().property(QStringLiteral("path")).isString(), 120000);
     parec.terminate();
     QVERIFY(parec.waitForFinished(5000));
 
@@ -531,8 +247,8 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
                                         "%6 threads of other programs runnable at the start")
                              .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size())
                              .arg(m_background);
-    if (!m_judgeFrames)
-        QSKIP("frame timings measured, not judged (no real-time priority here, or a machine busier than the scenario)");
+    if (!m_notJudged.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("frame timings measured, not judged: ") + m_notJudged));
     QVERIFY2(share >= 0.97, qPrintable(QStringLiteral("%1 of %2 frames kept").arg(kept).arg(expected)));
     QVERIFY2(offStep.isEmpty(), qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms")
                                                .arg(offStep.size()).arg(offStep.value(0))));
@@ -543,13 +259,8 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
 void TestRecordRoad::everyDeliveredSampleKept()
 {
     const QVector<float> ours = MediaProbe::decodeAudioMono(m_audio);
-    QFile file(m_parecFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray raw = file.readAll();
-    QVector<float> theirs(raw.size() / 2);
-    const auto *pcm = reinterpret_cast<const int16_t *>(raw.constData());
-    for (qsizetype i = 0; i < theirs.size(); ++i)
-        theirs[i] = pcm[i] / 32768.0f;
+    const QVector<float> theirs = parecSamples(m_parecFile);
+    QVERIFY(!theirs.isEmpty());
     // Before the first sound parec may have caught the sink starting.
     const QList<int> ourRuns = silentRuns(ours.mid(kRate / 10), kRate * 2 / 1000);
     const QList<int> theirRuns = silentRuns(theirs.mid(kRate / 10), kRate * 2 / 1000);
@@ -569,39 +280,30 @@ void TestRecordRoad::everyDeliveredSampleKept()
 // Each beep lies within one frame of its flash in the files, and on average within 15 ms.
 void TestRecordRoad::flashesAndBeepsInStep()
 {
-    const QList<double> times = videoPacketTimes(m_video);
-    const QList<QByteArray> frames = decodeStrip(m_video, m_strip.size());
-    QCOMPARE(frames.size(), times.size());
-    QList<double> flashes;
-    for (qsizetype i = 1; i < frames.size(); ++i) {
-        if (CounterWindow::white(frames.at(i), m_strip.width(), kFlashCell)
-            && !CounterWindow::white(frames.at(i - 1), m_strip.width(), kFlashCell))
-            flashes << times.at(i);
-    }
-    const QVector<float> ours = MediaProbe::decodeAudioMono(m_audio);
-    const int priming = MediaProbe::audioPrimingSamples(m_audio, kRate);
-    QList<double> beeps;
-    for (const int onset : beepOnsets(ours))
-        beeps << double(onset - priming) / kRate;
-    // Each beep with the flash nearest to it.
     double sum = 0;
     double worst = 0;
     QStringList offsets;
-    for (const double beep : std::as_const(beeps)) {
-        double offset = 1e9;
-        for (const double flash : std::as_const(flashes))
-            offset = std::fabs(beep - flash) < std::fabs(offset) ? beep - flash : offset;
+    const Pairs pairs = pairOffsets(m_video, m_audio, m_strip.size());
+    for (const double offset : pairs.offsets) {
         offsets << QString::number(offset * 1000.0, 'f', 1);
         sum += offset * 1000.0;
         worst = qMax(worst, std::fabs(offset * 1000.0));
     }
-    qInfo().noquote() << "beep - flash (ms):" << offsets.join(QStringLiteral(", "));
-    if (!m_judgePairs)
-        QSKIP("pair timings measured, not judged (VELREC_JUDGE_ROAD_TIMING unset or a busy machine)");
-    QVERIFY2(beeps.size() >= 10, qPrintable(QString::number(beeps.size())));
-    QCOMPARE(flashes.size(), beeps.size());
+    qInfo().noquote() << "beep - flash (ms):" << offsets.join(QStringLiteral(", "))
+                      << QStringLiteral("(flash times moved by up to %1 ms after their beeps were written)")
+                             .arg(m_flashCorrectionMs, 0, 'f', 1);
+    if (!m_notJudged.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("pair timings measured, not judged: ") + m_notJudged));
+    // Each flash is painted when the tone's stream says its beep plays; a tone that ran dry
+    // (parec recorded silence) played later than that.
+    const QList<int> dry = silentRuns(parecSamples(m_parecFile).mid(kRate / 10), kRate * 2 / 1000);
+    if (!dry.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("pair timings measured, not judged: the test's tone ran dry %1 times")
+                             .arg(dry.size())));
+    QVERIFY2(pairs.offsets.size() >= 10, qPrintable(QString::number(pairs.offsets.size())));
+    QCOMPARE(pairs.flashes, int(pairs.offsets.size()));
     QVERIFY2(worst <= 33.0, qPrintable(offsets.join(QStringLiteral(", "))));
-    QVERIFY2(std::fabs(sum / beeps.size()) <= 15.0, qPrintable(offsets.join(QStringLiteral(", "))));
+    QVERIFY2(std::fabs(sum / pairs.offsets.size()) <= 15.0, qPrintable(offsets.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestRecordRoad)

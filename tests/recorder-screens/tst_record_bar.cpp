@@ -47,7 +47,7 @@ private:
     {
         if (engine()->recordStatus() != OrvaneEngine::RecordStatus_Idle)
             engine()->stopRecord();
-        QCOMPARE(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle, 60000);
     }
 
     void answer(const char *button)
@@ -196,7 +196,7 @@ private slots:
         QSignalSpy stopped(m_bar.get(), SIGNAL(stopRecording()));
         QSignalSpy diskStop(engine(), &OrvaneEngine::recordStoppedDueToDiskSpace);
         engine()->recordController()->setFreeSpaceSource([](const QString &) { return qint64(100) * 1024 * 1024; });
-        QVERIFY(diskStop.wait(5000));
+        QVERIFY(diskStop.wait(30000));
         engine()->recordController()->setFreeSpaceSource(&RecordController::systemFreeBytes);
         QCOMPARE(engine()->recordStatus(), OrvaneEngine::RecordStatus_Idle);
         const QString project = diskStop.at(0).at(1).toString();

@@ -530,7 +530,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(engine()->recordDuration() >= 500, 10000);
         QSignalSpy diskStop(engine(), &OrvaneEngine::recordStoppedDueToDiskSpace);
         engine()->recordController()->setFreeSpaceSource([](const QString &) { return qint64(10) * 1024 * 1024; });
-        QVERIFY(diskStop.wait(5000));
+        QVERIFY(diskStop.wait(30000));
         const QString project = diskStop.at(0).at(1).toString();
         auto *box = bar()->findChild<QQuickWindow *>(QStringLiteral("recordingBarMessageBox"));
         QTRY_VERIFY(box->isVisible());

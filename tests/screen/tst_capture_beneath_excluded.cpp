@@ -518,6 +518,7 @@ void TestCaptureBeneathExcluded::recordedBarShowsTheAnimation()
     QJSEngine engine;
     QJSValue onSuccess = engine.evaluate(QStringLiteral("var path; (function(p) { path = p; })"));
     controller.stopRecord(onSuccess, QJSValue());
+    QTRY_VERIFY_WITH_TIMEOUT(engine.globalObject().property(QStringLiteral("path")).isString(), 60000);
     RecordMetadata project;
     QVERIFY(project.load(engine.globalObject().property(QStringLiteral("path")).toString()));
     QString video = project.layerVideoPaths.value(layerId);

@@ -102,6 +102,17 @@ Item {
 
     Component.onCompleted: typeTabSelIndex = RightPanel.Area
 
+    // A tab's page is built when the tab is first chosen and kept from then on, so what was set
+    // on it stays; the editor opens with the first page only.
+    component TabPage: Loader {
+        property int page
+        readonly property bool chosen: rootSettingPanel.typeTabSelIndex === page
+        width: parent.width
+        visible: chosen
+        active: false
+        onChosenChanged: if (chosen) active = true
+    }
+
     FuncSetting {
         id: funcSetting
     }
@@ -201,37 +212,32 @@ Item {
                 width: parent.width
                 visible: rootSettingPanel.typeTabSelIndex === RightPanel.Area
             }
-            MouseSettingPanel {
-                objectName: "mouseSettingPanel"
-                width: parent.width
-                visible: rootSettingPanel.typeTabSelIndex === RightPanel.Mouse
+            TabPage {
+                page: RightPanel.Mouse
+                sourceComponent: MouseSettingPanel { objectName: "mouseSettingPanel" }
             }
-            CameraSettingPanel {
-                objectName: "cameraSettingPanel"
-                width: parent.width
-                visible: rootSettingPanel.typeTabSelIndex === RightPanel.Camera
+            TabPage {
+                page: RightPanel.Camera
+                sourceComponent: CameraSettingPanel { objectName: "cameraSettingPanel" }
             }
             // Built by the subtitle screens; the panel works without it.
-            Loader {
+            TabPage {
                 id: subtitlePage
                 objectName: "subtitleSettingPanel"
-                width: parent.width
-                visible: rootSettingPanel.typeTabSelIndex === RightPanel.Subtitle
+                page: RightPanel.Subtitle
                 source: rootSettingPanel.subtitleAvailable ? "qrc:/qml/Subtitle/SubtitleSettingPanel.qml" : ""
                 onLoaded: {
                     if (item.hasOwnProperty("settingPanelHeight"))
                         item.settingPanelHeight = Qt.binding(function() { return contentView.height })
                 }
             }
-            AudioSettingPanel {
-                objectName: "audioSettingPanel"
-                width: parent.width
-                visible: rootSettingPanel.typeTabSelIndex === RightPanel.Audio
+            TabPage {
+                page: RightPanel.Audio
+                sourceComponent: AudioSettingPanel { objectName: "audioSettingPanel" }
             }
-            EffectSettingPanel {
-                objectName: "effectSettingPanel"
-                width: parent.width
-                visible: rootSettingPanel.typeTabSelIndex === RightPanel.Effect
+            TabPage {
+                page: RightPanel.Effect
+                sourceComponent: EffectSettingPanel { objectName: "effectSettingPanel" }
             }
             Loader {
                 objectName: "sliceEditerLoader"

@@ -139,7 +139,7 @@ TestCase {
         tryCompare(OrvaneEngine, "recordDurationString", "00:00:02", 15000)
         var stop = callbacks()
         OrvaneEngine.stopRecord(stop.onSuccess, stop.onFailure)
-        compare(stop.calls.length, 1)
+        tryVerify(function() { return stop.calls.length === 1 }, 60000)
         compare(stop.calls[0][0], "success")
         var projectPath = stop.calls[0][1]
         var durationMs = stop.calls[0][2]

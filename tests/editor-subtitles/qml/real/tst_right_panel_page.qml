@@ -54,11 +54,13 @@ Item {
             const loader = find(panel, "subtitleSettingPanel")
             const view = find(panel, "settingContentView")
             compare(loader.source, "qrc:/qml/Subtitle/SubtitleSettingPanel.qml")
-            tryCompare(loader, "status", Loader.Ready)
-            const page = loader.item
+            // Built when its tab is first chosen.
+            compare(loader.item, null)
             compare(loader.visible, false)
 
             clickTab(3)
+            tryCompare(loader, "status", Loader.Ready)
+            const page = loader.item
             compare(loader.visible, true)
             compare(page.pageState, 0)
             compare(page.settingPanelHeight, view.height)

@@ -98,6 +98,7 @@ OrvaneEngine::~OrvaneEngine()
     const RecordController::RecordStatus status = m_recordController->recordStatus();
     if (status == RecordController::RecordStatus_Recording || status == RecordController::RecordStatus_Paused)
         m_recordController->stopRecord(QJSValue(), QJSValue());
+    m_recordController->waitForStop();
     delete m_windowHoverTracker;
     delete m_zoomEventTracker;
     delete m_systemController;
@@ -177,6 +178,9 @@ QString OrvaneEngine::normalizeOutputDir(const QString &written)
 
 bool OrvaneEngine::idleOrRefuse(const QString &message, const QJSValue &onFailure)
 {
+    // A stopped recording whose files are still being completed is not in the way of the next.
+    if (m_recordController->recordStatus() == RecordController::RecordStatus_Stopped)
+        m_recordController->waitForStop();
     if (m_recordController->recordStatus() == RecordController::RecordStatus_Idle)
         return true;
     qWarning().noquote() << "[Engine]" << message;

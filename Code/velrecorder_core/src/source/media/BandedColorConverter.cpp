@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -27,9 +28,13 @@ void BandedColorConverter::release()
     m_format = -1;
 }
 
-bool BandedColorConverter::prepare(int sourceFormat, int width, int height, const AVFrame *target)
+bool BandedColorConverter::prepare(int sourceFormat, int width, int height, const AVFrame *target,
+                                   bool sourceFullRange)
 {
-    if (!m_contexts.empty() && sourceFormat == m_format && width == m_width && height == m_height
+    const bool rgbSource = sourceFormat == AV_PIX_FMT_BGRA || sourceFormat == AV_PIX_FMT_RGBA;
+    const bool fullRange = rgbSource || sourceFullRange;
+    if (!m_contexts.empty() && sourceFormat == m_format && fullRange == m_sourceFullRange && width == m_width
+        && height == m_height
         && target->format == m_targetFormat && target->width == m_targetWidth && target->height == m_targetHeight)
         return true;
     release();
@@ -41,22 +46,38 @@ bool BandedColorConverter::prepare(int sourceFormat, int width, int height, cons
     for (int b = 0; b < bands; ++b)
         m_bandTops.push_back(((height * b / bands) / 2) * 2);
     m_bandTops.push_back(height);
-    const bool rgbSource = sourceFormat == AV_PIX_FMT_BGRA || sourceFormat == AV_PIX_FMT_RGBA;
     for (int b = 0; b < bands; ++b) {
         const int rows = m_bandTops[b + 1] - m_bandTops[b];
-        SwsContext *ctx = sws_getContext(width, banded ? rows : height, AVPixelFormat(sourceFormat), target->width,
-                                         banded ? rows : target->height, AVPixelFormat(target->format), SWS_BILINEAR,
-                                         nullptr, nullptr, nullptr);
+        // The ranges are known before the context is set up: a same-size YUV conversion takes a
+        // plain copy that a later sws_setColorspaceDetails would not change.
+        SwsContext *ctx = sws_alloc_context();
+        if (ctx) {
+            av_opt_set_int(ctx, "srcw", width, 0);
+            av_opt_set_int(ctx, "srch", banded ? rows : height, 0);
+            av_opt_set_int(ctx, "src_format", sourceFormat, 0);
+            av_opt_set_int(ctx, "dstw", target->width, 0);
+            av_opt_set_int(ctx, "dsth", banded ? rows : target->height, 0);
+            av_opt_set_int(ctx, "dst_format", target->format, 0);
+            av_opt_set_int(ctx, "sws_flags", SWS_BILINEAR, 0);
+            av_opt_set_int(ctx, "src_range", fullRange ? 1 : 0, 0);
+            av_opt_set_int(ctx, "dst_range", 0, 0);
+            if (sws_init_context(ctx, nullptr, nullptr) < 0) {
+                sws_freeContext(ctx);
+                ctx = nullptr;
+            }
+        }
         if (!ctx) {
             release();
             return false;
         }
-        // RGB captures are full range; captured YUV is limited BT.709. Out: BT.709 limited.
-        sws_setColorspaceDetails(ctx, sws_getCoefficients(rgbSource ? SWS_CS_DEFAULT : SWS_CS_ITU709), rgbSource ? 1 : 0,
+        // RGB captures are full range; captured YUV is BT.709, limited unless its source says
+        // full (a camera may). Out: BT.709 limited.
+        sws_setColorspaceDetails(ctx, sws_getCoefficients(rgbSource ? SWS_CS_DEFAULT : SWS_CS_ITU709), fullRange ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         m_contexts.push_back(ctx);
     }
     m_format = sourceFormat;
+    m_sourceFullRange = fullRange;
     m_width = width;
     m_height = height;
     m_targetFormat = target->format;
@@ -66,9 +87,9 @@ bool BandedColorConverter::prepare(int sourceFormat, int width, int height, cons
 }
 
 bool BandedColorConverter::convert(const uint8_t *const planes[2], const int strides[2], int sourceFormat, int width,
-                                   int height, AVFrame *target)
+                                   int height, AVFrame *target, bool sourceFullRange)
 {
-    if (!prepare(sourceFormat, width, height, target))
+    if (!prepare(sourceFormat, width, height, target, sourceFullRange))
         return false;
     const AVPixFmtDescriptor *targetDesc = av_pix_fmt_desc_get(AVPixelFormat(target->format));
     const bool twoPlaneSource = sourceFormat == AV_PIX_FMT_NV12 || sourceFormat == AV_PIX_FMT_NV21;

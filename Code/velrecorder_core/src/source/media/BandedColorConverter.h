@@ -19,17 +19,19 @@ public:
     ~BandedColorConverter();
 
     // False when the source format is not one the converter reads or no context can be made.
+    // YUV sources are limited range unless `sourceFullRange` says otherwise (RGB is always full).
     bool convert(const uint8_t *const planes[2], const int strides[2], int sourceFormat, int width, int height,
-                 AVFrame *target);
+                 AVFrame *target, bool sourceFullRange = false);
 
 private:
-    bool prepare(int sourceFormat, int width, int height, const AVFrame *target);
+    bool prepare(int sourceFormat, int width, int height, const AVFrame *target, bool sourceFullRange);
     void release();
 
     int m_bands = 1;
     std::vector<SwsContext *> m_contexts;
     std::vector<int> m_bandTops;  // first row of each band, then the height
     int m_format = -1;
+    bool m_sourceFullRange = false;
     int m_width = 0;
     int m_height = 0;
     int m_targetFormat = -1;

@@ -101,6 +101,10 @@ RecordController::RecordController(QObject *parent)
 
 RecordController::~RecordController()
 {
+    // The callback's script world may be gone by now; the project is still finished.
+    m_pendingStop.onSuccess = QJSValue();
+    m_pendingStop.lowDiskMB = -1;
+    waitForStop();
     invalidatePendingWork();
     if ((m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused) && m_session)
         m_session->stop();
@@ -302,6 +306,8 @@ bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSu
     elapsed.start();
     qInfo().noquote() << "[Record][DBG] startRecord() 进入 status=" << enumKey(m_recordStatus);
 
+    // A recording still being finished is completed first: one session at a time.
+    waitForStop();
     // Checked before anything else: a refused start must leave the running (or paused)
     // recording and its pending audio-encoder set-up untouched.
     if (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused) {
@@ -342,6 +348,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSu
     m_session = new RecordSession(this);
     m_frameRoute->setSession(m_session);
     m_session->setLayerListModel(model);
+    m_session->setHardwareProbe(m_hardwareProbe);
     connect(m_session, &RecordSession::layerVideoSizeFound, m_layerManager, &LayerManager::setLayerVideoSize);
     QPointer<LayerManager> layerManager(m_layerManager);
     m_session->setLayerDeviceProvider([layerManager](const QString &layerId) -> void * {
@@ -552,7 +559,9 @@ void RecordController::checkDiskSpaceAndStopIfNeeded()
         return;
     qWarning().noquote() << "[Record] 磁盘不足 剩余:" << freeMB << "MB 阈值:" << kMinFreeDiskMB << "MB";
     stopRecord(QJSValue(), QJSValue());
-    emit recordStoppedDueToDiskSpace(freeMB, m_lastStoppedProjectPath);
+    // Signalled once the project is saved and in the history.
+    if (m_pendingStop.active)
+        m_pendingStop.lowDiskMB = freeMB;
 }
 
 void RecordController::onFrameReceived(QString layerId, FrameData *frame)
@@ -584,6 +593,21 @@ AudioData RecordController::audioSince(const AudioData &block, qint64 fromMs)
     return kept;
 }
 
+AudioData RecordController::audioBefore(const AudioData &block, qint64 untilMs)
+{
+    // A block's time stamp is the end of its sound.
+    const int rate = block.format.sampleRate;
+    const int frameBytes = block.format.bytesPerFrame();
+    if (rate <= 0 || frameBytes <= 0 || block.frameCount <= 0 || block.timestamp <= untilMs)
+        return block;
+    const qint64 late = qMin<qint64>(block.frameCount, (block.timestamp - untilMs) * rate / 1000);
+    AudioData kept = block;
+    kept.frameCount = block.frameCount - int(late);
+    kept.data = block.data.left(qsizetype(kept.frameCount) * frameBytes);
+    kept.timestamp = untilMs;
+    return kept;
+}
+
 void RecordController::routeAudio(AudioEncoder *encoder, const AudioData &audioData)
 {
     if (!encoder)
@@ -604,6 +628,12 @@ void RecordController::deliverPendingAudio()
 
 void RecordController::onAudioCaptured(AudioData audioData)
 {
+    if (m_audioTail.active) {
+        if (!m_audioTail.systemDone && m_session)
+            m_audioTail.systemDone = routeAudioTail(m_session->audioEncoder(), audioData);
+        endAudioTailIfDone();
+        return;
+    }
     if (!m_session || m_recordStatus != RecordStatus_Recording || !m_session->isRecording() || m_session->isPaused())
         return;
     routeAudio(m_session->audioEncoder(), audioData);
@@ -611,6 +641,12 @@ void RecordController::onAudioCaptured(AudioData audioData)
 
 void RecordController::onMicrophoneCaptured(AudioData audioData)
 {
+    if (m_audioTail.active) {
+        if (!m_audioTail.microphoneDone && m_session)
+            m_audioTail.microphoneDone = routeAudioTail(m_session->microphoneEncoder(), audioData);
+        endAudioTailIfDone();
+        return;
+    }
     if (!m_session || m_recordStatus != RecordStatus_Recording || !m_session->isRecording() || m_session->isPaused())
         return;
     routeAudio(m_session->microphoneEncoder(), audioData);
@@ -635,10 +671,15 @@ void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
     invalidatePendingWork();
     if (m_recordStatus == RecordStatus_Recording)
         deliverPendingAudio();
-    if (m_audioManager) {
-        m_audioManager->stopAudioCapture();
-        m_audioManager->stopMicrophoneCapture();
-    }
+    // A busy server delivers the last of the sound late: the captures run on until it has come
+    // (the encoders see nothing past the stop), while the video encoders drain.
+    const bool audioTail = m_recordStatus == RecordStatus_Recording && m_audioManager
+        && (m_session->audioEncoder() || m_session->microphoneEncoder());
+    if (audioTail)
+        m_audioTail = AudioTail{true, QDateTime::currentMSecsSinceEpoch(), !m_session->audioEncoder(),
+                                !m_session->microphoneEncoder()};
+    else
+        stopAudioCaptures();
     RecordMetadata *metadata = m_session->metadata();
     if (m_zoomEventTracker) {
         m_zoomEventTracker->endActiveZoomEvent();
@@ -658,19 +699,77 @@ void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
     const QString sessionFolder = m_session->sessionFolder();
     const QString projectPath = metadata->projectFilePath();
 
-    m_session->stop();
-    qDebug().noquote() << "[Record] 停止 会话:" << sessionId << "时长:" << duration << "ms" << projectPath;
+    m_pendingStop = PendingStop{true, onSuccess, sessionId, duration, sessionFolder, projectPath, videoPath, region, -1};
+    setRecordStatus(RecordStatus_Stopped);
+    // The desktop comes back with the stop, not once the encoders are done.
+    restoreDesktop();
+    // The encoders drain on the session's own thread, so that the screens stay live; the rest
+    // of the stop follows from the event loop once the files are complete.
+    connect(m_session, &RecordSession::recordingStopped, this, [this, generation = ++m_stopGeneration] {
+        if (generation == m_stopGeneration)
+            finishStop();
+    }, Qt::QueuedConnection);
+    m_session->stopInBackground(audioTail);
+}
 
-    const QString thumbnailPath = generateThumbnail(videoPath, region, sessionFolder);
-    if (!thumbnailPath.isEmpty() && !projectPath.isEmpty()) {
-        QFile file(projectPath);
+void RecordController::stopAudioCaptures()
+{
+    m_audioTail = AudioTail();
+    if (!m_audioManager)
+        return;
+    m_audioManager->stopAudioCapture();
+    m_audioManager->stopMicrophoneCapture();
+}
+
+bool RecordController::routeAudioTail(AudioEncoder *encoder, const AudioData &audioData)
+{
+    if (!encoder)
+        return true;
+    const AudioData kept = audioBefore(audioSince(audioData, m_audioAcceptFromMs), m_audioTail.stopMs);
+    if (kept.frameCount > 0)
+        encoder->pushAudio(kept, m_session->currentTimestamp());
+    return audioData.timestamp >= m_audioTail.stopMs;
+}
+
+void RecordController::endAudioTailIfDone()
+{
+    if (!m_audioTail.active || !m_audioTail.systemDone || !m_audioTail.microphoneDone)
+        return;
+    if (m_session)
+        m_session->markAudioComplete();
+    stopAudioCaptures();
+}
+
+void RecordController::waitForStop()
+{
+    if (!m_pendingStop.active)
+        return;
+    if (m_session)
+        m_session->waitForStop();
+    finishStop();
+}
+
+void RecordController::finishStop()
+{
+    if (!m_pendingStop.active)
+        return;
+    const PendingStop stop = m_pendingStop;
+    m_pendingStop = PendingStop();
+    // Sound that did not reach the stop in time is not waited for any longer.
+    if (m_audioTail.active)
+        stopAudioCaptures();
+    qDebug().noquote() << "[Record] 停止 会话:" << stop.sessionId << "时长:" << stop.duration << "ms" << stop.projectPath;
+
+    const QString thumbnailPath = generateThumbnail(stop.videoPath, stop.region, stop.sessionFolder);
+    if (!thumbnailPath.isEmpty() && !stop.projectPath.isEmpty()) {
+        QFile file(stop.projectPath);
         if (file.open(QIODevice::ReadOnly)) {
             const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
             file.close();
             if (!document.isNull() && document.isObject()) {
                 QJsonObject object = document.object();
                 object.insert(QStringLiteral("thumbnailPath"), thumbnailPath);
-                if (AtomicFileWrite::write(projectPath, QJsonDocument(object).toJson(QJsonDocument::Indented))
+                if (AtomicFileWrite::write(stop.projectPath, QJsonDocument(object).toJson(QJsonDocument::Indented))
                     == AtomicFileWrite::Written)
                     qDebug().noquote() << "[Record] 缩略图路径已写入元数据";
             }
@@ -680,15 +779,16 @@ void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
     destroySession();
     resetDuration();
     setRecordStatus(RecordStatus_Idle);
-    restoreDesktop();
     qDebug().noquote() << "[Record] 资源已清空 Idle";
 
-    if (m_historyListModel && !projectPath.isEmpty()) {
-        m_historyListModel->addHistory(projectPath);
-        qDebug().noquote() << "[Record] 已加入历史:" << projectPath;
+    if (m_historyListModel && !stop.projectPath.isEmpty()) {
+        m_historyListModel->addHistory(stop.projectPath);
+        qDebug().noquote() << "[Record] 已加入历史:" << stop.projectPath;
     }
-    m_lastStoppedProjectPath = projectPath;
-    callBack(onSuccess, {projectPath, double(duration)});
+    m_lastStoppedProjectPath = stop.projectPath;
+    callBack(stop.onSuccess, {stop.projectPath, double(stop.duration)});
+    if (stop.lowDiskMB >= 0)
+        emit recordStoppedDueToDiskSpace(stop.lowDiskMB, stop.projectPath);
 }
 
 QString RecordController::generateThumbnail(const QString &videoPath, const QRect &region, const QString &folder)
@@ -758,6 +858,8 @@ void RecordController::discardSessionFiles()
 
 void RecordController::cleanupCurrentRecording()
 {
+    // A recording that was stopped keeps its files: it is finished, not discarded.
+    waitForStop();
     invalidatePendingWork();
     if (m_recordStatus == RecordStatus_Recording || m_recordStatus == RecordStatus_Paused) {
         m_durationTimer->stop();

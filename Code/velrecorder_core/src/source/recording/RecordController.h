@@ -23,6 +23,7 @@ class LayerManager;
 class QElapsedTimer;
 class QTimer;
 class RecordSession;
+class HardwareEncoderProbe;
 class SystemController;
 class ZoomEventTracker;
 
@@ -30,7 +31,9 @@ class ZoomEventTracker;
 // layer manager, the audio captures and their encoders and the mouse tracks; routes frames and
 // audio into it while recording; keeps the duration; guards the free disk space; and on stop
 // turns the session folder into a finished project (thumbnail, history entry). Everything runs
-// on the GUI thread.
+// on the GUI thread; a stop returns at once with the status RecordStatus_Stopped while the
+// encoders drain on the session's thread, and finishes (project, history, callback, Idle) when
+// the files are complete.
 class VELRECORDER_CORE_EXPORT RecordController : public QObject
 {
     Q_OBJECT
@@ -99,6 +102,8 @@ public:
     // Platform seams; the defaults ask the file system and the X server.
     void setFreeSpaceSource(FreeSpaceSource source);
     void setCaptureCheck(CaptureCheck check);
+    // Replaces the machine's hardware encoders for the sessions' layer encoders; null: the real ones.
+    void setHardwareProbe(std::shared_ptr<HardwareEncoderProbe> probe) { m_hardwareProbe = std::move(probe); }
 
     qint64 currentTimestamp() const;
 
@@ -106,11 +111,16 @@ public:
     void pauseRecord();
     void resumeRecord();
     void stopRecord(QJSValue onSuccess, QJSValue onFailure);
+    // Finishes a stop whose encoders are still draining now, blocking until its files are
+    // complete; nothing when no stop is pending.
+    void waitForStop();
     void restartRecord();
     void deleteRecord();
 
     // The part of an audio block captured at or after `fromMs` (milliseconds since the epoch).
     static AudioData audioSince(const AudioData &block, qint64 fromMs);
+    // The part of an audio block captured before `untilMs`.
+    static AudioData audioBefore(const AudioData &block, qint64 untilMs);
 
     // The default seams.
     static qint64 systemFreeBytes(const QString &path);
@@ -134,6 +144,7 @@ public slots:
 
 private slots:
     void onDurationTimerTimeout();
+    void finishStop();
 
 private:
     void setRecordStatus(RecordStatus status);
@@ -154,10 +165,40 @@ private:
     void startMicrophone(const QElapsedTimer &elapsed);
     void routeAudio(AudioEncoder *encoder, const AudioData &audioData);
     void deliverPendingAudio();
+    // After a stop: hands on the sound captured up to the stop that comes late; true once a
+    // block reached the stop.
+    bool routeAudioTail(AudioEncoder *encoder, const AudioData &audioData);
+    void endAudioTailIfDone();
+    void stopAudioCaptures();
     // Removes the session folder and the project file of the current session.
     void discardSessionFiles();
 
+    // What a stop keeps for its end, once the session's files are complete.
+    struct PendingStop
+    {
+        bool active = false;
+        QJSValue onSuccess;
+        QString sessionId;
+        qint64 duration = 0;
+        QString sessionFolder;
+        QString projectPath;
+        QString videoPath;
+        QRect region;
+        qint64 lowDiskMB = -1;  // a stop of the disk-space guard signals it at the end
+    };
+
     RecordSession *m_session = nullptr;
+    PendingStop m_pendingStop;
+    // The sound of a stopped recording still on its way from the server.
+    struct AudioTail
+    {
+        bool active = false;
+        qint64 stopMs = 0;  // milliseconds since the epoch
+        bool systemDone = true;
+        bool microphoneDone = true;
+    };
+    AudioTail m_audioTail;
+    quint64 m_stopGeneration = 0;  // tells a session's late report of its end from the current one
     RecordStatus m_recordStatus = RecordStatus_Idle;
     RecordQuality m_recordQuality = RecordQuality_High;
     int m_recordFps = 60;
@@ -184,4 +225,5 @@ private:
     bool m_systemAudioEncoderInitialized = false;
     FreeSpaceSource m_freeSpaceSource;
     CaptureCheck m_captureCheck;
+    std::shared_ptr<HardwareEncoderProbe> m_hardwareProbe;
 };

@@ -70,7 +70,9 @@ RecordSession::RecordSession(QObject *parent)
 
 RecordSession::~RecordSession()
 {
-    if (m_recording)
+    if (m_stopping)
+        waitForStop();
+    else if (m_recording)
         stop();
     delete m_microphoneEncoder;
     m_microphoneEncoder = nullptr;
@@ -485,7 +487,7 @@ bool RecordSession::addLayerEncoder(const QString &layerId, int width, int heigh
 
 void RecordSession::pushFrame(const QString &layerId, FrameData *frame)
 {
-    if (!m_recording || m_paused || !frame)
+    if (!m_recording || m_paused || m_stopping || !frame)
         return;
     LayerEncoderInfo *info = m_layerEncoders.value(layerId);
     if (!info || !info->encoder) {
@@ -793,10 +795,22 @@ void RecordSession::resume()
     emit recordingResumed();
 }
 
-void RecordSession::stop()
+struct RecordSession::StoppingEncoders
 {
-    if (!m_recording)
-        return;
+    struct Layer
+    {
+        QString id;
+        VideoEncoder *encoder;
+        qint64 taken;
+        qint64 thinned;
+    };
+    QList<Layer> layers;
+    QList<AudioEncoder *> audio;
+};
+
+RecordSession::StoppingEncoders RecordSession::beginStop()
+{
+    m_stopping = true;
     m_metadata->endTime = QDateTime::currentDateTime();
     m_metadata->duration = currentTimestamp();
     {
@@ -804,21 +818,43 @@ void RecordSession::stop()
         QMutexLocker lock(&m_frameMutex);
         m_takingFrames = false;
     }
-
+    StoppingEncoders encoders;
     for (auto it = m_layerEncoders.cbegin(); it != m_layerEncoders.cend(); ++it) {
         const LayerEncoderInfo *info = it.value();
         if (!info->encoder)
             continue;
         // A still screen sends no frames; its last picture lasts until the stop.
-        info->encoder->stop(m_metadata->duration);
-        qDebug().noquote() << "[Session] 图层" << it.key() << "帧: 收到" << info->framesTaken << "限速略过"
-                           << info->framesThinned << "编码" << info->encoder->framesEncoded() << "编码器丢弃"
-                           << info->encoder->framesDropped();
+        info->encoder->endInput(m_metadata->duration);
+        encoders.layers.append({it.key(), info->encoder, info->framesTaken, info->framesThinned});
     }
-    if (m_audioEncoder)
-        m_audioEncoder->stop();
-    if (m_microphoneEncoder)
-        m_microphoneEncoder->stop();
+    for (AudioEncoder *encoder : {m_audioEncoder, m_microphoneEncoder}) {
+        if (encoder)
+            encoders.audio.append(encoder);
+    }
+    return encoders;
+}
+
+void RecordSession::stopEncoders(const StoppingEncoders &encoders, bool audioTail)
+{
+    for (const StoppingEncoders::Layer &layer : encoders.layers) {
+        layer.encoder->stop();
+        qDebug().noquote() << "[Session] 图层" << layer.id << "帧: 收到" << layer.taken << "限速略过" << layer.thinned
+                           << "编码" << layer.encoder->framesEncoded() << "编码器丢弃" << layer.encoder->framesDropped();
+    }
+    if (audioTail && !encoders.audio.isEmpty()) {
+        std::unique_lock<std::mutex> lock(m_audioTailMutex);
+        if (!m_audioTailCondition.wait_for(lock, std::chrono::milliseconds(kAudioTailWaitMs),
+                                           [this] { return m_audioComplete; }))
+            qWarning().noquote() << "[Session] 音频未在" << kAudioTailWaitMs << "ms 内到达停止时刻";
+    }
+    for (AudioEncoder *encoder : encoders.audio)
+        encoder->stop();
+}
+
+void RecordSession::completeStop()
+{
+    if (!m_stopping)
+        return;
     // A session whose encoders never came up (a camera that sent no frame) still finishes.
     checkAllFinished();
 
@@ -831,6 +867,7 @@ void RecordSession::stop()
         m_paused = false;
         layerEncoders.swap(m_layerEncoders);
     }
+    m_stopping = false;
     qDeleteAll(layerEncoders);
     AudioEncoder *audio = m_audioEncoder;
     AudioEncoder *microphone = m_microphoneEncoder;
@@ -839,4 +876,54 @@ void RecordSession::stop()
     delete audio;
     delete microphone;
     emit recordingStopped();
+}
+
+void RecordSession::stop()
+{
+    if (m_stopping) {
+        waitForStop();
+        return;
+    }
+    if (!m_recording)
+        return;
+    stopEncoders(beginStop(), false);
+    completeStop();
+}
+
+void RecordSession::stopInBackground(bool audioTail)
+{
+    if (!m_recording || m_stopping)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_audioTailMutex);
+        m_audioComplete = false;
+    }
+    const StoppingEncoders encoders = beginStop();
+    m_stopThread = std::thread([this, encoders, audioTail] {
+        stopEncoders(encoders, audioTail);
+        // Behind the encoders' own reports of their end, which are queued the same way.
+        QMetaObject::invokeMethod(this, [this] { waitForStop(); }, Qt::QueuedConnection);
+    });
+}
+
+void RecordSession::markAudioComplete()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_audioTailMutex);
+        m_audioComplete = true;
+    }
+    m_audioTailCondition.notify_all();
+}
+
+void RecordSession::waitForStop()
+{
+    if (!m_stopping)
+        return;
+    // Whatever sound has not come by now is not waited for.
+    markAudioComplete();
+    if (m_stopThread.joinable())
+        m_stopThread.join();
+    // The encoders reported their end from the draining thread; those reports count first.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    completeStop();
 }

@@ -13,8 +13,11 @@
 #include <QSize>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class AudioEncoder;
 class FrameData;
@@ -41,7 +44,8 @@ struct LayerEncoderInfo
 // One recording: the session folder "assets/<session id>" under the output folder, one video
 // encoder per video layer, the system-audio and microphone encoders, the recording clock (pauses
 // excluded) and the project file, written at stop. Everything runs on the GUI thread except
-// takeCapturedFrame, which capture threads call.
+// takeCapturedFrame, which capture threads call, and the encoders' draining after
+// stopInBackground, which runs on a thread of the session's.
 class VELRECORDER_CORE_EXPORT RecordSession : public QObject
 {
     Q_OBJECT
@@ -64,7 +68,20 @@ public:
     bool start();
     void pause();
     void resume();
+    // Stops and drains every encoder, saves the project file; returns when all is done.
     void stop();
+    // Stops taking frames and sound and returns at once: the encoders drain their queues and
+    // close their files on a thread of the session's. Then, on the session's thread, the
+    // project file is saved (its files are complete by then) and recordingStopped is emitted.
+    // With `audioTail`, the audio encoders are stopped only once markAudioComplete() says the
+    // sound up to the stop has reached them (or kAudioTailWaitMs after the video is done): a
+    // server delivers its last sound late on a busy machine.
+    void stopInBackground(bool audioTail = false);
+    void markAudioComplete();
+    static constexpr int kAudioTailWaitMs = 1000;
+    bool isStopping() const { return m_stopping; }
+    // Completes a stop begun in the background now, blocking until the files are complete.
+    void waitForStop();
 
     // The frame stays the caller's: the encoder keeps a reference to its pixels, not the object.
     // A layer without an encoder yet gets one sized by this frame.
@@ -135,6 +152,10 @@ private:
     QSize layerEncodeSize(const LayerInfo *layer, bool *waitForFirstFrame) const;
     void pushLocked(const QString &layerId, LayerEncoderInfo *info, FrameData *frame);
     qint64 recordingTimeLocked(qint64 monotonicNs) const;
+    struct StoppingEncoders;
+    StoppingEncoders beginStop();
+    void stopEncoders(const StoppingEncoders &encoders, bool audioTail);
+    void completeStop();
 
     QString m_sessionId;
     QString m_sessionFolder;
@@ -146,6 +167,11 @@ private:
     bool m_recording = false;
     bool m_paused = false;
     bool m_initialized = false;
+    bool m_stopping = false;       // between the start of a stop and its completion
+    std::thread m_stopThread;      // drains the encoders after stopInBackground
+    std::mutex m_audioTailMutex;
+    std::condition_variable m_audioTailCondition;
+    bool m_audioComplete = false;  // guarded by m_audioTailMutex
     QDateTime m_startTime;
     // The recording clock is CLOCK_MONOTONIC, the clock of capture times. Changed on the GUI
     // thread under m_frameMutex, with m_takingFrames and m_layerEncoders, read by capture threads

@@ -260,6 +260,7 @@ bool VideoEncoder::start()
         return false;
     }
     m_running = true;
+    m_inputEnded = false;
     m_paused = false;
     m_abandonQueue = false;
     m_framesEncoded = 0;
@@ -357,6 +358,7 @@ void VideoEncoder::enqueue(VideoFrame frame)
                 copy = m_copies->acquire(frame.buffer->format(), frame.buffer->size());
             if (copy) {
                 copyPixels(*frame.buffer, copy.get());
+                copy->setFullRange(frame.buffer->isFullRange());
                 frame.buffer = std::move(copy);
                 frame.ownCopy = true;
                 m_queuedCopyBytes += bytes;
@@ -463,7 +465,8 @@ bool VideoEncoder::convertAndEncode(const VideoFrame &frame)
                                     frame.buffer->planeCount() > 1 ? frame.buffer->constData(1) : nullptr};
         const int strides[2] = {frame.buffer->stride(0),
                                 frame.buffer->planeCount() > 1 ? frame.buffer->stride(1) : 0};
-        if (!m_converter->convert(planes, strides, sourceFormat, frame.width, frame.height, m_frame)) {
+        if (!m_converter->convert(planes, strides, sourceFormat, frame.width, frame.height, m_frame,
+                                  frame.buffer->isFullRange())) {
             qWarning() << "无法创建颜色转换上下文";
             ++m_framesDropped;
             return false;
@@ -579,15 +582,24 @@ void VideoEncoder::writePacket(AVPacket *packet)
         qWarning().noquote() << "写入帧失败:" << avErrorText(ret);
 }
 
-void VideoEncoder::stop(qint64 holdUntilMs)
+void VideoEncoder::endInput(qint64 holdUntilMs)
 {
-    if (!m_running.load())
+    // Once only, on the pushing thread: the GL conversions belong to it.
+    if (!m_running.load() || m_inputEnded)
         return;
+    m_inputEnded = true;
     // GL frames still being read back belong to the recording too.
     if (m_frameConverter)
         enqueueConverted(m_frameConverter->flush());
     if (holdUntilMs >= 0)
         enqueueHold(holdUntilMs);
+}
+
+void VideoEncoder::stop(qint64 holdUntilMs)
+{
+    if (!m_running.load())
+        return;
+    endInput(holdUntilMs);
     {
         std::lock_guard<std::mutex> locker(m_queueMutex);
         m_running = false;

@@ -54,8 +54,14 @@ public:
     void pause();
     void resume();
     // Encodes what is queued and closes the file. With `holdUntilMs`, a still picture at the end
-    // (no frame came since) is repeated so that the video lasts until that time.
+    // (no frame came since) is repeated so that the video lasts until that time. Blocks until the
+    // queue is drained; it may be called on another thread than the pushing one once endInput
+    // has been called there.
     void stop(qint64 holdUntilMs = -1);
+    // The pushing thread's part of a stop: frames still being converted on the GPU are queued,
+    // and with `holdUntilMs` the still picture at the end is held until that time. No frame may
+    // be pushed after it.
+    void endInput(qint64 holdUntilMs = -1);
     // Bytes of copied frames the queue may hold; set before start(). By default a sixteenth of
     // the machine's memory, at most 512 MiB.
     void setQueueByteLimit(qint64 bytes) { m_queueByteLimit = bytes; }
@@ -113,6 +119,7 @@ private:
     HardwareFrameConverter *m_frameConverter = nullptr;
     bool m_gpuAssisted = false;
     bool m_gpuConverted = false;  // a GL frame went through the GPU conversion
+    bool m_inputEnded = false;    // endInput ran for this run; pushing thread only
 
     // Standard threads and locks, which ThreadSanitizer sees through.
     std::thread m_thread;

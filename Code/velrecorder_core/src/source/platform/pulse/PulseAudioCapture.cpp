@@ -528,10 +528,17 @@ void PulseAudioCapture::captureLoop()
     const auto usOf = [&format](qint64 frames) { return frames * 1000000 / qMax(1, format.sampleRate); };
     const auto stampOf = [this](qint64 clockUs) { return m_startTime + clockUs / 1000; };
 
+    // What was handed on, by kind, for the log line at the end: sound, holes the server
+    // reported, silence standing in for a stall or a suspended stream, sound dropped under it.
+    qint64 soundFrames = 0;
+    qint64 holeFrames = 0;
+    qint64 filledFrames = 0;
+    qint64 droppedFrames = 0;
     const auto emitSilence = [&](qint64 fromUs, qint64 toUs) {
         const qint64 frames = (toUs - fromUs) * format.sampleRate / 1000000;
         if (frames <= 0)
             return;
+        filledFrames += frames;
         coveredUntilUs = fromUs + usOf(frames);
         emit audioCaptured(AudioData::silence(format, int(frames), stampOf(coveredUntilUs)));
     };
@@ -610,10 +617,12 @@ void PulseAudioCapture::captureLoop()
                 // it, only what lies past its end is new.
                 const qint64 overlapFrames = (coveredUntilUs - startUs) * format.sampleRate / 1000000;
                 if (overlapFrames >= packet.frames) {
+                    droppedFrames += packet.frames;
                     startUs += usOf(packet.frames);
                     continue;
                 }
                 if (overlapFrames > 0) {
+                    droppedFrames += overlapFrames;
                     packet.frames -= int(overlapFrames);
                     if (!packet.bytes.isEmpty())
                         packet.bytes = packet.bytes.right(qsizetype(packet.frames) * format.bytesPerFrame());
@@ -623,6 +632,7 @@ void PulseAudioCapture::captureLoop()
             }
             const qint64 endUs = startUs + usOf(packet.frames);
             const bool silent = packet.bytes.isEmpty() || !enabledRecord();
+            (packet.bytes.isEmpty() ? holeFrames : soundFrames) += packet.frames;
             watch.measurePacket(silent ? nullptr : packet.bytes.constData(), packet.frames, format, silent);
             AudioData block = silent ? AudioData::silence(format, packet.frames, stampOf(endUs)) : AudioData();
             if (!silent) {
@@ -637,6 +647,9 @@ void PulseAudioCapture::captureLoop()
         }
     }
     watch.evaluate(clock.elapsed(), true);
+    qDebug().noquote() << "[AudioCapture] 结束 声音帧:" << soundFrames << "服务器空洞帧:" << holeFrames
+                       << "补静音帧:" << filledFrames << "被静音取代的帧:" << droppedFrames << "时长:" << clock.elapsed()
+                       << "ms";
 }
 
 bool PulseAudioCapture::restartMicrophone(MicrophoneWatch &watch)
