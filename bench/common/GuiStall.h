@@ -17,9 +17,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
-// The largest gap between the ticks of a fast timer on the calling thread, less its interval.
+// The largest gap between the ticks of a fast timer on the calling thread, less its interval;
+// and the largest such gap less the time the thread spent waiting for a processor in it (from
+// the kernel's scheduler statistics of the thread): what the thread itself made it wait, by
+// work or by blocking (on a lock, a file, the render thread), which a busy machine changes
+// little.
 class GuiStallProbe : public QObject
 {
 public:
@@ -30,15 +35,42 @@ public:
         m_timer.setInterval(intervalMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            qint64 onCpu = 0;
+            const qint64 waiting = waitingNs(&onCpu);
             m_longest = std::max(m_longest, now - m_last);
+            if (waiting >= 0 && m_lastWaiting >= 0)
+                if ((now - m_last) - (waiting - m_lastWaiting) > m_longestOwn) {
+                    m_longestOwn = (now - m_last) - (waiting - m_lastWaiting);
+                    m_longestOwnAt = m_last;
+                    m_longestOwnCpu = onCpu - m_lastOnCpu;
+                }
+            if (waiting >= 0 && onCpu - m_lastOnCpu > m_longestWork) {
+                m_longestWork = onCpu - m_lastOnCpu;
+                m_longestWorkAt = m_last;
+            }
             m_last = now;
+            m_lastWaiting = waiting;
+            m_lastOnCpu = onCpu;
         });
+    }
+    ~GuiStallProbe() override
+    {
+        if (m_schedStat >= 0)
+            ::close(m_schedStat);
     }
     void start()
     {
+        if (m_schedStat < 0)
+            m_schedStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         m_clock.start();
         m_last = 0;
+        m_lastWaiting = waitingNs(&m_lastOnCpu);
         m_longest = 0;
+        m_longestOwn = 0;
+        m_longestOwnAt = 0;
+        m_longestOwnCpu = 0;
+        m_longestWork = 0;
+        m_longestWorkAt = 0;
         m_timer.start();
     }
     // The longest stall since start(), in ms.
@@ -48,13 +80,54 @@ public:
         return longestMs();
     }
     double longestMs() const { return std::max(0.0, m_longest / 1e6 - m_intervalMs); }
+    // The longest stall since start() not counting the waits for a processor, in ms; -1 when
+    // the kernel does not keep scheduler statistics.
+    double longestOwnMs() const
+    {
+        return m_schedStat < 0 ? -1.0 : std::max(0.0, m_longestOwn / 1e6 - m_intervalMs);
+    }
+
+    // When that stall began, in ms since start().
+    double longestOwnAtMs() const { return m_longestOwnAt / 1e6; }
+    // The time on a processor in that stall, in ms: the rest is blocking (on the render thread,
+    // a lock, a file).
+    double longestOwnCpuMs() const { return m_longestOwnCpu / 1e6; }
+    // The most time on a processor between two ticks, and when it began, in ms: the longest
+    // piece of work the thread did in one go, whatever the machine's load.
+    double longestWorkMs() const { return m_longestWork / 1e6; }
+    double longestWorkAtMs() const { return m_longestWorkAt / 1e6; }
 
 private:
+    // Nanoseconds this thread has waited to run, or -1; `onCpu` takes its time on a processor.
+    qint64 waitingNs(qint64 *onCpu) const
+    {
+        if (m_schedStat < 0)
+            return -1;
+        char text[96];
+        const ssize_t got = ::pread(m_schedStat, text, sizeof text - 1, 0);
+        if (got <= 0)
+            return -1;
+        text[got] = 0;
+        long long cpu = 0, waiting = 0;
+        if (std::sscanf(text, "%lld %lld", &cpu, &waiting) != 2)
+            return -1;
+        *onCpu = cpu;
+        return waiting;
+    }
+
     const int m_intervalMs;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    int m_schedStat = -1;
     qint64 m_last = 0;
+    qint64 m_lastWaiting = -1;
+    qint64 m_lastOnCpu = 0;
+    qint64 m_longestOwnCpu = 0;
+    qint64 m_longestWork = 0;
+    qint64 m_longestWorkAt = 0;
     qint64 m_longest = 0;
+    qint64 m_longestOwn = 0;
+    qint64 m_longestOwnAt = 0;
 };
 
 class IdlePeer

@@ -3,8 +3,11 @@
 // CPU time of this process, of its waited-for children and of any process by id, and the X
 // server's process: what the benchmarks compare against their peers.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
+#include <QMap>
+#include <QRegularExpression>
 #include <QString>
 
 #include <sys/resource.h>
@@ -57,6 +60,47 @@ inline double ofProcess(pid_t pid)
     if (fields.size() < 13)
         return 0;
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// User + system time of each thread of this process alive now, by thread id, with the thread's
+// name less its numbers ("llvmpipe-3" is "llvmpipe-").
+struct ThreadTime
+{
+    QString name;
+    double seconds = 0;
+};
+inline QMap<QString, ThreadTime> threads()
+{
+    QMap<QString, ThreadTime> result;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        QString name = QString::fromUtf8(comm.readAll().trimmed());
+        name.remove(digits);
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        result[tid] = {name, (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK))};
+    }
+    return result;
+}
+
+// The time the threads alive at both moments spent between them, summed by name.
+inline QMap<QString, double> threadTimeBetween(const QMap<QString, ThreadTime> &before,
+                                               const QMap<QString, ThreadTime> &after)
+{
+    QMap<QString, double> result;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto earlier = before.constFind(it.key());
+        if (earlier != before.cend())
+            result[it->name] += it->seconds - earlier->seconds;
+    }
+    return result;
 }
 
 } // namespace ProcessCpu

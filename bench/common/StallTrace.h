@@ -191,7 +191,10 @@ public:
             m_watchdog.join();
     }
 
-    // The `count` longest stalls with their stacks (at most `frames` frames each).
+    // The `count` longest stalls with their stacks (at most `frames` frames each), then the
+    // `count` stalls the thread itself is most to blame for: their length less the time spent
+    // waiting for a processor (work, or blocking on a lock, a file or another thread). On a busy
+    // machine the longest stalls are mostly waits to run; the second list finds our own work.
     void report(const char *title, int count = 3, int frames = 28) const
     {
         std::vector<const Stall *> order;
@@ -200,6 +203,16 @@ public:
         std::sort(order.begin(), order.end(), [](const Stall *a, const Stall *b) { return a->ms > b->ms; });
         std::fprintf(stderr, "== stall trace: %s: %zu stalls over %lld ms\n", title, m_stalls.size(),
                      m_thresholdNs / 1000000);
+        print(order, count, frames);
+        const auto own = [](const Stall *s) { return s->ms - s->waitMs; };
+        std::sort(order.begin(), order.end(), [&](const Stall *a, const Stall *b) { return own(a) > own(b); });
+        std::fprintf(stderr, "== stall trace: %s: the stalls with the most time not waiting to run\n", title);
+        print(order, count, frames);
+    }
+
+private:
+    static void print(const std::vector<const Stall *> &order, int count, int frames)
+    {
         for (size_t i = 0; i < order.size() && int(i) < count; ++i) {
             const Stall &stall = *order[i];
             std::fprintf(stderr, "-- stall %.1f ms at %.0f ms: on a processor %.1f ms, waiting to run %.1f ms, "
@@ -227,7 +240,6 @@ public:
         }
     }
 
-private:
     void watch()
     {
         using namespace StallTraceDetail;

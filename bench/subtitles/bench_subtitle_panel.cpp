@@ -43,11 +43,16 @@ namespace {
 
 constexpr int ProbeIntervalMs = 4;
 
-// A run's longest stalls: the GUI thread's and the idle peer's over the same time.
+// A run's longest stalls: the GUI thread's and the idle peer's over the same time, and the GUI
+// thread's not counting its waits for a processor (with when it began and the page's changes).
 struct Stalls
 {
     double ours = -1;
     double peer = -1;
+    double own = -1;
+    QString where;
+    double work = -1;
+    QString workWhere;
 };
 
 // A project folder whose microphone recording is the benchmark's speech.
@@ -129,7 +134,7 @@ Stalls bareRun(const QString &folder, const QString &microphone, const QString &
         trace->stop();
         trace->report("no screen");
     }
-    return ok ? Stalls{stall, peer} : Stalls{};
+    return ok ? Stalls{stall, peer, probe.longestOwnMs(), QString(), probe.longestWorkMs(), QString()} : Stalls{};
 }
 
 // One generation started from the page, the stall measured until the page shows the rows.
@@ -141,12 +146,19 @@ Stalls panelRun(QObject *host, IdlePeer &idle, StallTrace *trace)
     QEventLoop loop;
     QTimer watch;
     watch.setInterval(20);
+    QElapsedTimer clock;
+    QString pages;
+    int lastPage = panel->property("pageState").toInt();
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
         const int page = panel->property("pageState").toInt();
+        if (page != lastPage)
+            pages += QStringLiteral(" %1 by %2 ms").arg(page).arg(clock.elapsed());
+        lastPage = page;
         if (page == 5 || page == 2 || page == 4)
             loop.quit();
     });
     GuiStallProbe probe(ProbeIntervalMs);
+    clock.start();
     idle.beginWindow();
     probe.start();
     if (trace)
@@ -160,7 +172,14 @@ Stalls panelRun(QObject *host, IdlePeer &idle, StallTrace *trace)
         trace->stop();
         trace->report("page");
     }
-    return panel->property("pageState").toInt() == 5 ? Stalls{stall, peer} : Stalls{};
+    const QString where = QStringLiteral("on a processor %1 ms, at %2 ms; page%3")
+                              .arg(probe.longestOwnCpuMs(), 0, 'f', 1)
+                              .arg(probe.longestOwnAtMs(), 0, 'f', 0)
+                              .arg(pages);
+    const QString workWhere = QStringLiteral("at %1 ms").arg(probe.longestWorkAtMs(), 0, 'f', 0);
+    return panel->property("pageState").toInt() == 5
+        ? Stalls{stall, peer, probe.longestOwnMs(), where, probe.longestWorkMs(), workWhere}
+        : Stalls{};
 }
 
 } // namespace
@@ -245,7 +264,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::unique_ptr<StallTrace> trace(StallTrace::fromEnvironment());
-    double ours = 0, bareLongest = 0, peerLongest = 0;
+    double ours = 0, bareLongest = 0, peerLongest = 0, ownPage = 0, ownBare = 0;
     for (int run = 0; run < runs; ++run) {
         const Stalls bare = bareRun(path("bare-project") + QString::number(run), path("microphone.m4a"), models,
                                     idle, trace.get());
@@ -256,6 +275,13 @@ int main(int argc, char **argv)
         }
         std::printf("run %d: page %.1f ms (idle program %.1f ms), no screen %.1f ms (idle program %.1f ms)\n",
                     run + 1, page.ours, page.peer, bare.ours, bare.peer);
+        std::printf("run %d, not counting waits for a processor: page %.1f ms (%s), no screen %.1f ms\n", run + 1,
+                    page.own, qPrintable(page.where), bare.own);
+        std::printf("run %d, longest work in one go (processor time between two ticks): page %.1f ms (%s), "
+                    "no screen %.1f ms\n",
+                    run + 1, page.work, qPrintable(page.workWhere), bare.work);
+        ownPage = std::max(ownPage, page.own);
+        ownBare = std::max(ownBare, bare.own);
         std::fflush(stdout);
         bareLongest = std::max(bareLongest, bare.ours);
         ours = std::max(ours, page.ours);
@@ -264,6 +290,8 @@ int main(int argc, char **argv)
     std::printf("longest GUI-thread stall during a %d s generation: page %.1f ms (goal < 50 ms), "
                 "no screen %.1f ms, an idle program at the same time %.1f ms (largest of %d)\n",
                 seconds, ours, bareLongest, peerLongest, runs);
+    std::printf("not counting the GUI thread's waits for a processor: page %.1f ms, no screen %.1f ms\n", ownPage,
+                ownBare);
     std::printf("ratio %.3f (page/no screen longest GUI-thread stall)\n", bareLongest > 0 ? ours / bareLongest : 0.0);
     return 0;
 }

@@ -149,6 +149,7 @@ Window {
 
     Timer {
         id: startTimer
+        objectName: "exportStartTimer"
         interval: 500
         repeat: false
         onTriggered: dialog.controller.startExport()
@@ -325,6 +326,7 @@ Window {
 
                 Image {
                     id: resultIcon
+                    objectName: "exportResultIcon"
                     y: 37
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 48

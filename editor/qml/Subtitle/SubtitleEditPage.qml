@@ -43,13 +43,14 @@ Item {
         if (!item)
             return
         InfoEdit.clickCaptionText()
-        item.textArea.text = item.subtitleText
+        const area = item.editor()
+        area.text = item.subtitleText
         panel.selectedIndex = row
         panel.editedIndex = row
         InfoEdit.clickEditCaption()
         OrvaneEditor.seekToFrameByMs(item.startMs)
-        item.textArea.cursorPosition = item.textArea.length
-        item.textArea.forceActiveFocus()
+        area.cursorPosition = area.length
+        area.forceActiveFocus()
     }
 
     function finishEdit() {
@@ -57,7 +58,7 @@ Item {
         if (row < 0)
             return
         const item = list.itemAtIndex(row)
-        if (item) {
+        if (item && item.textArea) {
             if (item.textArea.text !== item.subtitleText) {
                 console.log("[SubtitleSettingPanel] set subtitle item text:", row, item.textArea.text)
                 item.writeText(item.textArea.text)

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import VelRecorderUtilsUI 1.0
 
 // One subtitle of the list: its times and its text, which becomes editable in place while the
-// row is the edited one.
+// row is the edited one. The text area is made at the row's first edit and then kept: a list
+// of rows each with a text area cost the page's switch to its list tens of milliseconds.
 Rectangle {
     id: row
 
@@ -17,11 +18,18 @@ Rectangle {
     property bool edited: false
     readonly property string subtitleText: text
     readonly property real startMs: Number(startTimeMs)
-    readonly property alias textArea: textArea
+    // Null until the row is first edited; editor() makes it.
+    readonly property var textArea: editorLoader.item
+    property bool __editorWanted: false
 
     signal rowClicked()
 
     function writeText(value) { row.model.text = value }
+
+    function editor() {
+        __editorWanted = true
+        return editorLoader.item
+    }
 
     objectName: "subtitleRow" + index
     height: content.height + 24
@@ -62,11 +70,21 @@ Rectangle {
             color: NaroTheme.textColor
             font.pixelSize: NaroTheme.fontSizeTiny
         }
-        TextArea {
-            id: textArea
-            objectName: "subtitleTextArea" + row.index
+        Loader {
+            id: editorLoader
             width: parent.width
             visible: row.edited
+            active: row.edited || row.__editorWanted
+            sourceComponent: editorComponent
+        }
+    }
+
+    Component {
+        id: editorComponent
+        TextArea {
+            objectName: "subtitleTextArea" + row.index
+            // A row made again while edited (scrolled away and back) edits the stored text.
+            text: row.subtitleText
             wrapMode: TextEdit.Wrap
             padding: 0
             leftPadding: 0

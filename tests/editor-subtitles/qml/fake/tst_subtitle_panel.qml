@@ -381,6 +381,46 @@ Item {
             verify(!rowOf(0).textArea.activeFocus)
         }
 
+        // The list makes rows again when they come back into view; the edited row's stored text
+        // must survive that, whatever the edit that was under way.
+        function test_editedRowScrolledAwayKeepsItsText() {
+            let srt = ""
+            for (let i = 0; i < 60; ++i) {
+                const at = (s) => "00:" + String(Math.floor(s / 60)).padStart(2, "0") + ":"
+                                   + String(s % 60).padStart(2, "0") + ",000"
+                srt += (i + 1) + "\n" + at(i * 3) + " --> " + at(i * 3 + 2) + "\nLine number " + i + "\n\n"
+            }
+            const path = fixture.folder + "/many.srt"
+            verify(fixture.writeText(path, srt))
+            verify(generator.loadSubtitles(path))
+            const panel = makeHost()
+            const list = find("subtitleList")
+            tryCompare(list, "count", 60)
+            waitForRendering(list)
+            const model = generator.subtitleListModel
+            const changes = []
+            model.dataChanged.connect(function(from) { changes.push(from.row) })
+
+            // Not the first row: the list's current row is never made again.
+            const edited = rowOf(2)
+            click(edited)
+            compare(panel.editedIndex, 2)
+            tryVerify(() => edited.textArea && edited.textArea.activeFocus)
+            keyClick(Qt.Key_X)
+
+            list.positionViewAtEnd()
+            tryVerify(() => list.itemAtIndex(2) === null)
+            list.positionViewAtBeginning()
+            tryVerify(() => list.itemAtIndex(2) !== null)
+            waitForRendering(list)
+            verify(list.itemAtIndex(2) !== edited, "the edited row was made again")
+
+            click(list.itemAtIndex(3))
+            compare(panel.editedIndex, 3)
+            compare(model.data(model.index(2, 0), 259), "Line number 2")
+            verify(changes.indexOf(2) < 0, "the edited row was written: " + changes)
+        }
+
         // ---- style ----
 
         function test_styleGoesThroughTheRightPanel() {
