@@ -171,14 +171,7 @@ int main(int argc, char **argv)
     // The flash is painted just before a capture tick, so the tick that shows it comes 10 ms
     // after its beep: the capture's grid is read from its first frame.
     std::atomic<qint64> firstCaptureNs{0};
-    layers.setScreenCaptureFactory([&firstCaptureNs](QObject *owner) -> ScreenCapture * {
-        auto *capture = new X11ScreenCapture(owner);
-        QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&firstCaptureNs](FrameData *frame) {
-            if (frame && frame->captureTimeNs() > 0 && firstCaptureNs.load() == 0)
-                firstCaptureNs = frame->captureTimeNs();
-        }, Qt::DirectConnection);
-        return capture;
-    });
+    FlashBeep::watchFirstCapture(layers, firstCaptureNs);
     FlashBeep::CounterWindow counter;
     FlashBeep::FlashAndBeep beeps(&counter);
     if (!counter.ready() || !beeps.ready()) {

@@ -137,14 +137,7 @@ void TestRecordRoad::initTestCase()
     // The capture's ticks keep a grid from the start of its thread, which only its frames tell:
     // the counter is painted half a period after them once the first frame has come.
     std::atomic<qint64> firstCaptureNs{0};
-    layers.setScreenCaptureFactory([&firstCaptureNs](QObject *owner) -> ScreenCapture * {
-        auto *capture = new X11ScreenCapture(owner);
-        QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&firstCaptureNs](FrameData *frame) {
-            if (frame && frame->captureTimeNs() > 0 && firstCaptureNs.load() == 0)
-                firstCaptureNs = frame->captureTimeNs();
-        }, Qt::DirectConnection);
-        return capture;
-    });
+    FlashBeep::watchFirstCapture(layers, firstCaptureNs);
     QVERIFY(layers.addScreenRegionLayer(0, m_strip.x(), m_strip.y(), m_strip.width(), m_strip.height(), QString(),
                                         QString(), QJSValue(), QJSValue()));
     // Until then the counter moves at any phase, so that the screen changes and frames come.

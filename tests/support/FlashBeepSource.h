@@ -4,7 +4,9 @@
 // 30 Hz frame counter drawn in binary on an override-redirect window, and a tone with loud beeps
 // whose flash square is painted when each beep's first sample plays. The helpers read both back
 // from the recorded files.
+#include "layers/LayerManager.h"
 #include "platform/linux/TickThread.h"
+#include "screen/X11ScreenCapture.h"
 
 #include "../encoders/MediaProbe.h"
 
@@ -41,6 +43,20 @@ inline constexpr int kRate = 48000;
 
 // The test's own picture and sound must come on time for the recording to be judged by them:
 // their threads run at real-time priority where the system allows it.
+// The capture's ticks keep a grid from the start of its thread, which only its frames tell:
+// screen layers of `layers` capture through X11 and the first frame's capture time is kept.
+inline void watchFirstCapture(LayerManager &layers, std::atomic<qint64> &firstCaptureNs)
+{
+    layers.setScreenCaptureFactory([&firstCaptureNs](QObject *owner) -> ScreenCapture * {
+        auto *capture = new X11ScreenCapture(owner);
+        QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&firstCaptureNs](FrameData *frame) {
+            if (frame && frame->captureTimeNs() > 0 && firstCaptureNs.load() == 0)
+                firstCaptureNs = frame->captureTimeNs();
+        }, Qt::DirectConnection);
+        return capture;
+    });
+}
+
 inline void preferRealtime()
 {
     sched_param param{};
