@@ -62,17 +62,17 @@ inline double ofProcess(pid_t pid)
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// User + system time of each thread of this process alive now, by thread id, with the thread's
-// name less its numbers ("llvmpipe-3" is "llvmpipe-").
+// User + system time of each thread alive now of this process (or of process `pid`), by thread
+// id, with the thread's name less its numbers ("llvmpipe-3" is "llvmpipe-").
 struct ThreadTime
 {
     QString name;
     double seconds = 0;
 };
-inline QMap<QString, ThreadTime> threads()
+inline QMap<QString, ThreadTime> threads(pid_t pid = 0)
 {
     QMap<QString, ThreadTime> result;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QDir tasks(pid > 0 ? QStringLiteral("/proc/%1/task").arg(pid) : QStringLiteral("/proc/self/task"));
     static const QRegularExpression digits(QStringLiteral("[0-9]+"));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));

@@ -6,6 +6,8 @@
 // (without OpenGL, so that its highlight is the shape of its window and can be read back), and
 // the CPU seconds of slop drawing its highlight with OpenGL, as we do (not judged: it draws).
 // Run on an X server with a window manager:   scripts/test-env.sh build/bench/bench_picking
+#include "../common/ProcessCpu.h"
+
 #include "PickingTypes.h"
 #include "ProgramSetup.h"
 
@@ -60,46 +62,19 @@ QPoint positionOf(int n, bool oneWindow = false)
     return r.topLeft() + QPoint(20 + (n * 37) % (r.width() - 40), 20 + (n * 53) % (r.height() - 40));
 }
 
-double cpuSeconds(qint64 pid, qint64 thread = 0)
-{
-    QFile stat(thread ? QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread)
-                      : QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// CPU seconds of each kind of thread of a process (llvmpipe-0, llvmpipe-1... count as one).
+// CPU seconds of each kind of thread of a process (llvmpipe-0, llvmpipe-1... count as one), its
+// main thread as "GUI".
 QMap<QString, double> threadSeconds(qint64 pid)
 {
     QMap<QString, double> seconds;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        QString name = QString::fromUtf8(text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1));
-        if (task.toLongLong() == pid)
-            name = QStringLiteral("GUI");
-        name.remove(QRegularExpression(QStringLiteral("[-:]?\\d+$")));
-        seconds[name] += cpuSeconds(pid, task.toLongLong());
+    const QMap<QString, ProcessCpu::ThreadTime> threads = ProcessCpu::threads(pid_t(pid));
+    for (auto it = threads.cbegin(); it != threads.cend(); ++it) {
+        QString name = it.key().toLongLong() == pid ? QStringLiteral("GUI") : it->name;
+        while (name.endsWith(QLatin1Char('-')) || name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        seconds[name] += it->seconds;
     }
     return seconds;
-}
-
-// The X server's process, from the credentials of our connection's socket: its CPU time shows
-// work a client hands to the server (moving and painting windows) instead of doing it itself.
-qint64 xServerPid(xcb_connection_t *c)
-{
-    ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return 0;
-    return credentials.pid;
 }
 
 void xdotoolMove(const QPoint &p)
@@ -307,8 +282,8 @@ Result runOurs(const QString &self, qint64 server, bool oneWindow)
     screen.waitForReadyRead(30000);
     screen.readAll();
     Result result;
-    const double before = cpuSeconds(screen.processId());
-    const double serverBefore = cpuSeconds(server);
+    const double before = ProcessCpu::ofProcess(screen.processId());
+    const double serverBefore = ProcessCpu::ofProcess(server);
     const QMap<QString, double> threadsBefore = threadSeconds(screen.processId());
     QElapsedTimer clock;
     clock.start();
@@ -321,8 +296,8 @@ Result runOurs(const QString &self, qint64 server, bool oneWindow)
         if (wait > 0)
             QThread::msleep(wait);
     }
-    result.cpu = cpuSeconds(screen.processId()) - before;
-    result.server = cpuSeconds(server) - serverBefore;
+    result.cpu = ProcessCpu::ofProcess(screen.processId()) - before;
+    result.server = ProcessCpu::ofProcess(server) - serverBefore;
     const QMap<QString, double> threadsAfter = threadSeconds(screen.processId());
     for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
         const double spent = it.value() - threadsBefore.value(it.key());
@@ -357,8 +332,8 @@ Result runSlop(xcb_connection_t *c, qint64 server, bool openGL)
         w = findSlopWindow(c);
     }
     QThread::msleep(1000);
-    const double before = cpuSeconds(slop.processId());
-    const double serverBefore = cpuSeconds(server);
+    const double before = ProcessCpu::ofProcess(slop.processId());
+    const double serverBefore = ProcessCpu::ofProcess(server);
     QElapsedTimer clock;
     clock.start();
     for (int n = 0; n < kPositions; ++n) {
@@ -371,8 +346,8 @@ Result runSlop(xcb_connection_t *c, qint64 server, bool openGL)
         if (wait > 0)
             QThread::msleep(wait);
     }
-    result.cpu = cpuSeconds(slop.processId()) - before;
-    result.server = cpuSeconds(server) - serverBefore;
+    result.cpu = ProcessCpu::ofProcess(slop.processId()) - before;
+    result.server = ProcessCpu::ofProcess(server) - serverBefore;
     slop.terminate();
     if (!slop.waitForFinished(5000))
         slop.kill();
@@ -391,7 +366,7 @@ int main(int argc, char **argv)
     Windows windows(owner.processId());
     xdotoolMove(QPoint(5, 5));
 
-    const qint64 server = xServerPid(windows.c);
+    const qint64 server = ProcessCpu::xServerPid();
     const Result ours = runOurs(QCoreApplication::applicationFilePath(), server, false);
     xdotoolMove(QPoint(5, 5));
     const Result oursInOne = runOurs(QCoreApplication::applicationFilePath(), server, true);
