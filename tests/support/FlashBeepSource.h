@@ -26,8 +26,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -197,6 +199,10 @@ private:
 // flash at the moment each beep's first sample plays, as the stream's reported latency says.
 // That moment is estimated again at every write until it comes: a stream that ran dry and waits
 // to refill plays its next sound later than a reading before the refill says.
+// Over minutes that estimate drifts from when the beeps really reach the sink's monitor (the
+// sink takes a few hundred parts per million more of the tone than the time that passes, and
+// `parec` hears the beeps drift exactly as a recording does): the source listens to the monitor
+// itself and moves each flash by how far the beeps heard so far have drifted since the first.
 class FlashAndBeep
 {
 public:
@@ -217,6 +223,11 @@ public:
             int error = 0;
             m_stream = pa_simple_new(nullptr, "flash and beep source", PA_STREAM_PLAYBACK, nullptr, "flash and beep",
                                      &spec, nullptr, &attr, &error);
+            pa_buffer_attr listen;
+            listen.maxlength = listen.tlength = listen.prebuf = listen.minreq = uint32_t(-1);
+            listen.fragsize = uint32_t(kListenChunk * 2);
+            m_monitor = pa_simple_new(nullptr, "flash and beep source", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
+                                      "flash and beep drift", &spec, nullptr, &listen, &error);
         }).join();
         // The sound server's main thread asks its clients for sound; late, the tone runs dry.
         QByteArray path = qgetenv("PULSE_SERVER");
@@ -243,10 +254,17 @@ public:
             m_player.join();
         if (m_flasher.joinable())
             m_flasher.join();
+        if (m_listener.joinable())
+            m_listener.join();
         if (m_stream)
             pa_simple_free(m_stream);
+        if (m_monitor)
+            pa_simple_free(m_monitor);
     }
-    bool ready() const { return m_stream != nullptr; }
+    bool ready() const { return m_stream != nullptr && m_monitor != nullptr; }
+    // How far the beeps heard on the monitor drifted from their estimates since the first, in ns
+    // (each flash is moved by it).
+    qint64 driftNs() const { return m_drift.load(); }
     // The first of the tone has been written.
     bool playing() const { return m_playing.load(); }
     // The sound server runs at real-time priority, as the test's own player does.
@@ -258,6 +276,7 @@ public:
     {
         m_beeps = std::move(beepNs);
         m_player = std::thread([this] { play(); });
+        m_listener = std::thread([this] { listen(); });
         m_flasher = std::thread([this] {
             preferRealtime();
             for (const qint64 at : std::as_const(m_beeps)) {
@@ -267,13 +286,14 @@ public:
                     m_scheduled.wait(lock, [&] { return m_stop.load() || m_playsAt.contains(at); });
                     // The estimate may still move while the beep waits in the stream.
                     for (;;) {
-                        plays = m_playsAt.value(at);
+                        plays = m_playsAt.value(at) + m_drift.load();
                         const qint64 now = TickThread::nowNs();
                         if (m_stop || now >= plays)
                             break;
                         m_scheduled.wait_for(lock, std::chrono::nanoseconds(qMin(plays - now, 2 * kMs)));
                     }
                     m_flashedAt.insert(at, plays);
+                    m_estimatedAt.insert(plays - m_drift.load(), at);
                 }
                 if (m_stop)
                     return;
@@ -345,8 +365,58 @@ private:
         }
     }
 
+    // Finds each beep's first sample on the sink's monitor, dated by the read's time and latency,
+    // and keeps the drift of (heard - estimated) since the first beep, as the middle of the last
+    // five against the jitter of single reads.
+    void listen()
+    {
+        preferRealtime();
+        std::vector<int16_t> chunk(kListenChunk);
+        qint64 quietSince = 0;
+        int16_t previous = 0;
+        std::optional<qint64> anchor;
+        QList<qint64> recent;
+        while (!m_stop) {
+            int error = 0;
+            if (pa_simple_read(m_monitor, chunk.data(), chunk.size() * sizeof(int16_t), &error) < 0)
+                return;
+            const qint64 lastHeard = TickThread::nowNs() - qint64(pa_simple_get_latency(m_monitor, &error)) * 1000;
+            for (int i = 0; i < kListenChunk; ++i) {
+                const int16_t sample = chunk[size_t(i)];
+                const bool jump = std::abs(int(sample) - int(previous)) >= int(0.08 * 32768);
+                previous = sample;
+                const qint64 heard = lastHeard - qint64(kListenChunk - 1 - i) * 1000000000LL / kRate;
+                if (!jump)
+                    continue;
+                const bool onset = heard - quietSince > 200 * kMs;
+                quietSince = heard;
+                if (!onset)
+                    continue;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                auto nearest = m_estimatedAt.lowerBound(heard - 250 * kMs);
+                if (nearest == m_estimatedAt.end() || nearest.key() > heard + 250 * kMs)
+                    continue;
+                const qint64 error = heard - nearest.key();
+                if (!anchor)
+                    anchor = error;
+                recent << error - *anchor;
+                if (recent.size() > 5)
+                    recent.removeFirst();
+                QList<qint64> sorted = recent;
+                std::sort(sorted.begin(), sorted.end());
+                m_drift = sorted.at(sorted.size() / 2);
+            }
+        }
+    }
+
+    static constexpr int kListenChunk = kRate / 200;  // 5 ms
+
     CounterWindow *m_window;
     pa_simple *m_stream = nullptr;
+    pa_simple *m_monitor = nullptr;
+    QMap<qint64, qint64> m_estimatedAt;  // estimated play time of each flashed beep -> the beep; m_mutex
+    std::atomic<qint64> m_drift{0};
+    std::thread m_listener;
     QList<qint64> m_beeps;
     QMap<qint64, qint64> m_playsAt;  // beep as asked -> when it really plays; guarded by m_mutex
     QMap<qint64, qint64> m_flashedAt;  // beep as asked -> the time its flash was painted for; same
@@ -395,13 +465,23 @@ inline QList<int> beepOnsets(const QVector<float> &samples)
 
 struct Pairs
 {
-    QList<double> offsets;  // beep minus the nearest flash, in seconds, one per beep
+    QList<double> offsets;    // beep minus its flash, in seconds, one per paired beep
+    QList<double> beepTimes;  // where each paired beep begins in the audio, in seconds
     int flashes = 0;
+    // Beeps and flashes with no partner within half the beeps' spacing, in the middle of the
+    // recording and at its ends (where the partner may lie outside the other file).
+    QList<double> lonelyBeeps;
+    QList<double> lonelyFlashes;
+    int lonelyAtEnds = 0;
+    // Flashes first seen after a gap in the stored frames: they came somewhere in the gap, so
+    // their pairs say nothing of the stamps (the frames' own check covers the gap).
+    int afterGap = 0;
 };
 
 // Each beep of the recorded files with its flash: the first stored frame whose flash square
-// turned white. `strip` is the top-left part of the video that holds the window.
-inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize &strip)
+// turned white, within half of `spacing` (the time between beeps) of the beep. `strip` is the
+// top-left part of the video that holds the window.
+inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize &strip, double spacing = 0.5)
 {
     const QJsonArray packets = MediaProbe::probe(video, QStringLiteral("v"), QStringLiteral("packet=pts_time"))
                                    .value(QStringLiteral("packets")).toArray();
@@ -410,22 +490,53 @@ inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize
         times << packet.toObject().value(QStringLiteral("pts_time")).toString().toDouble();
     std::sort(times.begin(), times.end());
     const QList<QByteArray> frames = decodeStrip(video, strip);
-    QList<double> flashes;
+    struct Flash
+    {
+        double at;
+        bool afterGap;
+        bool paired = false;
+    };
+    QList<Flash> flashes;
     for (qsizetype i = 1; i < qMin(frames.size(), times.size()); ++i) {
         if (CounterWindow::white(frames.at(i), strip.width(), kFlashCell)
             && !CounterWindow::white(frames.at(i - 1), strip.width(), kFlashCell))
-            flashes << times.at(i);
+            flashes << Flash{times.at(i), times.at(i) - times.at(i - 1) > 1.5 / 30};
     }
     const QVector<float> sound = MediaProbe::decodeAudioMono(audio);
     const int priming = MediaProbe::audioPrimingSamples(audio, kRate);
+    const double end = qMax(times.isEmpty() ? 0.0 : times.last(), double(sound.size() - priming) / kRate);
+    const auto atAnEnd = [&](double t) { return t < spacing || t > end - spacing; };
     Pairs pairs;
     pairs.flashes = int(flashes.size());
     for (const int onset : beepOnsets(sound)) {
         const double beep = double(onset - priming) / kRate;
-        double offset = 1e9;
-        for (const double flash : std::as_const(flashes))
-            offset = std::fabs(beep - flash) < std::fabs(offset) ? beep - flash : offset;
-        pairs.offsets << offset;
+        Flash *nearest = nullptr;
+        for (Flash &flash : flashes) {
+            if (!nearest || std::fabs(beep - flash.at) < std::fabs(beep - nearest->at))
+                nearest = &flash;
+        }
+        if (!nearest || std::fabs(beep - nearest->at) > spacing / 2) {
+            if (atAnEnd(beep))
+                ++pairs.lonelyAtEnds;
+            else
+                pairs.lonelyBeeps << beep;
+            continue;
+        }
+        nearest->paired = true;
+        if (nearest->afterGap) {
+            ++pairs.afterGap;
+            continue;
+        }
+        pairs.offsets << beep - nearest->at;
+        pairs.beepTimes << beep;
+    }
+    for (const Flash &flash : std::as_const(flashes)) {
+        if (flash.paired)
+            continue;
+        if (atAnEnd(flash.at))
+            ++pairs.lonelyAtEnds;
+        else
+            pairs.lonelyFlashes << flash.at;
     }
     return pairs;
 }

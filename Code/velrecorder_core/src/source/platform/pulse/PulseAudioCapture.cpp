@@ -442,7 +442,7 @@ void PulseAudioCapture::stop()
     emit captureStopped();
 }
 
-bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTiming *timing)
+bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTiming *timing, const QElapsedTimer &clock)
 {
     const AudioFormat format = audioFormat();
     const size_t frameBytes = size_t(qMax(1, format.bytesPerFrame()));
@@ -479,6 +479,7 @@ bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTimi
         pa_usec_t age = 0;
         int negative = 0;
         timing->known = pa_stream_get_latency(m_stream, &age, &negative) == 0;
+        timing->askedAtUs = clock.nsecsElapsed() / 1000;
         timing->firstSampleAgeUs = negative ? -qint64(age) : qint64(age);
         timing->suspended = pa_stream_is_suspended(m_stream) == 1;
         read(m_stream, [&packets](Packet &&packet) { packets.append(std::move(packet)); });
@@ -534,6 +535,7 @@ void PulseAudioCapture::captureLoop()
     qint64 holeFrames = 0;
     qint64 filledFrames = 0;
     qint64 droppedFrames = 0;
+    SampleClockFollower follower;
     const auto emitSilence = [&](qint64 fromUs, qint64 toUs) {
         const qint64 frames = (toUs - fromUs) * format.sampleRate / 1000000;
         if (frames <= 0)
@@ -562,6 +564,7 @@ void PulseAudioCapture::captureLoop()
             clock.restart();
             m_startTime = QDateTime::currentMSecsSinceEpoch();
             coveredUntilUs = 0;
+            follower = SampleClockFollower();
             dated = false;
             lastDataMs = 0;
             filledByClock = false;
@@ -575,7 +578,7 @@ void PulseAudioCapture::captureLoop()
         QString error;
         StreamTiming timing;
         const qint64 readUs = clock.nsecsElapsed() / 1000;
-        if (!drain(packets, &error, &timing)) {
+        if (!drain(packets, &error, &timing, clock)) {
             emit captureError(error);
             break;
         }
@@ -597,13 +600,29 @@ void PulseAudioCapture::captureLoop()
             totalFrames += packet.frames;
         // Where the first sample read now was captured; without timing from the server, the
         // data read now is taken to end now.
-        qint64 startUs = timing.known ? readUs - timing.firstSampleAgeUs : readUs - usOf(totalFrames);
-        // The stream is contiguous, its read index the clock: after the first read the sound goes
-        // on where the sound before ended, and the dating, which jitters read by read, is
-        // followed only after silence stood in for a stall.
-        if (dated && !filledByClock)
+        const qint64 datedUs = timing.known ? timing.askedAtUs - timing.firstSampleAgeUs : readUs - usOf(totalFrames);
+        qint64 startUs = datedUs;
+        // The stream is contiguous: after the first read the sound goes on where the sound
+        // before ended, and the dating, which jitters read by read, is followed only after
+        // silence stood in for a stall. The device's clock is not the system's, though: the
+        // count follows the dating slowly, a frame dropped or repeated now and then.
+        int clockDelta = 0;
+        if (dated && !filledByClock) {
             startUs = coveredUntilUs;
+            if (timing.known)
+                clockDelta = follower.correction(startUs, datedUs, int(totalFrames), format.sampleRate);
+        } else {
+            follower.reset();
+        }
         dated = true;
+        for (auto it = packets.rbegin(); clockDelta != 0 && it != packets.rend(); ++it) {
+            if (it->frames + clockDelta <= 0)
+                continue;
+            if (!it->bytes.isEmpty())
+                it->bytes = SampleClockFollower::adjusted(it->bytes, format.bytesPerFrame(), clockDelta);
+            it->frames += clockDelta;
+            clockDelta = 0;
+        }
         // The silence for a suspended stream reaches to where the server dates its new sound.
         if (filledByClock && fillsGaps && startUs - coveredUntilUs >= 1000) {
             emitSilence(coveredUntilUs, startUs);
@@ -648,8 +667,9 @@ void PulseAudioCapture::captureLoop()
     }
     watch.evaluate(clock.elapsed(), true);
     qDebug().noquote() << "[AudioCapture] 结束 声音帧:" << soundFrames << "服务器空洞帧:" << holeFrames
-                       << "补静音帧:" << filledFrames << "被静音取代的帧:" << droppedFrames << "时长:" << clock.elapsed()
-                       << "ms";
+                       << "补静音帧:" << filledFrames << "被静音取代的帧:" << droppedFrames << "时钟跟随 丢帧:"
+                       << follower.framesDropped() << "重复帧:" << follower.framesRepeated() << "偏差:"
+                       << follower.offsetUs() << "us 时长:" << clock.elapsed() << "ms";
 }
 
 bool PulseAudioCapture::restartMicrophone(MicrophoneWatch &watch)
