@@ -26,10 +26,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -199,10 +197,6 @@ private:
 // flash at the moment each beep's first sample plays, as the stream's reported latency says.
 // That moment is estimated again at every write until it comes: a stream that ran dry and waits
 // to refill plays its next sound later than a reading before the refill says.
-// Over minutes that estimate drifts from when the beeps really reach the sink's monitor (the
-// sink takes a few hundred parts per million more of the tone than the time that passes, and
-// `parec` hears the beeps drift exactly as a recording does): the source listens to the monitor
-// itself and moves each flash by how far the beeps heard so far have drifted since the first.
 class FlashAndBeep
 {
 public:
@@ -223,11 +217,6 @@ public:
             int error = 0;
             m_stream = pa_simple_new(nullptr, "flash and beep source", PA_STREAM_PLAYBACK, nullptr, "flash and beep",
                                      &spec, nullptr, &attr, &error);
-            pa_buffer_attr listen;
-            listen.maxlength = listen.tlength = listen.prebuf = listen.minreq = uint32_t(-1);
-            listen.fragsize = uint32_t(kListenChunk * 2);
-            m_monitor = pa_simple_new(nullptr, "flash and beep source", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
-                                      "flash and beep drift", &spec, nullptr, &listen, &error);
         }).join();
         // The sound server's main thread asks its clients for sound; late, the tone runs dry.
         QByteArray path = qgetenv("PULSE_SERVER");
@@ -254,17 +243,10 @@ public:
             m_player.join();
         if (m_flasher.joinable())
             m_flasher.join();
-        if (m_listener.joinable())
-            m_listener.join();
         if (m_stream)
             pa_simple_free(m_stream);
-        if (m_monitor)
-            pa_simple_free(m_monitor);
     }
-    bool ready() const { return m_stream != nullptr && m_monitor != nullptr; }
-    // How far the beeps heard on the monitor drifted from their estimates since the first, in ns
-    // (each flash is moved by it).
-    qint64 driftNs() const { return m_drift.load(); }
+    bool ready() const { return m_stream != nullptr; }
     // The first of the tone has been written.
     bool playing() const { return m_playing.load(); }
     // The sound server runs at real-time priority, as the test's own player does.
@@ -276,7 +258,6 @@ public:
     {
         m_beeps = std::move(beepNs);
         m_player = std::thread([this] { play(); });
-        m_listener = std::thread([this] { listen(); });
         m_flasher = std::thread([this] {
             preferRealtime();
             for (const qint64 at : std::as_const(m_beeps)) {
@@ -286,14 +267,13 @@ public:
                     m_scheduled.wait(lock, [&] { return m_stop.load() || m_playsAt.contains(at); });
                     // The estimate may still move while the beep waits in the stream.
                     for (;;) {
-                        plays = m_playsAt.value(at) + m_drift.load();
+                        plays = m_playsAt.value(at);
                         const qint64 now = TickThread::nowNs();
                         if (m_stop || now >= plays)
                             break;
                         m_scheduled.wait_for(lock, std::chrono::nanoseconds(qMin(plays - now, 2 * kMs)));
                     }
                     m_flashedAt.insert(at, plays);
-                    m_estimatedAt.insert(plays - m_drift.load(), at);
                 }
                 if (m_stop)
                     return;
@@ -365,58 +345,8 @@ private:
         }
     }
 
-    // Finds each beep's first sample on the sink's monitor, dated by the read's time and latency,
-    // and keeps the drift of (heard - estimated) since the first beep, as the middle of the last
-    // five against the jitter of single reads.
-    void listen()
-    {
-        preferRealtime();
-        std::vector<int16_t> chunk(kListenChunk);
-        qint64 quietSince = 0;
-        int16_t previous = 0;
-        std::optional<qint64> anchor;
-        QList<qint64> recent;
-        while (!m_stop) {
-            int error = 0;
-            if (pa_simple_read(m_monitor, chunk.data(), chunk.size() * sizeof(int16_t), &error) < 0)
-                return;
-            const qint64 lastHeard = TickThread::nowNs() - qint64(pa_simple_get_latency(m_monitor, &error)) * 1000;
-            for (int i = 0; i < kListenChunk; ++i) {
-                const int16_t sample = chunk[size_t(i)];
-                const bool jump = std::abs(int(sample) - int(previous)) >= int(0.08 * 32768);
-                previous = sample;
-                const qint64 heard = lastHeard - qint64(kListenChunk - 1 - i) * 1000000000LL / kRate;
-                if (!jump)
-                    continue;
-                const bool onset = heard - quietSince > 200 * kMs;
-                quietSince = heard;
-                if (!onset)
-                    continue;
-                std::lock_guard<std::mutex> lock(m_mutex);
-                auto nearest = m_estimatedAt.lowerBound(heard - 250 * kMs);
-                if (nearest == m_estimatedAt.end() || nearest.key() > heard + 250 * kMs)
-                    continue;
-                const qint64 error = heard - nearest.key();
-                if (!anchor)
-                    anchor = error;
-                recent << error - *anchor;
-                if (recent.size() > 5)
-                    recent.removeFirst();
-                QList<qint64> sorted = recent;
-                std::sort(sorted.begin(), sorted.end());
-                m_drift = sorted.at(sorted.size() / 2);
-            }
-        }
-    }
-
-    static constexpr int kListenChunk = kRate / 200;  // 5 ms
-
     CounterWindow *m_window;
     pa_simple *m_stream = nullptr;
-    pa_simple *m_monitor = nullptr;
-    QMap<qint64, qint64> m_estimatedAt;  // estimated play time of each flashed beep -> the beep; m_mutex
-    std::atomic<qint64> m_drift{0};
-    std::thread m_listener;
     QList<qint64> m_beeps;
     QMap<qint64, qint64> m_playsAt;  // beep as asked -> when it really plays; guarded by m_mutex
     QMap<qint64, qint64> m_flashedAt;  // beep as asked -> the time its flash was painted for; same
