@@ -350,7 +350,7 @@ int main(int argc, char **argv)
         };
         const qsizetype tail = qMin<qsizetype>(pairs.offsets.size() / 2, 120);
         std::printf("ours: beep - flash: %s (%d flashes; without a partner: %lld beeps, %lld flashes, %d at the ends; "
-                    "%d after a gap in the frames); last %lld: %s\n",
+                    "%d with a gap in the frames); last %lld: %s\n",
                     qPrintable(summary(pairs.offsets)), pairs.flashes, qlonglong(pairs.lonelyBeeps.size()),
                     qlonglong(pairs.lonelyFlashes.size()), pairs.lonelyAtEnds, pairs.afterGap, qlonglong(tail),
                     qPrintable(summary(pairs.offsets.mid(pairs.offsets.size() - tail))));

@@ -305,7 +305,7 @@ void TestRecordRoad::flashesAndBeepsInStep()
         return out.join(QStringLiteral(", "));
     };
     const QString report = QStringLiteral("beep - flash (ms): %1; %2 flashes; without a partner: beeps at [%3] s, "
-                                          "flashes at [%4] s, %5 at the ends; %6 flashes after a gap in the frames "
+                                          "flashes at [%4] s, %5 at the ends; %6 flashes with a gap in the frames "
                                           "(flash times moved by up to %7 ms after their beeps were written)")
                                .arg(offsets.join(QStringLiteral(", "))).arg(pairs.flashes).arg(seconds(pairs.lonelyBeeps))
                                .arg(seconds(pairs.lonelyFlashes)).arg(pairs.lonelyAtEnds).arg(pairs.afterGap)

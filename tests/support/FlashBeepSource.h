@@ -403,8 +403,8 @@ struct Pairs
     QList<double> lonelyBeeps;
     QList<double> lonelyFlashes;
     int lonelyAtEnds = 0;
-    // Flashes first seen after a gap in the stored frames: they came somewhere in the gap, so
-    // their pairs say nothing of the stamps (the frames' own check covers the gap).
+    // Flashes first seen after a gap in the stored frames, or lost in one: they came somewhere
+    // in the gap, so their pairs say nothing of the stamps (the frames' own check covers gaps).
     int afterGap = 0;
 };
 
@@ -436,6 +436,14 @@ inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize
     const int priming = MediaProbe::audioPrimingSamples(audio, kRate);
     const double end = qMax(times.isEmpty() ? 0.0 : times.last(), double(sound.size() - priming) / kRate);
     const auto atAnEnd = [&](double t) { return t < spacing || t > end - spacing; };
+    // Whether stored frames leave a gap while a flash for a beep at `t` would show (150 ms).
+    const auto inAGap = [&](double t) {
+        for (qsizetype i = 1; i < times.size(); ++i) {
+            if (times.at(i) > t - 0.05 && times.at(i - 1) < t + 0.2 && times.at(i) - times.at(i - 1) > 1.5 / 30)
+                return true;
+        }
+        return false;
+    };
     Pairs pairs;
     pairs.flashes = int(flashes.size());
     for (const int onset : beepOnsets(sound)) {
@@ -448,6 +456,8 @@ inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize
         if (!nearest || std::fabs(beep - nearest->at) > spacing / 2) {
             if (atAnEnd(beep))
                 ++pairs.lonelyAtEnds;
+            else if (inAGap(beep))
+                ++pairs.afterGap;
             else
                 pairs.lonelyBeeps << beep;
             continue;
