@@ -78,7 +78,7 @@ bool Preview::init(const std::shared_ptr<RecordMetadata> &metadata)
     watchClipList();
     // The files open beside the compositor's set-up: opening them needs nothing of it.
     MediaOpens opens = startMediaOpens();
-    const bool composerReady = initComposer();
+    const bool composerReady = initComposer(opens);
     const bool decodersReady = initDecoders(opens);
     if (!composerReady) {
         qCritical() << "[Preview] 合成器初始化失败";
@@ -126,7 +126,7 @@ void Preview::watchClipList()
                       << connect(clips.get(), &VideoClipListModel::clipSpeedChanged, this, republish);
 }
 
-bool Preview::initComposer()
+bool Preview::initComposer(MediaOpens &opens)
 {
     if (m_composer) {
         GPUCompositorGL *old = m_composer->compositor();
@@ -134,6 +134,7 @@ bool Preview::initComposer()
         m_composer.reset();
     }
     m_composer = std::make_shared<VideoComposer>();
+    m_composer->setTracksReadAhead(std::move(opens.cursorTracks));
     ComposeConfig config;
     config.metadata = m_metadata;
     config.useGpu = 1;
@@ -181,17 +182,26 @@ Preview::MediaOpens Preview::startMediaOpens()
         options.hardware = true;
         options.path = entry.path;
         // The compositor is handed to no decoder: they keep no use of it.
-        opens.peeks.push_back(std::async(std::launch::async, [peek = entry.peek, options, video, picture] {
-            if (!peek->init(options))
-                return false;
-            if (video)
-                *picture = peek->peek(0);
-            return true;
-        }));
+        opens.peeks.push_back(
+            std::async(std::launch::async, [peek = entry.peek, options] { return peek->init(options); }));
         opens.playbacks.push_back(std::async(std::launch::async, [playback = entry.playback, options] {
             return playback->init(options);
         }));
+        if (!video)
+            continue;
+        // The first picture comes from a decoder of its own on one thread, sooner than the peek
+        // decoder's frame threads would give it.
+        opens.pictures.push_back(std::async(std::launch::async, [options, picture] {
+            VideoDecoderOptions single = options;
+            single.singleThread = true;
+            PeekVideoDecoder first;
+            if (first.init(single))
+                *picture = first.peek(0);
+        }));
     }
+    opens.cursorTracks = std::async(std::launch::async, [metadata = m_metadata] {
+        return CursorOverlay::readTracks(metadata.get());
+    });
     const auto openSound = [&m](std::shared_ptr<AudioDecoder> &decoder, const QString &file) {
         decoder = std::make_shared<AudioDecoder>();
         return std::async(std::launch::async,
@@ -212,6 +222,8 @@ bool Preview::initDecoders(MediaOpens &opens)
             opened.push_back(open.get());
         return opened;
     };
+    for (std::future<void> &picture : opens.pictures)
+        picture.get();
     const std::vector<bool> peeksOpened = results(opens.peeks);
     const std::vector<bool> playbacksOpened = results(opens.playbacks);
     const bool systemAudioOpened = opens.systemAudio.valid() && opens.systemAudio.get();

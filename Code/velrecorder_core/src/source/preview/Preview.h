@@ -3,6 +3,7 @@
 #include "AudioClockSync.h"
 #include "PreviewFrame.h"
 #include "PreviewSnapshot.h"
+#include "composition/CursorOverlay.h"
 #include "composition/LayerComposeInfo.h"
 #include "playback/AudioPlayer.h"
 #include "playback/FrameWrapper.h"
@@ -149,12 +150,14 @@ private:
     {
         std::vector<std::future<bool>> peeks;     // as m_layers
         std::vector<std::future<bool>> playbacks; // as m_layers
+        std::vector<std::future<void>> pictures;  // the video layers' first pictures
+        std::future<CursorOverlay::TrackSet> cursorTracks;
         std::future<bool> systemAudio;
         std::future<bool> microphone;
     };
 
     void watchClipList();
-    bool initComposer();
+    bool initComposer(MediaOpens &opens);
     // Starts opening every layer's decoders and the sound files, and decoding each video layer's
     // first picture; initDecoders waits for them and reports as the opens did one by one.
     MediaOpens startMediaOpens();
