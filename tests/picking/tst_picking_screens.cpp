@@ -407,12 +407,15 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     QTRY_VERIFY(item(left, "magnifierBox")->isVisible());
     QTRY_COMPARE(layer->property("pointedX").toReal(), 500.0);
     // Magnifier and cross hair in a window of their own, spanning both: the cross hair centred
-    // on the pointer, the box 50 to its right.
-    auto *loupe = left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"));
+    // on the pointer, the box 50 to its right. No compositing manager runs here, so it is the
+    // window the X server paints.
+    QVERIFY(left->property("drawnBackdrop").toBool());
+    auto *loupe = left->findChild<QWindow *>(QStringLiteral("drawnLoupeWindow"));
     QVERIFY(loupe);
     QTRY_VERIFY(loupe->isVisible());
     QTRY_COMPARE(loupe->geometry(), QRect(460, 360, 170, 160));
-    QTRY_COMPARE(loupe->grabWindow().pixelColor(40, 10), QColor("#9361FF"));
+    QVERIFY(!left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"))->isVisible());
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(500, 370), QColor("#9361FF"));
     // Our own picking windows are never picked: the bare desktop gives an empty region.
     xdotool({"mousemove", "1490", "890"});
     xdotool({"mousemove", "1500", "900"});
@@ -470,9 +473,10 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
     auto *picture = qobject_cast<CPixmapItem *>(layer->property("picture").value<QObject *>());
     QVERIFY(picture);
     const QImage grabbed = picture->pixmap().toImage();
-    auto *highlight = left->findChild<QQuickWindow *>(QStringLiteral("highlightWindow"));
+    auto *highlight = left->findChild<QWindow *>(QStringLiteral("highlightWindow"));
     auto *panel = left->findChild<QQuickWindow *>(QStringLiteral("sizePanelWindow"));
     QVERIFY(highlight && panel);
+    QVERIFY(!qobject_cast<QQuickWindow *>(highlight));
 
     xdotool({"mousemove", "490", "390"});
     xdotool({"mousemove", "500", "400"});
@@ -481,7 +485,6 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
     QTRY_COMPARE(highlight->geometry(), QRect(295, 195, 510, 410));
     QTRY_VERIFY(panel->isVisible());
     QTRY_COMPARE(panel->position(), QPoint(371, 625));
-    QVERIFY(QTest::qWaitForWindowExposed(highlight));
     QVERIFY(QTest::qWaitForWindowExposed(panel));
 
     // On screen: the grabbed picture inside the region, dimmed to 40 % outside it.
@@ -517,18 +520,38 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
     }
     QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, 1));
 
-    // The next window: the highlight window moves and draws, the screen's window draws nothing.
+    // The highlight's handles: dots at the corners and in the middle of the edges, dashes
+    // between them, in the theme's colour; picture between the dashes.
+    const QColor handle = m_root->property("handleColour").value<QColor>();
+    QVERIFY(handle.isValid());
+    for (const QPoint at : {QPoint(301, 201), QPoint(550, 201), QPoint(799, 599), QPoint(301, 400)})
+        QTRY_COMPARE(onScreen(at), handle);
+    QCOMPARE(onScreen({320, 200}), handle);
+    QVERIFY(near(onScreen({316, 200}), grabbed.pixelColor(316, 200), 1.0));
+    QVERIFY(near(onScreen({316, 199}), grabbed.pixelColor(316, 199), 0.4));
+
+    // The magnifier's window shows the screen around its box and through its cross hair, not
+    // black; its box the magnified pixels under the pointer and the cross hair's lines.
+    auto *loupe = left->findChild<QWindow *>(QStringLiteral("drawnLoupeWindow"));
+    QTRY_COMPARE(loupe->geometry(), QRect(460, 360, 170, 160));
+    QTRY_COMPARE(onScreen({500, 365}), QColor("#9361FF"));
+    QVERIFY(near(onScreen({600, 380}), grabbed.pixelColor(600, 380), 1.0));
+    QVERIFY(near(onScreen({470, 370}), grabbed.pixelColor(470, 370), 1.0));
+    QVERIFY(near(onScreen({560, 410}), grabbed.pixelColor(500, 400), 1.0));
+
+    // The next window: the highlight window moves, the screen's window draws nothing.
     QSignalSpy fullFrames(left, &QQuickWindow::frameSwapped);
-    QSignalSpy highlightFrames(highlight, &QQuickWindow::frameSwapped);
+    QSignalSpy highlightShown(highlight, SIGNAL(shown()));
     xdotool({"mousemove", "1140", "240"});
     xdotool({"mousemove", "1150", "250"});
     QTRY_COMPARE(pixelRect(left), QRectF(1000, 150, 300, 200));
     QTRY_COMPARE(highlight->geometry(), QRect(995, 145, 310, 210));
-    QTRY_VERIFY(highlightFrames.count() > 0);
+    QTRY_VERIFY(highlightShown.count() > 0);
     QTRY_VERIFY(near(onScreen({1020, 170}),
                      grabbed.pixelColor(1020, 170), 1.0));
     QVERIFY(near(onScreen({350, 250}),
                  grabbed.pixelColor(350, 250), 0.4));
+    QCOMPARE(onScreen({1001, 151}), handle);
     QCOMPARE(fullFrames.count(), 0);
 
     // Leaving the picking puts the screen's window back as it was: translucent, nothing drawn.
@@ -605,7 +628,7 @@ void TestPickingScreens::sizePanelOverTheDrawnBackdropTakesItsClicks()
         // the window under the panel nor none.
         QTRY_VERIFY(!layer->property("underMouse").toBool());
         QCOMPARE(pixelRect(left), highlighted);
-        QTRY_VERIFY(!left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"))->isVisible());
+        QTRY_VERIFY(!left->findChild<QWindow *>(QStringLiteral("drawnLoupeWindow"))->isVisible());
     }
     xdotool({"click", "1"});
 

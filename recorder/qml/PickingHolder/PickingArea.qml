@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Orvane.Control 1.0
+import Orvane.Window 1.0
 import VelRecorderUtilsUI
 
 // The automatic picking layer of a picking window: follows the other program's window under
@@ -19,6 +20,9 @@ Item {
     // A window of ours over the layer that takes the pointer (the size panel's): the highlight
     // stays while the pointer is on it, as it does over the panel's own controls.
     property var heldBy: null
+    // The picking window draws the grabbed screen itself (no compositing manager): the
+    // magnifier then rides in a window the X server paints from a picture of ours.
+    property bool backdropDrawn: false
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(area.curScreen)
 
@@ -42,6 +46,9 @@ Item {
         area.pointedX = Math.round(x * area.ratio)
         area.pointedY = Math.round(y * area.ratio)
         area.pointedColor = magnifier.setClipRect(Qt.rect(x - 5, y - 5, 10, 10))
+        if (area.backdropDrawn)
+            drawnLoupe.follow(Qt.point(x, y), Qt.size(area.width, area.height),
+                              "%1, %2".arg(area.pointedX).arg(area.pointedY), area.pointedColor.toString())
     }
 
     MouseArea {
@@ -97,7 +104,7 @@ Item {
         y: (area.holderWindow ? area.holderWindow.y : 0) + top
         width: Math.max(boxX + 80, pickMouse.mouseX + 40) - left
         height: Math.max(boxY + 120, pickMouse.mouseY + 40) - top
-        visible: area.visible && area.underMouse
+        visible: area.visible && area.underMouse && !area.backdropDrawn
 
         Rectangle {
             id: magnifierBox
@@ -161,5 +168,13 @@ Item {
             Rectangle { x: 40; width: 1; height: 80; color: "#9361FF" }
             Rectangle { y: 40; width: 80; height: 1; color: "#9361FF" }
         }
+    }
+
+    LoupeWindow {
+        id: drawnLoupe
+        objectName: "drawnLoupeWindow"
+        holder: area.holderWindow
+        picture: area.backdropDrawn ? area.picture : null
+        visible: area.visible && area.underMouse && area.backdropDrawn
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Orvane.Control 1.0
+import Orvane.Window 1.0
 import VelRecorderUtilsUI
 import "../PublicUI"
 import "../InfoEvent/InfoRecord.js" as InfoRecord
@@ -217,7 +218,7 @@ Window {
     }
     Component.onDestruction: m_alive = false
     onDrawnBackdropChanged: {
-        zone.parent = drawnBackdrop ? highlightPatch.layer : holder.contentItem
+        zone.parent = drawnBackdrop ? holder.zoneKeeper : holder.contentItem
         sizePanel.parent = drawnBackdrop ? panelWindow.contentItem : holder.contentItem
         cancelRegion.parent = drawnBackdrop ? panelWindow.contentItem : holder.contentItem
         if (drawnBackdrop)
@@ -254,8 +255,8 @@ Window {
     Item {
         id: zone
         objectName: "zone"
-        // Only its geometry counts while the backdrop is drawn: hidden, and held by the
-        // highlight patch, so that its moves never ask this window for a frame.
+        // Only its geometry counts while the backdrop is drawn: hidden, and held apart, so that
+        // its moves never ask this window for a frame.
         visible: !holder.drawnBackdrop
 
         // Dimming outside the region: the window's clear colour, cleared back to transparent
@@ -488,28 +489,21 @@ Window {
         }
     }
 
-    PickingPatch {
+    // The clear region with its handles over the drawn backdrop, composed by the X server from
+    // the grabbed picture: a new highlight moves this window, no frame is drawn.
+    HighlightWindow {
         id: highlightPatch
         objectName: "highlightWindow"
         holder: holder
         picture: holder.drawnBackdrop ? pickingArea.picture : null
         area: Qt.rect(zone.x, zone.y, zone.width, zone.height)
         clear: holder.region
+        handleColor: NaroTheme.purpleColorHigh
         visible: holder.drawnBackdrop
-
-        // The handles and dashed edges as the region shows them; the picking window below
-        // takes the input.
-        AdjustSizeItem {
-            parent: highlightPatch.layer
-            x: highlightPatch.placed.x
-            y: highlightPatch.placed.y
-            width: highlightPatch.placed.width
-            height: highlightPatch.placed.height
-            enabled: false
-            enableAdjustHelper: true
-            enableAdjust: true
-        }
     }
+    // Holds `zone` while the backdrop is drawn: an item of no window, so its moves ask no window
+    // for a frame.
+    property Item zoneKeeper: Item {}
     // The size panel and its cancel button while the backdrop is drawn, in a window cut to
     // their shapes: nothing of the screen shows in it, so a move with the same sizes is the X
     // server's copy of its pixels, not a new frame. Its buttons take the clicks on that shape;
@@ -546,6 +540,7 @@ Window {
         curScreen: holder.screen
         holderWindow: holder
         heldBy: panelWindow
+        backdropDrawn: holder.drawnBackdrop
         onStartPicking: {
             holder.adjusting = true
             holder.startPicking()
