@@ -126,7 +126,14 @@ QRect CBackgroundWindow::toNative(const QRectF &rect) const
     return QRect(corner.x() + left, corner.y() + top, std::max(1, right - left), std::max(1, bottom - top));
 }
 
-void CBackgroundWindow::present(xcb_pixmap_t pixmap, const QRect &native)
+QRect CBackgroundWindow::holderNative() const
+{
+    if (!m_holder)
+        return QRect();
+    return toNative(QRectF(QPointF(0, 0), QSizeF(m_holder->size())));
+}
+
+void CBackgroundWindow::present(xcb_pixmap_t pixmap, const QRect &native, bool raise)
 {
     if (!pixmap || !ensureNative())
         return;
@@ -136,12 +143,12 @@ void CBackgroundWindow::present(xcb_pixmap_t pixmap, const QRect &native)
         xcb_change_window_attributes(m_connection, w, XCB_CW_BACK_PIXMAP, background);
         m_background = pixmap;
     }
-    if (native != m_native) {
+    if (native != m_native || raise) {
         const uint32_t place[] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(native.width()),
-                                  uint32_t(native.height())};
+                                  uint32_t(native.height()), XCB_STACK_MODE_ABOVE};
         xcb_configure_window(m_connection, w,
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                 | XCB_CONFIG_WINDOW_HEIGHT,
+                                 | XCB_CONFIG_WINDOW_HEIGHT | (raise ? XCB_CONFIG_WINDOW_STACK_MODE : 0),
                              place);
         m_native = native;
     }

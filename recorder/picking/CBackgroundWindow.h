@@ -41,9 +41,12 @@ protected:
     // A rectangle of the holder's coordinates in the X server's pixels, edges rounded outwards.
     QRect toNative(const QRectF &rect) const;
     qreal ratio() const;
+    // The holder's rectangle in the X server's pixels.
+    QRect holderNative() const;
     // Shows `pixmap` as the window's pixels at `native`: moves and resizes it at once and
-    // repaints it from the pixmap (also when only the pixmap's content changed).
-    void present(xcb_pixmap_t pixmap, const QRect &native);
+    // repaints it from the pixmap (also when only the pixmap's content changed); `raise` puts it
+    // above every other window.
+    void present(xcb_pixmap_t pixmap, const QRect &native, bool raise = false);
 
 private:
     bool ensureNative();

@@ -102,7 +102,10 @@ void CHighlightWindow::place()
     m_pending = false;
     if (!m_clearPicture || m_area.isEmpty())
         return;
-    const QRect native = toNative(m_area);
+    // Only what lies on the holder's screen: the pictures are of that screen.
+    const QRect native = toNative(m_area).intersected(holderNative());
+    if (native.isEmpty())
+        return;
     if (native.size() != m_composedSize) {
         // The window still shows the old pixmap until the new one is set.
         freePixmap(m_composed);
@@ -111,9 +114,9 @@ void CHighlightWindow::place()
     }
     if (!m_composed)
         return;
-    // The pictures are of the holder's screen: the window's corner in them.
-    const QRect holderNative = toNative(QRectF(0, 0, 0, 0));
-    const QPoint at = native.topLeft() - holderNative.topLeft();
+    // The window's corner in the pictures.
+    const QPoint corner = holderNative().topLeft();
+    const QPoint at = native.topLeft() - corner;
     xcb_connection_t *c = connection();
     xcb_copy_area(c, m_dimmedPicture, m_composed, gc(), int16_t(at.x()), int16_t(at.y()), 0, 0,
                   uint16_t(native.width()), uint16_t(native.height()));
@@ -123,7 +126,7 @@ void CHighlightWindow::place()
                       int16_t(clear.x()), int16_t(clear.y()), uint16_t(clear.width()), uint16_t(clear.height()));
     const qreal r = ratio();
     drawHandles(m_composed, QRectF(m_area.topLeft() * r, m_area.size() * r),
-                QPointF(native.topLeft() - holderNative.topLeft()));
+                QPointF(at));
     present(m_composed, native);
 }
 

@@ -510,6 +510,12 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
         const QColor colour = item(left, "sizePanel")->property("color").value<QColor>();
         QTRY_COMPARE(onScreen(panel->position() + QPoint(5, 100)),
                      colour);
+        // The panel on screen is its current scene: the region's size in its fields.
+        const QRect fields(panel->position() + QPoint(10, 10), QSize(338, 60));
+        const QImage scene = panel->grabWindow().copy(QRect(QPoint(10, 10), fields.size()));
+        QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, fields.x(), fields.y(), fields.width(),
+                                                                  fields.height()).toImage().convertToFormat(scene.format()),
+                     scene);
         QVERIFY(onScreen(cancel) != onScreen(cancel + QPoint(-19, -19)));
         const QPoint outsideCorner = panel->position() + QPoint(1, 1);
         QVERIFY(near(onScreen(outsideCorner), grabbed.pixelColor(outsideCorner), 0.4));

@@ -499,7 +499,9 @@ Window {
         area: Qt.rect(zone.x, zone.y, zone.width, zone.height)
         clear: holder.region
         handleColor: NaroTheme.purpleColorHigh
-        visible: holder.drawnBackdrop
+        // Shown on the screen that holds part of the region.
+        visible: holder.drawnBackdrop && zone.x < holder.width && zone.y < holder.height
+                 && zone.x + zone.width > 0 && zone.y + zone.height > 0
     }
     // Holds `zone` while the backdrop is drawn: an item of no window, so its moves ask no window
     // for a frame.
