@@ -36,6 +36,14 @@ void CBackgroundWindow::setHolder(QWindow *holder)
     emit holderChanged();
 }
 
+void CBackgroundWindow::setBelow(QWindow *window)
+{
+    if (window == m_below)
+        return;
+    m_below = window;
+    emit belowChanged();
+}
+
 bool CBackgroundWindow::ensureNative()
 {
     if (!m_connection)
@@ -144,12 +152,18 @@ void CBackgroundWindow::present(xcb_pixmap_t pixmap, const QRect &native, bool r
         m_background = pixmap;
     }
     if (native != m_native || raise) {
-        const uint32_t place[] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(native.width()),
-                                  uint32_t(native.height()), XCB_STACK_MODE_ABOVE};
-        xcb_configure_window(m_connection, w,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                 | XCB_CONFIG_WINDOW_HEIGHT | (raise ? XCB_CONFIG_WINDOW_STACK_MODE : 0),
-                             place);
+        uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        uint32_t values[6] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(native.width()),
+                              uint32_t(native.height())};
+        if (raise && m_below && m_below->isVisible()) {
+            mask |= XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+            values[4] = uint32_t(m_below->winId());
+            values[5] = XCB_STACK_MODE_BELOW;
+        } else if (raise) {
+            mask |= XCB_CONFIG_WINDOW_STACK_MODE;
+            values[4] = XCB_STACK_MODE_ABOVE;
+        }
+        xcb_configure_window(m_connection, w, mask, values);
         m_native = native;
     }
     xcb_clear_area(m_connection, 0, w, 0, 0, 0, 0);

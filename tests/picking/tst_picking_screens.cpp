@@ -37,6 +37,8 @@ private slots:
     void cleanup();
     void customSizeProposesTheMiddleOfTheFirstScreen();
     void startHandsTheRegionOverWithNoWindowLeft();
+    void sizePanelPlacement_data();
+    void sizePanelPlacement();
     void typedSizes_data();
     void typedSizes();
     void ratioLockSetsTheWidth();
@@ -160,6 +162,36 @@ void TestPickingScreens::customSizeProposesTheMiddleOfTheFirstScreen()
         saveScreenshot(list[0], theme ? QStringLiteral("region-editor-light") : QStringLiteral("region-editor-dark"));
     }
     QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, 1));
+}
+
+void TestPickingScreens::sizePanelPlacement_data()
+{
+    QTest::addColumn<QRectF>("region");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QPointF>("panel");
+    QTest::newRow("centred below") << QRectF(300, 200, 500, 400) << true << QPointF(371, 625);
+    // Near a side edge the panel stays on the screen, its cancel button within reach.
+    QTest::newRow("at the left edge") << QRectF(10, 40, 220, 190) << true << QPointF(0, 255);
+    QTest::newRow("at the right edge") << QRectF(1690, 40, 220, 190) << true << QPointF(1920 - 358, 255);
+    QTest::newRow("above, at the right edge") << QRectF(1690, 860, 220, 190) << true << QPointF(1920 - 358, 583);
+    // The bare desktop under the pointer picks nothing: nothing to size.
+    QTest::newRow("nothing picked") << QRectF(0, 0, 0, 0) << false << QPointF();
+}
+
+void TestPickingScreens::sizePanelPlacement()
+{
+    QFETCH(QRectF, region);
+    QFETCH(bool, shown);
+    QFETCH(QPointF, panel);
+    call("customSize");
+    QQuickWindow *left = windows().value(0);
+    QVERIFY(QTest::qWaitForWindowExposed(left));
+    QQuickItem *sizePanel = item(left, "sizePanel");
+    QTRY_VERIFY(sizePanel->isVisible());
+    QMetaObject::invokeMethod(left, "setPixelRect", Q_ARG(QVariant, region));
+    QTRY_COMPARE(sizePanel->isVisible(), shown);
+    if (shown)
+        QTRY_COMPARE(sizePanel->position(), panel);
 }
 
 void TestPickingScreens::startHandsTheRegionOverWithNoWindowLeft()

@@ -61,6 +61,10 @@ Item {
 
         onEntered: area.underMouse = true
         onExited: {
+            // Qt also reports leaving when a window of ours is shown or moved under the
+            // pointer, while the X server still has the pointer over the picking window.
+            if (area.visible && gCursorWindowRect.pointerOn(area.holderWindow))
+                return
             area.underMouse = false
             if (area.visible && !gCursorWindowRect.pointerOn(area.heldBy))
                 area.rectChanged(Qt.rect(0, 0, 0, 0))
@@ -174,6 +178,7 @@ Item {
         id: drawnLoupe
         objectName: "drawnLoupeWindow"
         holder: area.holderWindow
+        below: area.heldBy
         picture: area.backdropDrawn ? area.picture : null
         visible: area.visible && area.underMouse && area.backdropDrawn
     }

@@ -105,16 +105,20 @@ Window {
         const panelW = 358, panelH = 192, margin = 20
         const D = panelH + 40 + margin
         const cx = z.x + z.width / 2, cy = z.y + z.height / 2
-        if (isFullScreenMode || cx < 0 || cy < 0 || cx > W || cy > H) {
+        // Nothing picked (the bare desktop under the pointer): nothing to size.
+        if (isFullScreenMode || region.width <= 0 || region.height <= 0 || cx < 0 || cy < 0 || cx > W || cy > H) {
             if (sizePanel.visible)
                 console.log("hide size display")
             sizePanel.visible = false
             return
         }
+        // Below or above the region, centred on it but kept on the screen, so that all of it
+        // and its cancel button can be reached near the screen's side edges.
+        const centredX = Math.max(0, Math.min(W - panelW, z.x + (z.width - panelW) / 2))
         if (H > z.y + z.height + D)
-            panelAt = Qt.point(z.x + (z.width - panelW) / 2, z.y + z.height + margin)
+            panelAt = Qt.point(centredX, z.y + z.height + margin)
         else if (z.y > D)
-            panelAt = Qt.point(z.x + (z.width - panelW) / 2, z.y - D - margin)
+            panelAt = Qt.point(centredX, z.y - D - margin)
         else if (z.x > panelW)
             panelAt = Qt.point(z.x - panelW - margin, (H - D) / 2)
         else if (W > z.x + z.width + panelW)
