@@ -36,14 +36,6 @@ void CBackgroundWindow::setHolder(QWindow *holder)
     emit holderChanged();
 }
 
-void CBackgroundWindow::setBelow(QWindow *window)
-{
-    if (window == m_below)
-        return;
-    m_below = window;
-    emit belowChanged();
-}
-
 bool CBackgroundWindow::ensureNative()
 {
     if (!m_connection)
@@ -153,13 +145,9 @@ void CBackgroundWindow::present(xcb_pixmap_t pixmap, const QRect &native, bool r
     }
     if (native != m_native || raise) {
         uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-        uint32_t values[6] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(native.width()),
+        uint32_t values[5] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(native.width()),
                               uint32_t(native.height())};
-        if (raise && m_below && m_below->isVisible()) {
-            mask |= XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
-            values[4] = uint32_t(m_below->winId());
-            values[5] = XCB_STACK_MODE_BELOW;
-        } else if (raise) {
+        if (raise) {
             mask |= XCB_CONFIG_WINDOW_STACK_MODE;
             values[4] = XCB_STACK_MODE_ABOVE;
         }

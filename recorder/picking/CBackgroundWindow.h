@@ -14,24 +14,18 @@ class CBackgroundWindow : public QWindow
     Q_OBJECT
     // The picking window it stands over; its rectangles are in that window's coordinates.
     Q_PROPERTY(QWindow *holder READ holder WRITE setHolder NOTIFY holderChanged)
-    // A window of ours that stays above this one while shown (the size panel): a window that
-    // draws its own frames would draw again wherever this one uncovers it.
-    Q_PROPERTY(QWindow *below READ below WRITE setBelow NOTIFY belowChanged)
 public:
     explicit CBackgroundWindow(QWindow *parent = nullptr);
     ~CBackgroundWindow() override;
 
     QWindow *holder() const { return m_holder; }
     void setHolder(QWindow *holder);
-    QWindow *below() const { return m_below; }
-    void setBelow(QWindow *window);
 
     // Where the window stands in the X server's pixels (root coordinates); empty while hidden.
     QRect nativeGeometry() const { return isVisible() ? m_native : QRect(); }
 
 signals:
     void holderChanged();
-    void belowChanged();
     // After the X server has been sent a new place or picture.
     void shown();
 
@@ -51,14 +45,13 @@ protected:
     QRect holderNative() const;
     // Shows `pixmap` as the window's pixels at `native`: moves and resizes it at once and
     // repaints it from the pixmap (also when only the pixmap's content changed); `raise` puts it
-    // above every other window but `below`.
+    // above every other window.
     void present(xcb_pixmap_t pixmap, const QRect &native, bool raise = false);
 
 private:
     bool ensureNative();
 
     QWindow *m_holder = nullptr;
-    QWindow *m_below = nullptr;
     xcb_connection_t *m_connection = nullptr;
     uint8_t m_depth = 0;
     xcb_gcontext_t m_gc = 0;

@@ -10,7 +10,7 @@
 namespace {
 // The handles as the region's resize handles draw them, in logical pixels: 12 px dots at the
 // corners and the middle of each edge, 2 px dashed lines along the edges 5 px in from the area's
-// border, dashes of 4 px every 12 px from 12 px past a corner.
+// border, dashes of 4 px with square caps every 12 px from 12 px past a corner.
 constexpr qreal kHandle = 12;
 constexpr qreal kLineInset = 4;
 constexpr qreal kLineWidth = 2;
@@ -147,15 +147,16 @@ void CHighlightWindow::drawHandles(xcb_pixmap_t target, const QRectF &zone, cons
     };
     const qreal handle = kHandle * r, inset = kLineInset * r, line = kLineWidth * r;
     const qreal dash = kDash * r, period = kDashPeriod * r;
+    // Each dash has square caps: half the line's width longer at both ends.
     for (qreal x = left + handle; x < right - handle; x += period) {
-        const qreal end = std::min(x + dash, right - handle);
-        addDash(x, top + inset, end, top + inset + line);
-        addDash(x, bottom - inset - line, end, bottom - inset);
+        const qreal start = x - line / 2, end = std::min(x + dash + line / 2, right - handle);
+        addDash(start, top + inset, end, top + inset + line);
+        addDash(start, bottom - inset - line, end, bottom - inset);
     }
     for (qreal y = top + handle; y < bottom - handle; y += period) {
-        const qreal end = std::min(y + dash, bottom - handle);
-        addDash(left + inset, y, left + inset + line, end);
-        addDash(right - inset - line, y, right - inset, end);
+        const qreal start = y - line / 2, end = std::min(y + dash + line / 2, bottom - handle);
+        addDash(left + inset, start, left + inset + line, end);
+        addDash(right - inset - line, start, right - inset, end);
     }
     if (!dashes.empty())
         xcb_poly_fill_rectangle(c, target, gc(), uint32_t(dashes.size()), dashes.data());

@@ -132,6 +132,6 @@ void CLoupeWindow::follow(QPointF pointer, QSizeF bounds, const QString &positio
     if (pixels.size() != native.size())
         pixels = pixels.copy(QRect(QPoint(), native.size()));
     upload(pixels, m_pixmap);
-    // Above the highlight, which may have been shown again after it; below the size panel.
+    // Above the highlight, which may have been shown again after it.
     present(m_pixmap, native, true);
 }

@@ -139,7 +139,8 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 color: "#FFFFFF"
                 font.pixelSize: 11
-                text: "%1, %2".arg(area.pointedX).arg(area.pointedY)
+                // Laid out only where this window shows the magnifier.
+                text: area.backdropDrawn ? "" : "%1, %2".arg(area.pointedX).arg(area.pointedY)
             }
             Text {
                 y: 100
@@ -149,7 +150,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 color: "#FFFFFF"
                 font.pixelSize: 11
-                text: area.pointedColor.toString()
+                text: area.backdropDrawn ? "" : area.pointedColor.toString()
             }
         }
 
@@ -178,7 +179,6 @@ Item {
         id: drawnLoupe
         objectName: "drawnLoupeWindow"
         holder: area.holderWindow
-        below: area.heldBy
         picture: area.backdropDrawn ? area.picture : null
         visible: area.visible && area.underMouse && area.backdropDrawn
     }
