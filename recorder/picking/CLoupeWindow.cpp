@@ -53,6 +53,15 @@ void CLoupeWindow::setPicture(QObject *picture)
     m_picture = picture;
     auto *item = qobject_cast<CPixmapItem *>(picture);
     m_image = item ? item->pixmap().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    if (!m_image.isNull()) {
+        // The first painting loads the font and its glyphs, a stall of a few hundred
+        // milliseconds on a busy machine: here, when picking starts, not at the first pointer
+        // move.
+        QPointF box;
+        const QRectF frame = frameAround(QPointF(100, 100), QSizeF(1000, 1000), &box);
+        paintedRegion(paint(QPointF(100, 100), frame, box, QStringLiteral("0123456789, "),
+                            QStringLiteral("#0123456789abcdef")));
+    }
     emit pictureChanged();
 }
 

@@ -534,7 +534,13 @@ Window {
         y: holder.y + Math.round(holder.panelAt.y)
         width: sizePanel.width
         height: sizePanel.height + 12 + cancelRegion.height
-        visible: holder.drawnBackdrop && sizePanel.visible
+        visible: holder.drawnBackdrop && (sizePanel.visible || warming)
+
+        // Shown for its first frame when the backdrop is first drawn: the first frame of a
+        // window sets up its graphics, long enough on a busy machine to hold up the highlight
+        // when the panel first appears under a picked window.
+        property bool warming: true
+        onFrameSwapped: warming = false
     }
 
     PickingArea {
