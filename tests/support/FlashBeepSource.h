@@ -377,14 +377,17 @@ inline QList<QByteArray> decodeStrip(const QString &path, const QSize &strip)
 }
 
 
-// Where each beep begins, in samples: a jump of the first difference, which the 3 kHz beep
-// makes and a low tone does not, after at least 200 ms without one.
+// Where each beep begins, in samples: a jump of the third difference, which the 3 kHz beep
+// makes (0.03 at its level) and lower tones hardly do (a 1.1 kHz tone at half scale 0.0015: the
+// sound server is shared with other tests that play such tones), after at least 200 ms without
+// one.
 inline QList<int> beepOnsets(const QVector<float> &samples)
 {
     QList<int> onsets;
     int last = -kRate;
-    for (int i = 1; i < samples.size(); ++i) {
-        if (std::fabs(samples.at(i) - samples.at(i - 1)) < 0.08f)
+    for (int i = 3; i < samples.size(); ++i) {
+        const float third = samples.at(i) - 3 * samples.at(i - 1) + 3 * samples.at(i - 2) - samples.at(i - 3);
+        if (std::fabs(third) < 0.012f)
             continue;
         if (i - last > kRate / 5)
             onsets << i;
