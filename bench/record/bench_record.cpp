@@ -86,6 +86,25 @@ double streamEnd(const QString &path, const QString &type)
     return end;
 }
 
+// Pictures of the first video stream that differ from the one before: FFmpeg keeps a constant
+// rate by writing a late grab again, and its own count of those repeats also counts repeats
+// that the time limit kept out of the file, so the file itself is read.
+int distinctPictures(const QString &path)
+{
+    QProcess decimate;
+    decimate.start(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                    QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"), QStringLiteral("mpdecimate"),
+                    QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("null"),
+                    QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-")});
+    decimate.waitForFinished(-1);
+    int frames = 0;
+    static const QRegularExpression frameField(QStringLiteral("^frame=(\\d+)$"), QRegularExpression::MultilineOption);
+    for (auto it = frameField.globalMatch(QString::fromLatin1(decimate.readAllStandardOutput())); it.hasNext();)
+        frames = it.next().captured(1).toInt();
+    return frames;
+}
+
 void runFor(QCoreApplication &app, int ms)
 {
     QTimer::singleShot(ms, &app, &QCoreApplication::quit);
@@ -293,6 +312,7 @@ int main(int argc, char **argv)
     for (auto it = dupField.globalMatch(log); it.hasNext();)
         ffDuplicated = it.next().captured(1).toInt();
     const int ffFrames = countedVideoPackets(folder.filePath(QStringLiteral("ffmpeg.mp4")));
+    const int ffKept = distinctPictures(folder.filePath(QStringLiteral("ffmpeg.mp4")));
     if (loaded) {
         load.kill();
         load.waitForFinished(3000);
@@ -329,15 +349,32 @@ int main(int argc, char **argv)
                 .arg(worst, 0, 'f', 1).arg(within);
         };
         const qsizetype tail = qMin<qsizetype>(pairs.offsets.size() / 2, 120);
-        std::printf("ours: beep - flash: %s (%d flashes); last %lld: %s\n", qPrintable(summary(pairs.offsets)),
-                    pairs.flashes, qlonglong(tail), qPrintable(summary(pairs.offsets.mid(pairs.offsets.size() - tail))));
+        std::printf("ours: beep - flash: %s (%d flashes; without a partner: %lld beeps, %lld flashes, %d at the ends; "
+                    "%d with a gap in the frames); last %lld: %s\n",
+                    qPrintable(summary(pairs.offsets)), pairs.flashes, qlonglong(pairs.lonelyBeeps.size()),
+                    qlonglong(pairs.lonelyFlashes.size()), pairs.lonelyAtEnds, pairs.afterGap, qlonglong(tail),
+                    qPrintable(summary(pairs.offsets.mid(pairs.offsets.size() - tail))));
+        // The mean by minute shows a drift as a slope.
+        QStringList minutes;
+        for (int minute = 0; minute * 60.0 < recordedSeconds; ++minute) {
+            double sum = 0;
+            int count = 0;
+            for (qsizetype i = 0; i < pairs.offsets.size(); ++i) {
+                if (int(pairs.beepTimes.at(i) / 60.0) == minute) {
+                    sum += pairs.offsets.at(i) * 1000.0;
+                    ++count;
+                }
+            }
+            minutes << (count ? QString::number(sum / count, 'f', 1) : QStringLiteral("-"));
+        }
+        std::printf("ours: beep - flash mean by minute (ms): %s\n", qPrintable(minutes.join(QStringLiteral(", "))));
     }
-    std::printf("ffmpeg x11grab + pulse: %d frames written (%d of them repeats), %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
+    std::printf("ffmpeg x11grab + pulse: %d frames written (%d repeats as FFmpeg counted them), %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
                 ffFrames, ffDuplicated, ffDropped, ffWall, ffCpu, ffServer);
     const double ours = ourCpu + ourServer;
     const double theirs = ffCpu + ffServer;
-    const int ffKept = ffFrames - ffDuplicated;
-    std::printf("ffmpeg: %d of %d frames kept (%.1f %%)\n", ffKept, 30 * seconds, 100.0 * ffKept / (30 * seconds));
+    std::printf("ffmpeg: %d of %d frames kept (%.1f %%; pictures that differ from the one before)\n", ffKept,
+                30 * seconds, 100.0 * ffKept / (30 * seconds));
     if (loaded) {
         std::printf("ratio %.3f (frames kept FFmpeg/ours under load; CPU ours/FFmpeg %.3f)\n",
                     ourFrames > 0 ? double(ffKept) / ourFrames : 0.0, theirs > 0 ? ours / theirs : 0.0);

@@ -82,6 +82,12 @@ QVector<float> parecSamples(const QString &path)
     return samples;
 }
 
+// VELREC_JUDGE_ROAD_TIMING=1 judges the timings even where the machine was beyond the scenario.
+bool judgingForced()
+{
+    return qEnvironmentVariableIntValue("VELREC_JUDGE_ROAD_TIMING") == 1;
+}
+
 QString resolved(const QString &path, const QString &assetFolder)
 {
     return QFileInfo(path).isAbsolute() ? path : QDir(assetFolder).filePath(path);
@@ -249,7 +255,7 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
                                         "at most %6 threads of other programs runnable at the start or the end")
                              .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size())
                              .arg(m_background);
-    if (!m_notJudged.isEmpty())
+    if (!m_notJudged.isEmpty() && !judgingForced())
         QSKIP(qPrintable(QStringLiteral("frame timings measured, not judged: ") + m_notJudged));
     QVERIFY2(share >= 0.97, qPrintable(QStringLiteral("%1 of %2 frames kept").arg(kept).arg(expected)));
     QVERIFY2(offStep.isEmpty(), qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms")
@@ -279,26 +285,41 @@ void TestRecordRoad::everyDeliveredSampleKept()
              qPrintable(QStringLiteral("audio %1 s, recording %2 s").arg(audioEnd).arg(m_durationMs / 1000.0)));
 }
 
-// Each beep lies within one frame of its flash in the files, and on average within 15 ms.
+// Each beep lies within one frame of its flash in the files, and on average within 15 ms; in
+// the middle of the recording no flash is without its beep.
 void TestRecordRoad::flashesAndBeepsInStep()
 {
     double sum = 0;
     double worst = 0;
     QStringList offsets;
-    const Pairs pairs = pairOffsets(m_video, m_audio, m_strip.size());
+    const Pairs pairs = pairOffsets(m_video, m_audio, m_strip.size(), 15.0 / 30);
     for (const double offset : pairs.offsets) {
         offsets << QString::number(offset * 1000.0, 'f', 1);
         sum += offset * 1000.0;
         worst = qMax(worst, std::fabs(offset * 1000.0));
     }
-    qInfo().noquote() << "beep - flash (ms):" << offsets.join(QStringLiteral(", "))
-                      << QStringLiteral("(flash times moved by up to %1 ms after their beeps were written)")
-                             .arg(m_flashCorrectionMs, 0, 'f', 1);
-    if (!m_notJudged.isEmpty())
+    const auto seconds = [](const QList<double> &times) {
+        QStringList out;
+        for (const double t : times)
+            out << QString::number(t, 'f', 3);
+        return out.join(QStringLiteral(", "));
+    };
+    const QString report = QStringLiteral("beep - flash (ms): %1; %2 flashes; without a partner: beeps at [%3] s, "
+                                          "flashes at [%4] s, %5 at the ends; %6 flashes with a gap in the frames "
+                                          "(flash times moved by up to %7 ms after their beeps were written)")
+                               .arg(offsets.join(QStringLiteral(", "))).arg(pairs.flashes).arg(seconds(pairs.lonelyBeeps))
+                               .arg(seconds(pairs.lonelyFlashes)).arg(pairs.lonelyAtEnds).arg(pairs.afterGap)
+                               .arg(m_flashCorrectionMs, 0, 'f', 1);
+    // parec heard the same monitor from before the start to after the stop.
+    qInfo().noquote() << report << QStringLiteral("; parec heard %1 beeps, the first %2 s after its start")
+                                       .arg(beepOnsets(parecSamples(m_parecFile)).size())
+                                       .arg(beepOnsets(parecSamples(m_parecFile)).value(0) / double(kRate), 0, 'f', 3);
+    if (!m_notJudged.isEmpty() && !judgingForced())
         QSKIP(qPrintable(QStringLiteral("pair timings measured, not judged: ") + m_notJudged));
-    // In a parallel test run, pairs a second apart at the ends of the recording still show up
-    // now and then (untraced); the pairs are judged when asked for.
-    if (qEnvironmentVariableIntValue("VELREC_JUDGE_ROAD_TIMING") != 1)
+    // Other tests of a parallel run play their tones into the same sound server's default sink;
+    // summed with the beeps (and clipped) they now and then move a beep's found start by tens of
+    // milliseconds. The pairs are judged when asked for.
+    if (!judgingForced())
         QSKIP("pair timings measured, not judged: VELREC_JUDGE_ROAD_TIMING=1 judges them");
     // Each flash is painted when the tone's stream says its beep plays; a tone that ran dry
     // (parec recorded silence) played later than that.
@@ -306,10 +327,14 @@ void TestRecordRoad::flashesAndBeepsInStep()
     if (!dry.isEmpty())
         QSKIP(qPrintable(QStringLiteral("pair timings measured, not judged: the test's tone ran dry %1 times")
                              .arg(dry.size())));
-    QVERIFY2(pairs.offsets.size() >= 10, qPrintable(QString::number(pairs.offsets.size())));
-    QCOMPARE(pairs.flashes, int(pairs.offsets.size()));
-    QVERIFY2(worst <= 33.0, qPrintable(offsets.join(QStringLiteral(", "))));
-    QVERIFY2(std::fabs(sum / pairs.offsets.size()) <= 15.0, qPrintable(offsets.join(QStringLiteral(", "))));
+    QVERIFY2(pairs.offsets.size() >= 10, qPrintable(report));
+    // A flash without its beep is sound the recording lost. A beep without any flash while no
+    // frame was missing has no picture to be timed against (the painter's flash never reached
+    // a frame; the 10-minute benchmark sees that for about 2 % of its beeps under load): it is
+    // reported, not judged.
+    QVERIFY2(pairs.lonelyFlashes.isEmpty(), qPrintable(report));
+    QVERIFY2(worst <= 33.0, qPrintable(report));
+    QVERIFY2(std::fabs(sum / pairs.offsets.size()) <= 15.0, qPrintable(report));
 }
 
 QTEST_MAIN(TestRecordRoad)

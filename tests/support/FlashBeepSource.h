@@ -377,14 +377,17 @@ inline QList<QByteArray> decodeStrip(const QString &path, const QSize &strip)
 }
 
 
-// Where each beep begins, in samples: a jump of the first difference, which the 3 kHz beep
-// makes and a low tone does not, after at least 200 ms without one.
+// Where each beep begins, in samples: a jump of the third difference, which the 3 kHz beep
+// makes (0.03 at its level) and lower tones hardly do (a 1.1 kHz tone at half scale 0.0015: the
+// sound server is shared with other tests that play such tones), after at least 200 ms without
+// one.
 inline QList<int> beepOnsets(const QVector<float> &samples)
 {
     QList<int> onsets;
     int last = -kRate;
-    for (int i = 1; i < samples.size(); ++i) {
-        if (std::fabs(samples.at(i) - samples.at(i - 1)) < 0.08f)
+    for (int i = 3; i < samples.size(); ++i) {
+        const float third = samples.at(i) - 3 * samples.at(i - 1) + 3 * samples.at(i - 2) - samples.at(i - 3);
+        if (std::fabs(third) < 0.012f)
             continue;
         if (i - last > kRate / 5)
             onsets << i;
@@ -395,13 +398,23 @@ inline QList<int> beepOnsets(const QVector<float> &samples)
 
 struct Pairs
 {
-    QList<double> offsets;  // beep minus the nearest flash, in seconds, one per beep
+    QList<double> offsets;    // beep minus its flash, in seconds, one per paired beep
+    QList<double> beepTimes;  // where each paired beep begins in the audio, in seconds
     int flashes = 0;
+    // Beeps and flashes with no partner within half the beeps' spacing, in the middle of the
+    // recording and at its ends (where the partner may lie outside the other file).
+    QList<double> lonelyBeeps;
+    QList<double> lonelyFlashes;
+    int lonelyAtEnds = 0;
+    // Flashes first seen after a gap in the stored frames, or lost in one: they came somewhere
+    // in the gap, so their pairs say nothing of the stamps (the frames' own check covers gaps).
+    int afterGap = 0;
 };
 
 // Each beep of the recorded files with its flash: the first stored frame whose flash square
-// turned white. `strip` is the top-left part of the video that holds the window.
-inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize &strip)
+// turned white, within half of `spacing` (the time between beeps) of the beep. `strip` is the
+// top-left part of the video that holds the window.
+inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize &strip, double spacing = 0.5)
 {
     const QJsonArray packets = MediaProbe::probe(video, QStringLiteral("v"), QStringLiteral("packet=pts_time"))
                                    .value(QStringLiteral("packets")).toArray();
@@ -410,22 +423,63 @@ inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize
         times << packet.toObject().value(QStringLiteral("pts_time")).toString().toDouble();
     std::sort(times.begin(), times.end());
     const QList<QByteArray> frames = decodeStrip(video, strip);
-    QList<double> flashes;
+    struct Flash
+    {
+        double at;
+        bool afterGap;
+        bool paired = false;
+    };
+    QList<Flash> flashes;
     for (qsizetype i = 1; i < qMin(frames.size(), times.size()); ++i) {
         if (CounterWindow::white(frames.at(i), strip.width(), kFlashCell)
             && !CounterWindow::white(frames.at(i - 1), strip.width(), kFlashCell))
-            flashes << times.at(i);
+            flashes << Flash{times.at(i), times.at(i) - times.at(i - 1) > 1.5 / 30};
     }
     const QVector<float> sound = MediaProbe::decodeAudioMono(audio);
     const int priming = MediaProbe::audioPrimingSamples(audio, kRate);
+    const double end = qMax(times.isEmpty() ? 0.0 : times.last(), double(sound.size() - priming) / kRate);
+    const auto atAnEnd = [&](double t) { return t < spacing || t > end - spacing; };
+    // Whether stored frames leave a gap while a flash for a beep at `t` would show (150 ms).
+    const auto inAGap = [&](double t) {
+        for (qsizetype i = 1; i < times.size(); ++i) {
+            if (times.at(i) > t - 0.05 && times.at(i - 1) < t + 0.2 && times.at(i) - times.at(i - 1) > 1.5 / 30)
+                return true;
+        }
+        return false;
+    };
     Pairs pairs;
     pairs.flashes = int(flashes.size());
     for (const int onset : beepOnsets(sound)) {
         const double beep = double(onset - priming) / kRate;
-        double offset = 1e9;
-        for (const double flash : std::as_const(flashes))
-            offset = std::fabs(beep - flash) < std::fabs(offset) ? beep - flash : offset;
-        pairs.offsets << offset;
+        Flash *nearest = nullptr;
+        for (Flash &flash : flashes) {
+            if (!nearest || std::fabs(beep - flash.at) < std::fabs(beep - nearest->at))
+                nearest = &flash;
+        }
+        if (!nearest || std::fabs(beep - nearest->at) > spacing / 2) {
+            if (atAnEnd(beep))
+                ++pairs.lonelyAtEnds;
+            else if (inAGap(beep))
+                ++pairs.afterGap;
+            else
+                pairs.lonelyBeeps << beep;
+            continue;
+        }
+        nearest->paired = true;
+        if (nearest->afterGap) {
+            ++pairs.afterGap;
+            continue;
+        }
+        pairs.offsets << beep - nearest->at;
+        pairs.beepTimes << beep;
+    }
+    for (const Flash &flash : std::as_const(flashes)) {
+        if (flash.paired)
+            continue;
+        if (atAnEnd(flash.at))
+            ++pairs.lonelyAtEnds;
+        else
+            pairs.lonelyFlashes << flash.at;
     }
     return pairs;
 }

@@ -446,9 +446,18 @@ void AudioEncoder::stop()
         m_queueCondition.notify_all();
         if (m_thread.joinable()) {
             std::unique_lock<std::mutex> locker(m_queueMutex);
-            if (!m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; })) {
-                qWarning() << "[AudioEnc] 编码线程" << kStopWaitMs << "ms 未结束，放弃队列中的音频";
+            // Half a minute of queued sound takes its time on a busy machine; only a thread that
+            // stopped making progress has its blocks given up.
+            for (;;) {
+                const qsizetype queued = m_queue.size();
+                const qint64 encoded = m_framesEncoded.load();
+                if (m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; }))
+                    break;
+                if (m_queue.size() != queued || m_framesEncoded.load() != encoded)
+                    continue;
+                qWarning() << "[AudioEnc] 编码线程" << kStopWaitMs << "ms 无进展，放弃队列中的音频";
                 m_abandonQueue = true;
+                break;
             }
             locker.unlock();
             m_queueCondition.notify_all();

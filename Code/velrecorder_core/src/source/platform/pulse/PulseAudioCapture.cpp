@@ -88,6 +88,23 @@ void releaseStream(pa_stream *stream)
     pa_stream_unref(stream);
 }
 
+// A place in the stream on the capture clock: whole frames past the time it was last dated at.
+// Summing each packet's length in whole microseconds would lose a fraction of one per packet,
+// and monitors deliver packets of a few dozen frames: hundreds of parts per million.
+struct StreamPosition
+{
+    qint64 originUs = 0;
+    qint64 frames = 0;
+    int rate = 48000;
+
+    qint64 us() const { return originUs + frames * 1000000 / qMax(1, rate); }
+    void dateAt(qint64 clockUs)
+    {
+        originUs = clockUs;
+        frames = 0;
+    }
+};
+
 // Sleeps in short steps so that a stop request is seen within 10 ms.
 void sleepUnlessStopped(int ms, const std::atomic<bool> &stop)
 {
@@ -442,7 +459,7 @@ void PulseAudioCapture::stop()
     emit captureStopped();
 }
 
-bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTiming *timing)
+bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTiming *timing, const QElapsedTimer &clock)
 {
     const AudioFormat format = audioFormat();
     const size_t frameBytes = size_t(qMax(1, format.bytesPerFrame()));
@@ -479,6 +496,7 @@ bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTimi
         pa_usec_t age = 0;
         int negative = 0;
         timing->known = pa_stream_get_latency(m_stream, &age, &negative) == 0;
+        timing->askedAtUs = clock.nsecsElapsed() / 1000;
         timing->firstSampleAgeUs = negative ? -qint64(age) : qint64(age);
         timing->suspended = pa_stream_is_suspended(m_stream) == 1;
         read(m_stream, [&packets](Packet &&packet) { packets.append(std::move(packet)); });
@@ -517,14 +535,14 @@ void PulseAudioCapture::captureLoop()
     // Every sample the server delivers is handed on, however late it is read: a sink's monitor
     // loses nothing, it only delivers late when the server is busy. Silence stands only for
     // time the server had no data for: holes it reports, a suspended stream, or a stream that
-    // has delivered nothing for kStallMs. `coveredUntilUs` (capture clock) is where the sound
-    // handed on so far ends.
-    qint64 coveredUntilUs = 0;
-    bool dated = false;  // some sound was handed on, so coveredUntilUs is where the stream stands
+    // has delivered nothing for kStallMs. `covered` is where the sound handed on so far ends.
+    StreamPosition covered;
+    bool dated = false;  // some sound was handed on, so `covered` is where the stream stands
     qint64 lastDataMs = 0;
     bool filledByClock = false;
     AudioFormat format = audioFormat();
     int poll = pollIntervalMs(m_bufferFrames, format.sampleRate);
+    covered.rate = format.sampleRate;
     const auto usOf = [&format](qint64 frames) { return frames * 1000000 / qMax(1, format.sampleRate); };
     const auto stampOf = [this](qint64 clockUs) { return m_startTime + clockUs / 1000; };
 
@@ -534,13 +552,15 @@ void PulseAudioCapture::captureLoop()
     qint64 holeFrames = 0;
     qint64 filledFrames = 0;
     qint64 droppedFrames = 0;
-    const auto emitSilence = [&](qint64 fromUs, qint64 toUs) {
-        const qint64 frames = (toUs - fromUs) * format.sampleRate / 1000000;
+    SampleClockFollower follower;
+    // Silence from where the sound handed on ends.
+    const auto emitSilence = [&](qint64 toUs) {
+        const qint64 frames = (toUs - covered.us()) * format.sampleRate / 1000000;
         if (frames <= 0)
             return;
         filledFrames += frames;
-        coveredUntilUs = fromUs + usOf(frames);
-        emit audioCaptured(AudioData::silence(format, int(frames), stampOf(coveredUntilUs)));
+        covered.frames += frames;
+        emit audioCaptured(AudioData::silence(format, int(frames), stampOf(covered.us())));
     };
 
     while (!m_stopRequested.load()) {
@@ -561,7 +581,9 @@ void PulseAudioCapture::captureLoop()
             poll = pollIntervalMs(m_bufferFrames, format.sampleRate);
             clock.restart();
             m_startTime = QDateTime::currentMSecsSinceEpoch();
-            coveredUntilUs = 0;
+            covered = StreamPosition();
+            covered.rate = format.sampleRate;
+            follower = SampleClockFollower();
             dated = false;
             lastDataMs = 0;
             filledByClock = false;
@@ -575,7 +597,7 @@ void PulseAudioCapture::captureLoop()
         QString error;
         StreamTiming timing;
         const qint64 readUs = clock.nsecsElapsed() / 1000;
-        if (!drain(packets, &error, &timing)) {
+        if (!drain(packets, &error, &timing, clock)) {
             emit captureError(error);
             break;
         }
@@ -585,8 +607,8 @@ void PulseAudioCapture::captureLoop()
         const bool fillsGaps = captureType() == SystemAudio;
         if (packets.isEmpty()) {
             const bool noData = timing.suspended || now - lastDataMs >= kStallMs;
-            if (fillsGaps && noData && readUs - coveredUntilUs >= kGapMs * 1000) {
-                emitSilence(coveredUntilUs, readUs);
+            if (fillsGaps && noData && readUs - covered.us() >= kGapMs * 1000) {
+                emitSilence(readUs);
                 filledByClock = true;
             }
             continue;
@@ -597,16 +619,34 @@ void PulseAudioCapture::captureLoop()
             totalFrames += packet.frames;
         // Where the first sample read now was captured; without timing from the server, the
         // data read now is taken to end now.
-        qint64 startUs = timing.known ? readUs - timing.firstSampleAgeUs : readUs - usOf(totalFrames);
-        // The stream is contiguous, its read index the clock: after the first read the sound goes
-        // on where the sound before ended, and the dating, which jitters read by read, is
-        // followed only after silence stood in for a stall.
-        if (dated && !filledByClock)
-            startUs = coveredUntilUs;
+        const qint64 datedUs = timing.known ? timing.askedAtUs - timing.firstSampleAgeUs : readUs - usOf(totalFrames);
+        StreamPosition at;
+        at.rate = format.sampleRate;
+        at.dateAt(datedUs);
+        // The stream is contiguous: after the first read the sound goes on where the sound
+        // before ended, and the dating, which jitters read by read, is followed only after
+        // silence stood in for a stall. The device's clock is not the system's, though: the
+        // count follows the dating slowly, a frame dropped or repeated now and then.
+        int clockDelta = 0;
+        if (dated && !filledByClock) {
+            at = covered;
+            if (timing.known)
+                clockDelta = follower.correction(at.us(), datedUs, int(totalFrames), format.sampleRate);
+        } else {
+            follower.reset();
+        }
         dated = true;
+        for (auto it = packets.rbegin(); clockDelta != 0 && it != packets.rend(); ++it) {
+            if (it->frames + clockDelta <= 0)
+                continue;
+            if (!it->bytes.isEmpty())
+                it->bytes = SampleClockFollower::adjusted(it->bytes, format.bytesPerFrame(), clockDelta);
+            it->frames += clockDelta;
+            clockDelta = 0;
+        }
         // The silence for a suspended stream reaches to where the server dates its new sound.
-        if (filledByClock && fillsGaps && startUs - coveredUntilUs >= 1000) {
-            emitSilence(coveredUntilUs, startUs);
+        if (filledByClock && fillsGaps && at.us() - covered.us() >= 1000) {
+            emitSilence(at.us());
             filledByClock = false;
         }
         for (Packet &packet : packets) {
@@ -615,10 +655,10 @@ void PulseAudioCapture::captureLoop()
             if (filledByClock && fillsGaps) {
                 // Silence stood in for a stall; sound the server dates inside it replaces none of
                 // it, only what lies past its end is new.
-                const qint64 overlapFrames = (coveredUntilUs - startUs) * format.sampleRate / 1000000;
+                const qint64 overlapFrames = (covered.us() - at.us()) * format.sampleRate / 1000000;
                 if (overlapFrames >= packet.frames) {
                     droppedFrames += packet.frames;
-                    startUs += usOf(packet.frames);
+                    at.frames += packet.frames;
                     continue;
                 }
                 if (overlapFrames > 0) {
@@ -626,11 +666,12 @@ void PulseAudioCapture::captureLoop()
                     packet.frames -= int(overlapFrames);
                     if (!packet.bytes.isEmpty())
                         packet.bytes = packet.bytes.right(qsizetype(packet.frames) * format.bytesPerFrame());
-                    startUs += usOf(overlapFrames);
+                    at.frames += overlapFrames;
                 }
                 filledByClock = false;
             }
-            const qint64 endUs = startUs + usOf(packet.frames);
+            at.frames += packet.frames;
+            const qint64 endUs = at.us();
             const bool silent = packet.bytes.isEmpty() || !enabledRecord();
             (packet.bytes.isEmpty() ? holeFrames : soundFrames) += packet.frames;
             watch.measurePacket(silent ? nullptr : packet.bytes.constData(), packet.frames, format, silent);
@@ -642,14 +683,14 @@ void PulseAudioCapture::captureLoop()
                 block.format = format;
             }
             emit audioCaptured(block);
-            startUs = endUs;
-            coveredUntilUs = endUs;
+            covered = at;
         }
     }
     watch.evaluate(clock.elapsed(), true);
     qDebug().noquote() << "[AudioCapture] 结束 声音帧:" << soundFrames << "服务器空洞帧:" << holeFrames
-                       << "补静音帧:" << filledFrames << "被静音取代的帧:" << droppedFrames << "时长:" << clock.elapsed()
-                       << "ms";
+                       << "补静音帧:" << filledFrames << "被静音取代的帧:" << droppedFrames << "时钟跟随 丢帧:"
+                       << follower.framesDropped() << "重复帧:" << follower.framesRepeated() << "偏差:"
+                       << follower.offsetUs() << "us 时长:" << clock.elapsed() << "ms";
 }
 
 bool PulseAudioCapture::restartMicrophone(MicrophoneWatch &watch)

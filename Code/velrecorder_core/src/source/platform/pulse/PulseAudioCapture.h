@@ -2,6 +2,7 @@
 
 #include "audio/AudioCapture.h"
 #include "audio/AudioMixer.h"
+#include "audio/SampleClockFollower.h"
 #include "velrecorder_core_global.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class MicrophoneWatch;
+class QElapsedTimer;
 class PulseConnection;
 class QThread;
 struct pa_stream;
@@ -58,6 +60,7 @@ private:
     {
         bool known = false;
         qint64 firstSampleAgeUs = 0;  // negative for a monitor's sound that has yet to play
+        qint64 askedAtUs = 0;  // capture clock when the server's timing was read
         bool suspended = false;
     };
     struct MonitorStream
@@ -76,7 +79,7 @@ private:
     void launchThread();
 
     void captureLoop();
-    bool drain(QList<Packet> &packets, QString *error, StreamTiming *timing);
+    bool drain(QList<Packet> &packets, QString *error, StreamTiming *timing, const QElapsedTimer &clock);
     bool restartMicrophone(MicrophoneWatch &watch);
     void setFormat(const AudioFormat &format);
 
