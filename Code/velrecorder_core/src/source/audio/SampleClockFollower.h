@@ -46,7 +46,6 @@ public:
 
 private:
     bool m_started = false;
-    qint64 m_lastDatedUs = 0;
     double m_offsetUs = 0;
     double m_rate = 0;  // the learnt drift, as a share of the frames read
     double m_owed = 0;  // fraction of a frame carried to the next read
