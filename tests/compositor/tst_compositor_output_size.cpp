@@ -1,6 +1,7 @@
 // A frame begun with fewer pixels than the canvas is the canvas's picture scaled down: the preview
 // composes playback at the size it is shown. On llvmpipe.
 #include "CompositorTestSupport.h"
+#include "ImageDifference.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -9,44 +10,12 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <algorithm>
 #include <functional>
 
 namespace {
 
 const QSize kCanvas(1920, 1080);
 const QSize kShown(640, 360);
-
-// Channel differences of two pictures of one size: the mean and the share of pixels off by more
-// than `far` in some channel.
-struct Difference
-{
-    double mean = 0.0;
-    double farShare = 0.0;
-};
-
-Difference compare(const QImage &a, const QImage &b, int far)
-{
-    Difference d;
-    qint64 sum = 0;
-    qint64 farPixels = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int dr = qAbs(qRed(la[x]) - qRed(lb[x]));
-            const int dg = qAbs(qGreen(la[x]) - qGreen(lb[x]));
-            const int db = qAbs(qBlue(la[x]) - qBlue(lb[x]));
-            const int da = qAbs(qAlpha(la[x]) - qAlpha(lb[x]));
-            sum += dr + dg + db + da;
-            farPixels += std::max({dr, dg, db, da}) > far;
-        }
-    }
-    const double pixels = double(a.width()) * a.height();
-    d.mean = sum / (4.0 * pixels);
-    d.farShare = farPixels / pixels;
-    return d;
-}
 
 // A decoder-like BT.709 picture: soft gradients with a few sharp blocks.
 GPUFramePtr decodedPicture(GPUCompositorGL &c)
@@ -202,7 +171,7 @@ private slots:
         QCOMPARE(shown.size(), kShown);
         QCOMPARE(c->presentedTexture()->size, kShown);
         const QImage expected = canvas.scaled(kShown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const Difference d = compare(shown, expected, 48);
+        const VelRecTest::ImageDifference d = VelRecTest::imageDifference(shown, expected, 48);
         // Only edges may differ: the small frame samples them once, the scaled canvas averages.
         QVERIFY2(d.mean < 2.0 && d.farShare < 0.005,
                  qPrintable(QStringLiteral("mean %1, %2 % far off").arg(d.mean).arg(d.farShare * 100)));

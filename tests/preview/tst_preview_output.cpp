@@ -16,6 +16,7 @@
 #include "preview/PreviewOutput.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QJSValue>
 #include <QScopeGuard>
 #include <QQmlComponent>
@@ -91,6 +92,7 @@ private slots:
     void drawsTheFakeCameraAsACircle();
     void keepsItsPictureWhenTheWindowsGraphicsAreRecreated();
     void twoPlaybackItemsShowTheEditorsFrames();
+    void playbackItemsTellTheEditorTheirSize();
 
 private:
     std::unique_ptr<QQuickView> makeView(const QSize &size, const QString &properties);
@@ -440,16 +442,54 @@ void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()
                  qPrintable(describe(shot.pixel(p)) + describe(shot.pixel(p + QPoint(400, 0)))));
     }
     // Then closing while playing.
-    // Playing shows composed frames without reading them back or uploading them again.
+    // Playing shows composed frames without reading them back or uploading them again, composed
+    // with the pixels the items show: the same places in the window.
     const int64_t readBacks = GPUCompositorGL::readBacks();
     editor.togglePause();
     const int64_t before = a->receivedFrames();
     QTRY_VERIFY_WITH_TIMEOUT(a->receivedFrames() > before + 10, 5000);
     QCOMPARE(GLRenderNode::uploads(), uploads);
     QCOMPARE(GPUCompositorGL::readBacks(), readBacks);
+    shot = grabAfterFrame(*view);
+    saveShot(shot, QStringLiteral("output_two_items_playing"));
+    for (int x : { 0, 400 }) {
+        QVERIFY2(qGray(shot.pixel(x + 4, 150)) < 80, qPrintable(describe(shot.pixel(x + 4, 150))));
+        QVERIFY2(looksLike(shot.pixel(x + 370, 230), QColor(0, 255, 255), 40), qPrintable(describe(shot.pixel(x + 370, 230))));
+        QVERIFY(looksLike(shot.pixel(x + 200, 20), Qt::white, 8));
+    }
     editor.closeProject();
     shot = grabAfterFrame(*view);
     QVERIFY(!shot.isNull());
+    view.reset();
+}
+
+// What the editor composes playback for: the largest playback item, in the window's pixels.
+void TestPreviewOutput::playbackItemsTellTheEditorTheirSize()
+{
+    OrvaneEditor editor;
+    auto view = makeView(QSize(800, 300),
+                         QStringLiteral("Row { anchors.fill: parent\n"
+                                        "PreviewOutput { objectName: 'a'; width: 400; height: 200; outputType: PreviewOutput.OutputType_Playback }\n"
+                                        "PreviewOutput { objectName: 'b'; width: 300; height: 300; outputType: PreviewOutput.OutputType_Playback } }"));
+    QVERIFY(view);
+    QPointer<PreviewOutput> a = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("a"));
+    auto *b = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("b"));
+    QVERIFY(a && b);
+    QCOMPARE(editor.playbackViewSize(), QSize());
+    a->setOrvaneEditor(&editor);
+    QCOMPARE(editor.playbackViewSize(), QSize(400, 200));
+    b->setOrvaneEditor(&editor);
+    QCOMPARE(editor.playbackViewSize(), QSize(400, 300));
+    a->setSize(QSizeF(500, 250.5));
+    QCOMPARE(editor.playbackViewSize(), QSize(500, 300));
+    // A crop item shows no playback.
+    b->setOutputType(PreviewOutput::OutputType_Crop);
+    QCOMPARE(editor.playbackViewSize(), QSize(500, 251));
+    b->setOutputType(PreviewOutput::OutputType_Playback);
+    b->setOrvaneEditor(nullptr);
+    QCOMPARE(editor.playbackViewSize(), QSize(500, 251));
+    delete a.data();
+    QCOMPARE(editor.playbackViewSize(), QSize());
     view.reset();
 }
 
