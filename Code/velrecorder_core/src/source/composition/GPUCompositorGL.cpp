@@ -396,7 +396,14 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
     cb.cornerRadius = float(p.cornerRadius);
     cb.mirrorHorizontal = p.mirrorHorizontal ? 1.0f : 0.0f;
     cb.cornerRectRatio = p.cornerRectRatio;
+    // A layer opaque at every pixel it covers replaces what lies below: blending it would read
+    // and mix each of those pixels for the same result.
+    const bool opaque = p.cornerRadius <= 0.001 && !opaqueLayerArea(p, cb.sourceRegion).isEmpty();
+    if (opaque)
+        m_gl->glDisable(GL_BLEND);
     drawQuad(frame, cb);
+    if (opaque)
+        m_gl->glEnable(GL_BLEND);
 }
 
 QRect GPUCompositorGL::opaqueLayerArea(const LayerDrawParams &p, const float sourceRegion[4]) const
