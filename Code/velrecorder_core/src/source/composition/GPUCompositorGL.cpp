@@ -306,6 +306,8 @@ void GPUCompositorGL::beginFrame(float r, float g, float b, float a, const QSize
     setupPipeline(m_canvasFbo, m_frameSize.width(), m_frameSize.height());
     m_gl->glClearColor(r, g, b, a);
     m_gl->glClear(GL_COLOR_BUFFER_BIT);
+    // Nothing drawn later lowers alpha: every draw blends alpha with (1, 1 - source alpha).
+    m_frameOpaque = a >= 1.0f;
 }
 
 void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
@@ -401,6 +403,8 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
     const bool opaque = p.cornerRadius <= 0.001 && !opaqueLayerArea(p, cb.sourceRegion).isEmpty();
     if (opaque)
         m_gl->glDisable(GL_BLEND);
+    if (opaque && p.x <= 0.0 && p.y <= 0.0 && p.x + p.width >= 1.0 && p.y + p.height >= 1.0)
+        m_frameOpaque = true;
     drawQuad(frame, cb);
     if (opaque)
         m_gl->glEnable(GL_BLEND);
@@ -549,6 +553,8 @@ GPUFrame *GPUCompositorGL::endFrame()
     }
     m_drawingSlot.reset();
     m_frameSize = m_canvasSize;
+    const bool opaque = drawn && m_frameOpaque;
+    m_frameOpaque = false;
     PresentationSlot &slot = drawn ? *drawn : nextPresentationSlot();
     GLPresentedTexture &tex = *slot.texture;
     if (drawn) {
@@ -568,6 +574,7 @@ GPUFrame *GPUCompositorGL::endFrame()
     if (tex.fence)
         m_gl->glDeleteSync(tex.fence);
     tex.fence = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    tex.opaque = opaque;
     m_gl->glFlush();
     m_lastPresented = slot.texture;
     slot.frame->presentationTimeMs = 0.0f;

@@ -101,6 +101,8 @@ private:
     QSize m_canvasSize;
     // The pixels of the frame being drawn: the canvas, or less between beginFrame and endFrame.
     QSize m_frameSize;
+    // The frame begun last has full alpha everywhere so far.
+    bool m_frameOpaque = false;
 
     GLuint m_canvasTexture = 0;
     GLuint m_canvasFbo = 0;

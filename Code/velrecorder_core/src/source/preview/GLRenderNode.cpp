@@ -259,8 +259,13 @@ void GLRenderNode::render(const RenderState *state)
     f->glBindVertexArray(m_vao);
     f->glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     f->glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertices), vertices);
-    f->glEnable(GL_BLEND);
-    f->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // An opaque picture without rounded corners covers what lies below: no need to read it.
+    if (!m_showCpu && m_texture->opaque && m_cornerRadius <= 0.001f) {
+        f->glDisable(GL_BLEND);
+    } else {
+        f->glEnable(GL_BLEND);
+        f->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     f->glDisable(GL_CULL_FACE);
