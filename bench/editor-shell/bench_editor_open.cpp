@@ -65,7 +65,7 @@ struct Opened
     double cpuMs = -1;
 };
 
-Opened openInEditor(const QString &projectFile, const QString &cacheHome)
+Opened openInEditor(const QString &editorProgram, const QString &projectFile, const QString &cacheHome)
 {
     QProcess editor;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -83,7 +83,7 @@ Opened openInEditor(const QString &projectFile, const QString &cacheHome)
         return false;
     };
     Opened opened;
-    opened.ms = timeUntil(editor, QStringLiteral(VELREC_EDITOR), { "--project", projectFile }, shown);
+    opened.ms = timeUntil(editor, editorProgram, { "--project", projectFile }, shown);
     opened.cpuMs = ProcessCpu::ofProcess(pid_t(editor.processId())) * 1000;
     stop(editor);
     return opened;
@@ -115,10 +115,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     // The project is generated once into the folder given as the first argument (default: the
-    // user's cache), since making ten minutes of video takes minutes.
+    // user's cache), since making ten minutes of video takes minutes. A second argument names
+    // another build's editor program, to compare two builds against the same peer in one run.
     const QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                    : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                                          + QStringLiteral("/velrecorder/bench_editor_open");
+    const QString editorProgram = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELREC_EDITOR);
     VelRecTest::ProjectFixtureOptions options;
     options.sessionId = QStringLiteral("bench_10min");
     options.durationMs = 10 * 60 * 1000;
@@ -154,7 +156,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> ours, peer, oursCpu, peerCpu;
     for (int run = 0; run < kRuns; ++run) {
-        const Opened editor = openInEditor(projectFile, work.filePath(QStringLiteral("cache")));
+        const Opened editor = openInEditor(editorProgram, projectFile, work.filePath(QStringLiteral("cache")));
         const Opened mpv = openInMpv(video, script);
         if (editor.ms < 0 || mpv.ms < 0) {
             std::fprintf(stderr, "run %d failed (editor %.0f ms, mpv %.0f ms)\n", run + 1, editor.ms, mpv.ms);

@@ -295,12 +295,19 @@ private slots:
         QVERIFY(compositor);
         manager.mode = 1;
         manager.compositor = compositor.get();
+        // An opaque colour is drawn by clearing the canvas: nothing is uploaded for it.
         QVERIFY(manager.createBackgroundColor(QStringLiteral("#336699"), 64, 64));
+        QCOMPARE(manager.background->key, QStringLiteral("color:#336699"));
+        QCOMPARE(manager.background->color, QColor(0x33, 0x66, 0x99));
+        QVERIFY(!manager.background->frame);
+        QVERIFY(manager.background->image.isNull());
+        // A translucent one is blended over the clear: its picture goes to the GPU.
+        QVERIFY(manager.createBackgroundColor(QStringLiteral("#80336699"), 64, 64));
         QVERIFY(manager.background->frame);
         QVERIFY(manager.background->image.isNull());
         compositor->beginFrame(0, 0, 0, 1);
         compositor->drawFrame(manager.background->frame.get());
-        QVERIFY(near(finishAndRead(*compositor).pixel(10, 10), qRgb(0x33, 0x66, 0x99), 2));
+        QVERIFY(near(finishAndRead(*compositor).pixel(10, 10), qRgb(0x33 / 2, 0x66 / 2, 0x99 / 2), 3));
     }
 
     void backgroundPicture()

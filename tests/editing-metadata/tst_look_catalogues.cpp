@@ -291,14 +291,20 @@ void TestLookCatalogues::choices()
     project->background = BackgroundSettings();
     project->background.colorType = 1;
     BoundEditing e(project);
-    if (list == QLatin1String("background")) {
-        QVERIFY(e.meta.backgroundListModel()->setSelectedById(id));
-    } else if (list == QLatin1String("color")) {
-        if (!customColor.isEmpty())
-            QVERIFY(e.meta.backgroundColorListModel()->setColorById(id, customColor));
-        if (id == QLatin1String("nothing"))
-            QTest::ignoreMessage(QtDebugMsg, "查询背景颜色信息失败!");
-        e.meta.backgroundColorListModel()->setSelectedById(id);
+    const auto chooseBackground = [&] {
+        if (list == QLatin1String("background")) {
+            QVERIFY(e.meta.backgroundListModel()->setSelectedById(id));
+        } else {
+            if (!customColor.isEmpty())
+                QVERIFY(e.meta.backgroundColorListModel()->setColorById(id, customColor));
+            if (id == QLatin1String("nothing"))
+                QTest::ignoreMessage(QtDebugMsg, "查询背景颜色信息失败!");
+            e.meta.backgroundColorListModel()->setSelectedById(id);
+        }
+    };
+    const bool background = list == QLatin1String("background") || list == QLatin1String("color");
+    if (background) {
+        chooseBackground();
     } else if (list == QLatin1String("cursor")) {
         if (id == QLatin1String("nothing"))
             QTest::ignoreMessage(QtDebugMsg, "鼠标样式选择为空");
@@ -312,6 +318,15 @@ void TestLookCatalogues::choices()
     QCOMPARE(e.log, log);
     // The panel sets the kind itself.
     QCOMPARE(e.meta.backgroundType(), EditMetadata::Color);
+
+    // The same background handed over again (the page does so when it is built) asks for no
+    // upload and no redraw.
+    if (background) {
+        e.log.clear();
+        chooseBackground();
+        QCOMPARE(recordText(project->background), record);
+        QCOMPARE(e.log, QStringList());
+    }
 }
 
 void TestLookCatalogues::customBackgroundCopy()

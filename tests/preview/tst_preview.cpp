@@ -100,6 +100,8 @@ class TestPreview : public QObject
 private slots:
     void initTestCase();
     void pausedSeeksShowTheExactFrame();
+    void firstPictureComesFromTheClipStart_data();
+    void firstPictureComesFromTheClipStart();
     void playsToTheEndWithSoundAndRestarts();
     void removedStretchIsSkippedWithoutTimelineJump();
     void frameSlotsCountFramesAsTheDecodersDo();
@@ -180,6 +182,32 @@ void TestPreview::pausedSeeksShowTheExactFrame()
     preview.refreshLayerProperties();
     QTRY_VERIFY_WITH_TIMEOUT(!got.frames.isEmpty(), 5000);
     QVERIFY(whiteShare(m_reader.read(*got.latest.texture)) < 0.05);
+}
+
+void TestPreview::firstPictureComesFromTheClipStart_data()
+{
+    QTest::addColumn<bool>("startAtFlash");
+    QTest::newRow("clip from the start") << false;
+    QTest::newRow("clip from a flash") << true;
+}
+
+// The pictures decoded while the preview opens serve the first paused picture only when the
+// timeline's start shows the video's start.
+void TestPreview::firstPictureComesFromTheClipStart()
+{
+    QFETCH(bool, startAtFlash);
+    auto metadata = load(m_project);
+    QVERIFY(metadata);
+    const int64_t start = startAtFlash ? m_project.flashTimesMs.first() : 0;
+    setClips(*metadata, { { start, 6000, 1.0 } });
+    Preview preview;
+    QVERIFY(preview.init(metadata));
+    Collector got(&preview);
+    preview.requestPeekFrame(0, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!got.latest.isNull() && got.latest.timelineMs == 0, 5000);
+    QCOMPARE(got.latest.decodeMs, start);
+    const double white = whiteShare(m_reader.read(*got.latest.texture));
+    QVERIFY2(startAtFlash ? white > 0.95 : white < 0.5, qPrintable(QString::number(white)));
 }
 
 void TestPreview::playsToTheEndWithSoundAndRestarts()

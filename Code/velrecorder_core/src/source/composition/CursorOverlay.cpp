@@ -179,7 +179,14 @@ bool CursorOverlay::loadTracks(const RecordMetadata *metadata)
 {
     if (!metadata)
         return false;
-    m_clicks.clear();
+    return takeTracks(readTracks(metadata));
+}
+
+CursorOverlay::TrackSet CursorOverlay::readTracks(const RecordMetadata *metadata)
+{
+    TrackSet tracks;
+    if (!metadata)
+        return tracks;
     for (auto it = metadata->mouseTrackPaths.cbegin(); it != metadata->mouseTrackPaths.cend(); ++it) {
         QString path = it.value();
         if (QDir::isRelativePath(path))
@@ -193,8 +200,16 @@ bool CursorOverlay::loadTracks(const RecordMetadata *metadata)
         if (!track->points.isEmpty())
             qDebug() << "[MouseTrack] 屏" << it.key() << "点数:" << track->points.size() << "首帧:"
                      << track->points.first().t << "ms 末帧:" << track->points.last().t << "ms";
-        setTrack(it.key(), std::move(track));
+        tracks[it.key()] = std::move(track);
     }
+    return tracks;
+}
+
+bool CursorOverlay::takeTracks(TrackSet tracks)
+{
+    m_clicks.clear();
+    for (auto &[screen, track] : tracks)
+        setTrack(screen, std::move(track));
     return !m_tracks.empty();
 }
 

@@ -42,7 +42,12 @@ public:
     int64_t trackOffsetMs = 0;
     int64_t videoFirstFrameMs = 0;
 
+    using TrackSet = std::map<int, std::unique_ptr<MouseTrack::Track>>;
+
     bool loadTracks(const RecordMetadata *metadata);
+    // loadTracks in two steps: reading the files (any thread) and taking the tracks over.
+    static TrackSet readTracks(const RecordMetadata *metadata);
+    bool takeTracks(TrackSet tracks);
     void syncToVideo(const Sources &sources, const QList<LayerProperties> &layers);
     int64_t trackTime(int64_t t) const;
     void drawGpu(int64_t t, const Sources &sources, const QMap<int, float> &zoomFactors,

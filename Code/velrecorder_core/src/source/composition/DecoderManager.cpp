@@ -269,10 +269,20 @@ bool DecoderManager::createBackgroundColor(const QString &colorText, int width, 
         qWarning() << "无效的背景颜色:" << colorText;
         return false;
     }
+    const bool gpu = mode == 1 && compositor;
+    const QString key = QStringLiteral("color:%1").arg(colorText);
+    if (gpu && color.alpha() == 255) {
+        // The GPU composition clears the canvas to an opaque colour and never draws its
+        // picture: no canvas-sized upload for it.
+        background = std::make_unique<BackgroundSource>();
+        background->key = key;
+        background->color = color;
+        qDebug().noquote() << "背景颜色由合成清屏绘制: " + colorText;
+        return true;
+    }
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(color);
-    const bool gpu = mode == 1 && compositor;
-    const bool ok = setBackground(QStringLiteral("color:%1").arg(colorText), image, "创建背景颜色GPUFrame失败",
+    const bool ok = setBackground(key, image, "创建背景颜色GPUFrame失败",
                                   "背景颜色已上传到GPU: " + colorText + " 尺寸:");
     if (ok)
         background->color = color;

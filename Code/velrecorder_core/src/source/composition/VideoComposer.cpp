@@ -177,6 +177,11 @@ bool VideoComposer::initPipeline(const ComposeConfig &config)
     return true;
 }
 
+void VideoComposer::setTracksReadAhead(std::future<CursorOverlay::TrackSet> tracks)
+{
+    m_tracksReadAhead = std::move(tracks);
+}
+
 bool VideoComposer::initExportPipeline(const QSize &size, int fps, bool useGpu)
 {
     RecordMetadata *m = m_config.metadata.get();
@@ -235,7 +240,9 @@ void VideoComposer::attachOverlays(const QSize &size)
     m_cursorOverlay.canvasWidth = size.width();
     m_cursorOverlay.canvasHeight = size.height();
     m_cursorOverlay.padding = m->canvasPadding;
-    if (m_cursorOverlay.loadTracks(m))
+    const bool tracks = m_tracksReadAhead.valid() ? m_cursorOverlay.takeTracks(m_tracksReadAhead.get())
+                                                  : m_cursorOverlay.loadTracks(m);
+    if (tracks)
         syncCursorToVideo();
 
     if (SubtitleLayoutManager *layout = m_subtitleRenderer.layoutManager())

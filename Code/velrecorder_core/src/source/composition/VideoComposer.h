@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 
 class DecoderManager;
@@ -53,6 +54,9 @@ public:
     // The same for a project already loaded; the composer shares it from here on.
     void setMetadata(std::shared_ptr<RecordMetadata> metadata);
     bool initPipeline(const ComposeConfig &config);
+    // The project's mouse tracks as read ahead by the caller (CursorOverlay::readTracks on a
+    // thread of its own): the next initPipeline takes them instead of reading the files.
+    void setTracksReadAhead(std::future<CursorOverlay::TrackSet> tracks);
     // An export's composition after loadMetadata, on the export thread: the canvas at `size`
     // (the project's aspect), the GL compositor when `useGpu` and it can be built (else the CPU
     // path), the project's decoders, cursor, subtitles and background. False when no layer
@@ -137,6 +141,7 @@ private:
     // The export's video encoder, audio mixer, audio processor and output muxer join here; the
     // export loop opens them and releaseComposeResources closes them.
     CursorOverlay m_cursorOverlay;
+    std::future<CursorOverlay::TrackSet> m_tracksReadAhead;
     SubtitleRenderer m_subtitleRenderer;
     std::atomic<bool> m_composing { false };
     std::atomic<bool> m_cancelRequested { false };

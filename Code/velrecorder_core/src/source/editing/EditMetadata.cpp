@@ -614,8 +614,11 @@ void EditMetadata::setBackgroundType(BackgroundType type)
 
 void EditMetadata::setBackgroundRecord(const BackgroundSettings &background)
 {
+    // The page hands its selection over again when it is built: the same background needs no
+    // new upload and no second composition.
+    const bool unchanged = background.toJson() == m_metadata->background.toJson();
     m_metadata->background = background;
-    if (m_editor) {
+    if (m_editor && !unchanged) {
         m_editor->updateBackground();
         emit requestRefreshFrame();
     }

@@ -113,7 +113,10 @@ bool VideoDecoder::init(const VideoDecoderOptions &options)
         closeAll();
         return false;
     }
-    configureDecoderThreads(m_codecContext);
+    if (options.singleThread)
+        m_codecContext->thread_count = 1;
+    else
+        configureDecoderThreads(m_codecContext);
     m_codecContext->pkt_timebase = m_stream->time_base;
     ret = avcodec_open2(m_codecContext, codec, nullptr);
     if (ret < 0) {

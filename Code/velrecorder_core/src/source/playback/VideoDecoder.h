@@ -23,6 +23,9 @@ struct VideoDecoderOptions
     bool hardware = true;                // hardware decoding allowed
     GPUCompositor *compositor = nullptr; // device to share; not owned, may be null
     QString driRoot = QStringLiteral("/dev/dri"); // where the VAAPI render nodes are looked for
+    // Software decoding on the caller's thread alone: a single picture comes out sooner than
+    // through frame threads, which hold each picture back until they all have work.
+    bool singleThread = false;
 };
 
 // Opens one layer video and its decoder: VAAPI on a DRM render node when hardware is allowed and

@@ -76,11 +76,15 @@ bool Preview::init(const std::shared_ptr<RecordMetadata> &metadata)
     m_frameRate = m_metadata->frameRate > 0 ? m_metadata->frameRate : 30;
     publishSnapshot();
     watchClipList();
-    if (!initComposer()) {
+    // The files open beside the compositor's set-up: opening them needs nothing of it.
+    MediaOpens opens = startMediaOpens();
+    const bool composerReady = initComposer(opens);
+    const bool decodersReady = initDecoders(opens);
+    if (!composerReady) {
         qCritical() << "[Preview] 合成器初始化失败";
         return false;
     }
-    if (!initDecoders()) {
+    if (!decodersReady) {
         qCritical() << "[Preview] 解码器初始化失败";
         return false;
     }
@@ -122,7 +126,7 @@ void Preview::watchClipList()
                       << connect(clips.get(), &VideoClipListModel::clipSpeedChanged, this, republish);
 }
 
-bool Preview::initComposer()
+bool Preview::initComposer(MediaOpens &opens)
 {
     if (m_composer) {
         GPUCompositorGL *old = m_composer->compositor();
@@ -130,6 +134,7 @@ bool Preview::initComposer()
         m_composer.reset();
     }
     m_composer = std::make_shared<VideoComposer>();
+    m_composer->setTracksReadAhead(std::move(opens.cursorTracks));
     ComposeConfig config;
     config.metadata = m_metadata;
     config.useGpu = 1;
@@ -146,16 +151,12 @@ bool Preview::initComposer()
     return true;
 }
 
-bool Preview::initDecoders()
+Preview::MediaOpens Preview::startMediaOpens()
 {
     const RecordMetadata &m = *m_metadata;
-    if (m.initialLayers.isEmpty()) {
-        qCritical() << "[Preview] 元数据无图层";
-        return false;
-    }
-    VideoDecoderOptions options;
-    options.hardware = true;
-    options.compositor = m_composer->compositor();
+    MediaOpens opens;
+    m_layers.clear();
+    m_openingPictures.clear();
     for (const LayerProperties &layer : m.initialLayers) {
         if (layer.layerType == kImageLayer)
             continue;
@@ -172,32 +173,92 @@ bool Preview::initDecoders()
         entry.peek = std::make_shared<PeekVideoDecoder>();
         m_layers.append(entry);
     }
-    for (DecoderEntry &entry : m_layers) {
+    m_openingPictures.resize(size_t(m_layers.size()));
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        const DecoderEntry &entry = m_layers.at(i);
+        FrameWrapper *picture = &m_openingPictures[size_t(i)];
+        const bool video = entry.properties.layerType == kScreenLayer || entry.properties.layerType == kCameraLayer;
+        VideoDecoderOptions options;
+        options.hardware = true;
         options.path = entry.path;
-        if (!entry.peek->init(options)) {
-            qCritical().noquote() << "[Preview] 视频解码器(peek)初始化失败:" << entry.path;
+        // The compositor is handed to no decoder: they keep no use of it.
+        opens.peeks.push_back(
+            std::async(std::launch::async, [peek = entry.peek, options] { return peek->init(options); }));
+        opens.playbacks.push_back(std::async(std::launch::async, [playback = entry.playback, options] {
+            return playback->init(options);
+        }));
+        if (!video)
+            continue;
+        // The first picture comes from a decoder of its own on one thread, sooner than the peek
+        // decoder's frame threads would give it.
+        opens.pictures.push_back(std::async(std::launch::async, [options, picture] {
+            VideoDecoderOptions single = options;
+            single.singleThread = true;
+            PeekVideoDecoder first;
+            if (first.init(single))
+                *picture = first.peek(0);
+        }));
+    }
+    opens.cursorTracks = std::async(std::launch::async, [metadata = m_metadata] {
+        return CursorOverlay::readTracks(metadata.get());
+    });
+    const auto openSound = [&m](std::shared_ptr<AudioDecoder> &decoder, const QString &file) {
+        decoder = std::make_shared<AudioDecoder>();
+        return std::async(std::launch::async,
+                          [decoder, path = m.resolveAssetFile(file)] { return decoder->open(path); });
+    };
+    if (!m.audioPath.isEmpty())
+        opens.systemAudio = openSound(m_systemAudio, m.audioPath);
+    if (!m.microphonePath.isEmpty())
+        opens.microphone = openSound(m_microphone, m.microphonePath);
+    return opens;
+}
+
+bool Preview::initDecoders(MediaOpens &opens)
+{
+    const auto results = [](std::vector<std::future<bool>> &opens) {
+        std::vector<bool> opened;
+        for (std::future<bool> &open : opens)
+            opened.push_back(open.get());
+        return opened;
+    };
+    for (std::future<void> &picture : opens.pictures)
+        picture.get();
+    const std::vector<bool> peeksOpened = results(opens.peeks);
+    const std::vector<bool> playbacksOpened = results(opens.playbacks);
+    const bool systemAudioOpened = opens.systemAudio.valid() && opens.systemAudio.get();
+    const bool microphoneOpened = opens.microphone.valid() && opens.microphone.get();
+
+    const RecordMetadata &m = *m_metadata;
+    if (m.initialLayers.isEmpty()) {
+        qCritical() << "[Preview] 元数据无图层";
+        return false;
+    }
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        if (!peeksOpened[size_t(i)]) {
+            qCritical().noquote() << "[Preview] 视频解码器(peek)初始化失败:" << m_layers.at(i).path;
             return false;
         }
     }
     int64_t firstFrameMs = -1;
-    for (DecoderEntry &entry : m_layers) {
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        const DecoderEntry &entry = m_layers.at(i);
         if (entry.properties.layerType != kScreenLayer)
             continue;
-        const FrameWrapper first = entry.peek->peek(0);
+        const FrameWrapper &first = m_openingPictures[size_t(i)];
         if (first.isEmpty())
             continue;
         const int64_t ms = entry.peek->stream() ? entry.peek->ptsToMs(first.frame->pts) : first.frame->pts;
         if (ms > 0 && (firstFrameMs < 0 || ms < firstFrameMs))
             firstFrameMs = ms;
     }
-    if (firstFrameMs > 0) {
+    if (firstFrameMs > 0 && m_composer) {
         m_composer->cursorOverlay().videoFirstFrameMs = firstFrameMs;
         qDebug() << "[Compositor] 首帧 PTS 偏移" << firstFrameMs << "ms";
     }
-    for (DecoderEntry &entry : m_layers) {
-        options.path = entry.path;
-        if (!entry.playback->init(options)) {
-            qCritical().noquote() << "[Preview] 视频解码器(playback)初始化失败:" << entry.path;
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        if (!playbacksOpened[size_t(i)]) {
+            qCritical().noquote() << "[Preview] 视频解码器(playback)初始化失败:" << m_layers.at(i).path;
             return false;
         }
     }
@@ -207,19 +268,13 @@ bool Preview::initDecoders()
         m_cropPath = m.resolveAssetFile(m.layerVideoPaths.value(layer.layerId));
         m_cropLayer = layer;
     }
-    if (!m.audioPath.isEmpty()) {
-        m_systemAudio = std::make_shared<AudioDecoder>();
-        if (!m_systemAudio->open(m.resolveAssetFile(m.audioPath))) {
-            qCritical().noquote() << "[Preview] 音频解码器初始化失败:" << m.audioPath;
-            return false;
-        }
+    if (!m.audioPath.isEmpty() && !systemAudioOpened) {
+        qCritical().noquote() << "[Preview] 音频解码器初始化失败:" << m.audioPath;
+        return false;
     }
-    if (!m.microphonePath.isEmpty()) {
-        m_microphone = std::make_shared<AudioDecoder>();
-        if (!m_microphone->open(m.resolveAssetFile(m.microphonePath))) {
-            qCritical().noquote() << "[Preview] 麦克风解码器初始化失败:" << m.microphonePath;
-            return false;
-        }
+    if (!m.microphonePath.isEmpty() && !microphoneOpened) {
+        qCritical().noquote() << "[Preview] 麦克风解码器初始化失败:" << m.microphonePath;
+        return false;
     }
     return true;
 }
@@ -320,6 +375,7 @@ void Preview::releaseDecoders()
     m_cropDecoder.reset();
     m_cropPath.clear();
     m_layers.clear();
+    m_openingPictures.clear();
     m_systemAudio.reset();
     m_microphone.reset();
 }

@@ -3,8 +3,10 @@
 #include "AudioClockSync.h"
 #include "PreviewFrame.h"
 #include "PreviewSnapshot.h"
+#include "composition/CursorOverlay.h"
 #include "composition/LayerComposeInfo.h"
 #include "playback/AudioPlayer.h"
+#include "playback/FrameWrapper.h"
 #include "velrecorder_core_global.h"
 
 #include <QImage>
@@ -16,10 +18,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class AudioDecoder;
 class GPUCompositorGL;
@@ -146,10 +150,23 @@ private:
         std::shared_ptr<PeekVideoDecoder> peek;
     };
     using LayerList = QList<std::shared_ptr<LayerComposeInfo>>;
+    // The media files opening on threads of their own, one per decoder and sound file.
+    struct MediaOpens
+    {
+        std::vector<std::future<bool>> peeks;     // as m_layers
+        std::vector<std::future<bool>> playbacks; // as m_layers
+        std::vector<std::future<void>> pictures;  // the video layers' first pictures
+        std::future<CursorOverlay::TrackSet> cursorTracks;
+        std::future<bool> systemAudio;
+        std::future<bool> microphone;
+    };
 
     void watchClipList();
-    bool initComposer();
-    bool initDecoders();
+    bool initComposer(MediaOpens &opens);
+    // Starts opening every layer's decoders and the sound files, and decoding each video layer's
+    // first picture; initDecoders waits for them and reports as the opens did one by one.
+    MediaOpens startMediaOpens();
+    bool initDecoders(MediaOpens &opens);
     bool initAudioPlayer();
     void releaseDecoders();
     // Moves playback to timeline time t; the caller holds the state lock.
@@ -178,6 +195,10 @@ private:
     QList<QMetaObject::Connection> m_clipConnections;
 
     QList<DecoderEntry> m_layers;
+    // Each layer's first picture at or after 0 ms, decoded while the project opened (as
+    // m_layers, may be empty): the first paused picture at 0 takes them instead of decoding
+    // again. The peek thread's after init.
+    std::vector<FrameWrapper> m_openingPictures;
     std::atomic<bool> m_playbackDecoding { false };
     // The crop dialog's decoder of the screen video, opened when the dialog first asks for a
     // frame: the peek and playback decoders of the same file have proved it opens.

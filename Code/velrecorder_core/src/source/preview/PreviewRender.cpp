@@ -325,11 +325,16 @@ void Preview::doPeekFrame(int64_t timelineMs, bool exact)
     if (!served) {
         // Decoding happens outside every lock of the preview.
         QList<QPair<LayerProperties, FrameWrapper>> decoded;
-        for (const DecoderEntry &entry : std::as_const(m_layers)) {
+        // The pictures decoded while the project opened serve the first request at 0 once.
+        std::vector<FrameWrapper> opening;
+        opening.swap(m_openingPictures);
+        for (qsizetype i = 0; i < m_layers.size(); ++i) {
+            const DecoderEntry &entry = m_layers.at(i);
             LayerProperties properties = entry.properties;
             if (const LayerProperties *current = snap->layer(entry.layerId))
                 properties = *current;
-            const FrameWrapper f = entry.peek->peek(d);
+            const bool opened = d == 0 && size_t(i) < opening.size() && !opening[size_t(i)].isEmpty();
+            const FrameWrapper f = opened ? opening[size_t(i)] : entry.peek->peek(d);
             if (!f.isEmpty())
                 decoded.append({ properties, f });
         }
