@@ -97,7 +97,7 @@ private slots:
 private:
     std::unique_ptr<QQuickView> makeView(const QSize &size, const QString &properties);
     QImage grabAfterFrame(QQuickView &view);
-    std::shared_ptr<GLFrameData> frameOf(const QImage &picture);
+    std::shared_ptr<GLFrameData> frameOf(const QImage &picture, bool opaque = false);
 
     TextureReader m_textures;
 };
@@ -209,11 +209,12 @@ void TestPreviewOutput::followsExactlyTheSourceOfItsType()
     QCOMPARE(playback(second), 0);
 }
 
-std::shared_ptr<GLFrameData> TestPreviewOutput::frameOf(const QImage &picture)
+std::shared_ptr<GLFrameData> TestPreviewOutput::frameOf(const QImage &picture, bool opaque)
 {
     std::shared_ptr<GLPresentedTexture> texture = m_textures.make(picture);
     if (!texture)
         return nullptr;
+    texture->opaque = opaque;
     return std::make_shared<GLFrameData>(texture);
 }
 
@@ -293,6 +294,15 @@ void TestPreviewOutput::drawsFitAndCropWithoutUpload()
     const bool fit = QTest::currentDataTag() == QByteArray("fit");
     QVERIFY(looksLike(shot.pixel(3, 200), fit ? Qt::blue : Qt::red, 8));
     QVERIFY(looksLike(shot.pixel(396, 200), fit ? Qt::green : Qt::red, 8));
+    // A picture said to be opaque is drawn without blending, to the same pixels.
+    const std::shared_ptr<GLFrameData> opaque = frameOf(columns(QSize(1920, 1080), 420, 1500), true);
+    item->receiveEditorFrameData(opaque.get());
+    const QImage opaqueShot = grabAfterFrame(*view);
+    QCOMPARE(opaqueShot.size(), shot.size());
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            QVERIFY2(looksLike(opaqueShot.pixel(x, y), QColor(shot.pixel(x, y)), 1),
+                     qPrintable(QStringLiteral("%1,%2 %3 %4").arg(x).arg(y).arg(describe(opaqueShot.pixel(x, y)), describe(shot.pixel(x, y)))));
     QCOMPARE(GLRenderNode::uploads(), uploads);
     view.reset();
 }
