@@ -59,6 +59,32 @@ if [ "${VELREC_WINDOW_MANAGER:-0}" = 1 ]; then
         cat "$dir/openbox.log" >&2
         exit 1
     fi
+    # openbox names itself before it has finished starting, and a window mapped meanwhile is never
+    # managed (it stays unmapped): the command starts once a probe window has been managed. A new
+    # probe every 2 s, as one may have been mapped in that time, or be slow to come up.
+    probes=()
+    managed=0
+    for step in $(seq 0 399); do
+        if [ $((step % 40)) = 0 ]; then
+            xmessage -name velrec-wm-probe -title velrec-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
+            probes+=($!)
+        fi
+        wmctrl -l 2>/dev/null | grep -q velrec-wm-probe && { managed=1; break; }
+        sleep 0.05
+    done
+    for pid in "${probes[@]}"; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if [ "$managed" != 1 ]; then
+        echo "private_display: openbox manages no window" >&2
+        cat "$dir/openbox.log" >&2
+        exit 1
+    fi
+    for _ in $(seq 200); do
+        wmctrl -l 2>/dev/null | grep -q velrec-wm-probe || break
+        sleep 0.05
+    done
 fi
 
 if [ "${VELREC_COMPOSITOR:-0}" = 1 ]; then

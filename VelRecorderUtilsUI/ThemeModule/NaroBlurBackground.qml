@@ -23,14 +23,19 @@ Rectangle {
         live: !root.cached
     }
 
-    GaussianBlur {
-        readonly property real blurSize: root.blurRadius / 64 * Math.min(root.blurSamples, 32)
-
+    // Built only with a source: the blur makes its shaders when it is created, which costs a
+    // window that never shows a blurred source a good part of its start.
+    Loader {
         anchors.fill: parent
-        visible: capture.sourceItem !== null && blurSize > 0
-        source: capture
-        radius: blurSize
-        samples: 1 + 2 * Math.ceil(blurSize)
+        active: capture.sourceItem !== null
+        sourceComponent: GaussianBlur {
+            readonly property real blurSize: root.blurRadius / 64 * Math.min(root.blurSamples, 32)
+
+            visible: blurSize > 0
+            source: capture
+            radius: blurSize
+            samples: 1 + 2 * Math.ceil(blurSize)
+        }
     }
 
     Rectangle {

@@ -190,7 +190,9 @@ QtObject {
     readonly property int radiusS: 8
 
     // Drop shadows through item layers (NaroGlow) and the 8 px shadow margins of windows and popups.
-    property bool layerEnable: Qt.platform.os !== "osx"
+    // From the compositing manager's state when the program can watch it (see ThemeLayerSync).
+    property bool layerEnable: typeof naroCompositingActive === "boolean" ? naroCompositingActive
+                                                                          : Qt.platform.os !== "osx"
 
     onCurrentThemeChanged: {
         if (currentTheme < 0 || currentTheme >= themes.count) {

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <memory>
 #include <QVariant>
@@ -18,6 +19,9 @@ void attach(QQmlEngine *engine)
         delete watch;
         return;
     }
+    // The theme starts from this state when it is made, so the first windows are built for it
+    // (without a manager, no shadow made only to be dropped); the apply below follows changes.
+    engine->rootContext()->setContextProperty(QStringLiteral("naroCompositingActive"), watch->isActive());
     // The theme singleton is made once the module's import has finished.
     QMetaObject::invokeMethod(watch, [engine, watch] {
         QQmlComponent reach(engine);

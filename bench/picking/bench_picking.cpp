@@ -26,6 +26,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <qguiapplication_platform.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -171,19 +172,37 @@ int runScreen(int argc, char **argv)
     QRectF pending;
     bool waiting = false;
     // Where the highlight is a small window of its own, it is what the user sees: its place
-    // must match too, and its frame is the one that shows the change.
-    auto *highlight = window->findChild<QQuickWindow *>(QStringLiteral("highlightWindow"));
+    // must match too, as the X server has it, and its frame (or, for a window the X server paints
+    // from a picture, the requests that place it) is the one that shows the change.
+    auto *highlight = window->findChild<QWindow *>(QStringLiteral("highlightWindow"));
+    auto *quickHighlight = qobject_cast<QQuickWindow *>(highlight);
+    auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
     // The size panel in a window of its own takes the pointer: on it the highlight stays.
     auto *panel = window->findChild<QQuickWindow *>(QStringLiteral("sizePanelWindow"));
+    auto placeOnServer = [&](QWindow *w) {
+        xcb_connection_t *c = x11->connection();
+        const xcb_window_t id = xcb_window_t(w->winId());
+        auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        auto *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        const QRect place = g && viewable ? QRect(g->x, g->y, g->width, g->height) : QRect();
+        std::free(g);
+        return place;
+    };
     auto matches = [&] {
         if (window->property("region").toRectF() != pending)
             return false;
         if (!highlight || !highlight->isVisible())
             return true;
         const qreal margin = window->property("bordingMargin").toReal();
-        return QRectF(highlight->geometry()).adjusted(margin, margin, -margin, -margin)
-            == pending.translated(window->position());
+        const QRect place = quickHighlight ? highlight->geometry() : placeOnServer(highlight);
+        return QRectF(place).adjusted(margin, margin, -margin, -margin) == pending.translated(window->position());
     };
+    // Relays the highlight's signal to the judge.
+    QTimer judgeRelay;
+    judgeRelay.setSingleShot(true);
+    judgeRelay.setInterval(0);
     auto judge = [&] {
         if (!waiting)
             return;
@@ -195,8 +214,11 @@ int runScreen(int argc, char **argv)
         ++fullFrames;
         judge();
     }, Qt::QueuedConnection);
-    if (highlight)
-        QObject::connect(highlight, &QQuickWindow::frameSwapped, window, judge, Qt::QueuedConnection);
+    if (quickHighlight)
+        QObject::connect(quickHighlight, &QQuickWindow::frameSwapped, window, judge, Qt::QueuedConnection);
+    else if (highlight)
+        QObject::connect(highlight, SIGNAL(shown()), &judgeRelay, SLOT(start()), Qt::QueuedConnection);
+    QObject::connect(&judgeRelay, &QTimer::timeout, window, judge);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         std::string line;

@@ -142,7 +142,29 @@ void CCursorWindowRect::setShape(QWindow *window, const QVariantList &shapes) co
 
 bool CCursorWindowRect::pointerOn(QWindow *window) const
 {
-    return window && window->isVisible() && window->geometry().contains(QCursor::pos(window->screen()));
+    if (!window || !window->isVisible())
+        return false;
+    // The X server's own answer: the window's place as Qt has it lags a move just made, and the
+    // pointer may be outside its shape.
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return window->geometry().contains(QCursor::pos(window->screen()));
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t *pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    const xcb_window_t under = pointer ? pointer->child : XCB_NONE;
+    std::free(pointer);
+    // The top-level window under the pointer is the window itself or, for a managed one, the
+    // window manager's frame around it.
+    xcb_window_t w = xcb_window_t(window->winId());
+    for (int depth = 0; depth < 4 && w != XCB_NONE && w != root; ++depth) {
+        if (w == under)
+            return true;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        w = tree ? tree->parent : XCB_NONE;
+        std::free(tree);
+    }
+    return false;
 }
 
 bool CCursorWindowRect::isActive(QWindow *window) const

@@ -1,7 +1,9 @@
 #include "PickingTypes.h"
 
 #include "CCursorWindowRect.h"
+#include "CHighlightWindow.h"
 #include "CHolderWindow.h"
+#include "CLoupeWindow.h"
 #include "CPixmapDisplayItem.h"
 #include "CPixmapItem.h"
 #include "CPunchHoleItem.h"
@@ -12,6 +14,8 @@
 void registerPickingTypes(QQmlEngine &engine)
 {
     qmlRegisterType<CHolderWindow>("Orvane.Window", 1, 0, "HolderWindow");
+    qmlRegisterType<CHighlightWindow>("Orvane.Window", 1, 0, "HighlightWindow");
+    qmlRegisterType<CLoupeWindow>("Orvane.Window", 1, 0, "LoupeWindow");
     qmlRegisterType<CPixmapDisplayItem>("Orvane.Control", 1, 0, "PixmapDisplay");
     qmlRegisterType<CPunchHoleItem>("Orvane.Control", 1, 0, "PunchHole");
     qRegisterMetaType<CPixmapItem *>();

@@ -389,6 +389,17 @@ RecordMainWindow {
         }
     }
 
+    // Set up after the first frame of the home window: the GUI thread is free once the frame
+    // has been handed to the render thread.
+    Connections {
+        id: firstFrameConnections
+        target: recordMainWindow
+        function onAfterAnimating() {
+            firstFrameConnections.enabled = false
+            Qt.callLater(function () { recordingBar.shadowPrepared = true })
+        }
+    }
+
     Connections {
         target: OrvaneEngine.historyListModel
         function onHistoryRemoved(filePath) {

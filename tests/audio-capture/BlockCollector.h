@@ -1,6 +1,8 @@
 // Collects the blocks of a capture on the capture thread itself, with the wall clock at which
-// each one was emitted.
+// each one was emitted and, when asked, the run-queue wait of the sound's way to us by then.
 #pragma once
+
+#include "RunQueueWait.h"
 
 #include "audio/AudioCapture.h"
 
@@ -13,12 +15,15 @@
 class BlockCollector
 {
 public:
-    explicit BlockCollector(AudioCapture *capture)
+    explicit BlockCollector(AudioCapture *capture, bool traceWaits = false)
     {
-        QObject::connect(capture, &AudioCapture::audioCaptured, capture, [this](const AudioData &block) {
+        QObject::connect(capture, &AudioCapture::audioCaptured, capture, [this, traceWaits](const AudioData &block) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const qint64 waited = traceWaits ? m_chain.nowNs() : 0;
             QMutexLocker lock(&m_mutex);
             m_blocks.append(block);
-            m_emittedAt.append(QDateTime::currentMSecsSinceEpoch());
+            m_emittedAt.append(now);
+            m_waitNs.append(waited);
         }, Qt::DirectConnection);
     }
 
@@ -32,11 +37,18 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_emittedAt;
     }
+    // The run-queue wait (ns) counted when each block was emitted; zeros unless traced.
+    QList<qint64> waitNs() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_waitNs;
+    }
     void clear()
     {
         QMutexLocker lock(&m_mutex);
         m_blocks.clear();
         m_emittedAt.clear();
+        m_waitNs.clear();
     }
     qint64 frames() const
     {
@@ -51,4 +63,6 @@ private:
     mutable QMutex m_mutex;
     QList<AudioData> m_blocks;
     QList<qint64> m_emittedAt;
+    QList<qint64> m_waitNs;
+    RunQueueWait::Chain m_chain;  // capture thread only
 };

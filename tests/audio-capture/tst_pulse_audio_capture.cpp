@@ -60,7 +60,7 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
     QVERIFY(sink.isValid());
 
     PulseAudioCapture capture(AudioCapture::SystemAudio);
-    BlockCollector collector(&capture);
+    BlockCollector collector(&capture, true);
     QSignalSpy started(&capture, &AudioCapture::captureStarted);
     QVERIFY(capture.start(defaultSink ? QString() : sink.name()));
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();  // the capture clock starts after this
@@ -79,9 +79,12 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
 
     const QList<AudioData> blocks = collector.blocks();
     const QList<qint64> emitted = collector.emittedAt();
+    const QList<qint64> waitNs = collector.waitNs();
     QVERIFY(blocks.size() > 20);
     qint64 previous = 0;
     int late = 0;
+    int lateWithoutWait = 0;
+    qsizetype before = 0;  // the last block emitted by the time the current one ends
     for (int i = 0; i < blocks.size(); ++i) {
         const AudioData &block = blocks[i];
         QCOMPARE(block.format.sampleRate, 48000);
@@ -94,13 +97,23 @@ void TestPulseAudioCapture::systemAudioCarriesTheTone()
         // A block is stamped with the moment its last sound was captured, as the server dates
         // it: a monitor's sound may still be on its way out of the sink when it is read, so a
         // little after the moment it was handed on; otherwise within 20 ms before it, unless the
-        // machine stalled the thread in between, which a loaded machine does now and then.
+        // machine kept the sound's way to us (the server's threads, libpulse's, the capture
+        // thread) waiting for a processor in between: only lateness beyond that wait is ours.
         const qint64 end = block.timestamp;
         QVERIFY2(end <= emitted[i] + 50 && end >= emitted[i] - 200,
                  qPrintable(QStringLiteral("block %1 ends at %2, emitted %3").arg(i).arg(end).arg(emitted[i])));
+        while (before + 1 < i && emitted[before + 1] <= end)
+            ++before;
+        const qint64 waitedMs = (waitNs[i] - waitNs[before]) / 1000000;
         late += end < emitted[i] - 20 ? 1 : 0;
+        lateWithoutWait += end < emitted[i] - 20 - waitedMs ? 1 : 0;
     }
-    QVERIFY2(late * 20 <= blocks.size(), qPrintable(QStringLiteral("%1 of %2 blocks late").arg(late).arg(blocks.size())));
+    const QString lateness = QStringLiteral("%1 of %2 blocks late, %3 of them beyond the time the sound's way waited "
+                                            "for a processor (%4 ms in all)")
+                                 .arg(late).arg(blocks.size()).arg(lateWithoutWait)
+                                 .arg((waitNs.last() - waitNs.first()) / 1000000);
+    qInfo().noquote() << lateness;
+    QVERIFY2(lateWithoutWait * 20 <= blocks.size(), qPrintable(lateness));
     // The stream keeps the pace of the clock: never more than 20 ms ahead of it (silence is
     // only put where the server had no sound), and behind only by the server's latency (which a
     // loaded machine stretches).

@@ -41,6 +41,20 @@ bool anyMaximised(const QStringList &windows)
     return false;
 }
 
+// Names and window-manager states of `windows`, for failure messages.
+QString describeWindows(const QStringList &windows)
+{
+    QStringList described;
+    for (const QString &window : windows) {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), { "-id", window, "WM_NAME", "_NET_WM_STATE", "WM_TRANSIENT_FOR" });
+        xprop.waitForFinished(10000);
+        described << window + QStringLiteral(" (") + QString::fromUtf8(xprop.readAllStandardOutput()).simplified()
+                + QLatin1Char(')');
+    }
+    return described.join(QStringLiteral("; "));
+}
+
 void xdotool(const QStringList &arguments)
 {
     QProcess::execute(QStringLiteral("xdotool"), arguments);
@@ -180,7 +194,9 @@ void TestEditorProgram::secondEditorUnderAnotherSpellingRaisesTheFirst()
     const QStringList windows = visibleWindows(first.pid());
     for (const QString &window : windows)
         xdotool({ "windowminimize", "--sync", window });
-    QVERIFY(visibleWindows(first.pid()).isEmpty());
+    const QStringList stillShown = visibleWindows(first.pid());
+    QVERIFY2(stillShown.isEmpty(), qPrintable(QStringLiteral("minimised %1, still shown: %2")
+                                                  .arg(windows.join(' '), describeWindows(stillShown))));
 
     QVERIFY(QFile::link(m_dir.filePath("p"), m_dir.filePath("link")));
     struct Spelling { QString path; QString folder; };

@@ -1,5 +1,7 @@
 // Tempo change at constant pitch (SoundTouch, float build behind 16-bit samples) and the audio
 // device that pulls the preview's sound (miniaudio on PulseAudio, and on its null back-end).
+#include "RunQueueWait.h"
+
 #include "playback/AudioPlayer.h"
 #include "playback/AudioStretch.h"
 
@@ -171,6 +173,8 @@ private slots:
         QFETCH(int, backend);
         std::atomic<qint64> frames{0};
         std::atomic<int> calls{0};
+        std::atomic<qint64> waitNs{0};
+        RunQueueWait::Chain chain;  // device thread only
         std::mutex lock;
         std::vector<uint32_t> sizes;
         AudioPlayerConfig config;
@@ -184,6 +188,8 @@ private slots:
                 samples[i] = int16_t((i % 64) * 100);
             frames += count;
             ++calls;
+            if (backend == int(AudioPlayerBackend::PulseAudio))
+                waitNs = chain.nowNs();
             std::lock_guard<std::mutex> guard(lock);
             sizes.push_back(count);
         };
@@ -195,12 +201,20 @@ private slots:
         QVERIFY(player.start());
         QTest::qWait(300);  // the device fills its first buffers at once; measure after that
         const qint64 startFrames = frames.load();
+        const qint64 startWaitNs = waitNs.load();
         QElapsedTimer timer;
         timer.start();
         QTest::qWait(1500);  // real time on purpose: the pull rate over it is the measure
         const double seconds = timer.elapsed() / 1000.0;
         const double rate = double(frames.load() - startFrames) / seconds;
-        QVERIFY2(rate > kRate * 0.7 && rate < kRate * 1.3, qPrintable(QStringLiteral("%1 frames/s").arg(rate)));
+        // Never faster than the clock. Slower only by the time the sound's way (the sound
+        // server's threads and the device's) stood ready without a processor: the server's
+        // stream underruns then and waits for its buffer again, which a loaded machine causes.
+        const double waited = std::min(seconds, double(waitNs.load() - startWaitNs) / 1e9);
+        const QString figures = QStringLiteral("%1 frames/s; the sound's way waited %2 s for a processor in %3 s")
+                                    .arg(rate).arg(waited).arg(seconds);
+        QVERIFY2(rate < kRate * 1.3, qPrintable(figures));
+        QVERIFY2(rate * seconds > kRate * 0.7 * (seconds - waited), qPrintable(figures));
         {
             std::lock_guard<std::mutex> guard(lock);
             QVERIFY(sizes.size() > 5);

@@ -6,6 +6,9 @@ import "qrc:/qml/PickingHolder"
 Item {
     property alias manager: manager
 
+    // The colour of the region's resize handles in the current theme.
+    readonly property color handleColour: NaroTheme.purpleColorHigh
+
     function setTheme(index) { NaroTheme.currentTheme = index }
     function createFrame() { return frameComponent.createObject(null) }
     // As the recording bar places the record frame: on a screen, then the region.

@@ -37,6 +37,8 @@ private slots:
     void cleanup();
     void customSizeProposesTheMiddleOfTheFirstScreen();
     void startHandsTheRegionOverWithNoWindowLeft();
+    void sizePanelPlacement_data();
+    void sizePanelPlacement();
     void typedSizes_data();
     void typedSizes();
     void ratioLockSetsTheWidth();
@@ -160,6 +162,36 @@ void TestPickingScreens::customSizeProposesTheMiddleOfTheFirstScreen()
         saveScreenshot(list[0], theme ? QStringLiteral("region-editor-light") : QStringLiteral("region-editor-dark"));
     }
     QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, 1));
+}
+
+void TestPickingScreens::sizePanelPlacement_data()
+{
+    QTest::addColumn<QRectF>("region");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QPointF>("panel");
+    QTest::newRow("centred below") << QRectF(300, 200, 500, 400) << true << QPointF(371, 625);
+    // Near a side edge the panel stays on the screen, its cancel button within reach.
+    QTest::newRow("at the left edge") << QRectF(10, 40, 220, 190) << true << QPointF(0, 255);
+    QTest::newRow("at the right edge") << QRectF(1690, 40, 220, 190) << true << QPointF(1920 - 358, 255);
+    QTest::newRow("above, at the right edge") << QRectF(1690, 860, 220, 190) << true << QPointF(1920 - 358, 583);
+    // The bare desktop under the pointer picks nothing: nothing to size.
+    QTest::newRow("nothing picked") << QRectF(0, 0, 0, 0) << false << QPointF();
+}
+
+void TestPickingScreens::sizePanelPlacement()
+{
+    QFETCH(QRectF, region);
+    QFETCH(bool, shown);
+    QFETCH(QPointF, panel);
+    call("customSize");
+    QQuickWindow *left = windows().value(0);
+    QVERIFY(QTest::qWaitForWindowExposed(left));
+    QQuickItem *sizePanel = item(left, "sizePanel");
+    QTRY_VERIFY(sizePanel->isVisible());
+    QMetaObject::invokeMethod(left, "setPixelRect", Q_ARG(QVariant, region));
+    QTRY_COMPARE(sizePanel->isVisible(), shown);
+    if (shown)
+        QTRY_COMPARE(sizePanel->position(), panel);
 }
 
 void TestPickingScreens::startHandsTheRegionOverWithNoWindowLeft()
@@ -407,12 +439,15 @@ void TestPickingScreens::automaticLayerFollowsTheWindowUnderThePointer()
     QTRY_VERIFY(item(left, "magnifierBox")->isVisible());
     QTRY_COMPARE(layer->property("pointedX").toReal(), 500.0);
     // Magnifier and cross hair in a window of their own, spanning both: the cross hair centred
-    // on the pointer, the box 50 to its right.
-    auto *loupe = left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"));
+    // on the pointer, the box 50 to its right. No compositing manager runs here, so it is the
+    // window the X server paints.
+    QVERIFY(left->property("drawnBackdrop").toBool());
+    auto *loupe = left->findChild<QWindow *>(QStringLiteral("drawnLoupeWindow"));
     QVERIFY(loupe);
     QTRY_VERIFY(loupe->isVisible());
     QTRY_COMPARE(loupe->geometry(), QRect(460, 360, 170, 160));
-    QTRY_COMPARE(loupe->grabWindow().pixelColor(40, 10), QColor("#9361FF"));
+    QVERIFY(!left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"))->isVisible());
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(500, 370), QColor("#9361FF"));
     // Our own picking windows are never picked: the bare desktop gives an empty region.
     xdotool({"mousemove", "1490", "890"});
     xdotool({"mousemove", "1500", "900"});
@@ -470,9 +505,10 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
     auto *picture = qobject_cast<CPixmapItem *>(layer->property("picture").value<QObject *>());
     QVERIFY(picture);
     const QImage grabbed = picture->pixmap().toImage();
-    auto *highlight = left->findChild<QQuickWindow *>(QStringLiteral("highlightWindow"));
+    auto *highlight = left->findChild<QWindow *>(QStringLiteral("highlightWindow"));
     auto *panel = left->findChild<QQuickWindow *>(QStringLiteral("sizePanelWindow"));
     QVERIFY(highlight && panel);
+    QVERIFY(!qobject_cast<QQuickWindow *>(highlight));
 
     xdotool({"mousemove", "490", "390"});
     xdotool({"mousemove", "500", "400"});
@@ -481,7 +517,6 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
     QTRY_COMPARE(highlight->geometry(), QRect(295, 195, 510, 410));
     QTRY_VERIFY(panel->isVisible());
     QTRY_COMPARE(panel->position(), QPoint(371, 625));
-    QVERIFY(QTest::qWaitForWindowExposed(highlight));
     QVERIFY(QTest::qWaitForWindowExposed(panel));
 
     // On screen: the grabbed picture inside the region, dimmed to 40 % outside it.
@@ -507,6 +542,12 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
         const QColor colour = item(left, "sizePanel")->property("color").value<QColor>();
         QTRY_COMPARE(onScreen(panel->position() + QPoint(5, 100)),
                      colour);
+        // The panel on screen is its current scene: the region's size in its fields.
+        const QRect fields(panel->position() + QPoint(10, 10), QSize(338, 60));
+        const QImage scene = panel->grabWindow().copy(QRect(QPoint(10, 10), fields.size()));
+        QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, fields.x(), fields.y(), fields.width(),
+                                                                  fields.height()).toImage().convertToFormat(scene.format()),
+                     scene);
         QVERIFY(onScreen(cancel) != onScreen(cancel + QPoint(-19, -19)));
         const QPoint outsideCorner = panel->position() + QPoint(1, 1);
         QVERIFY(near(onScreen(outsideCorner), grabbed.pixelColor(outsideCorner), 0.4));
@@ -517,18 +558,38 @@ void TestPickingScreens::automaticLayerDrawsTheScreenWithoutACompositor()
     }
     QMetaObject::invokeMethod(m_root, "setTheme", Q_ARG(QVariant, 1));
 
-    // The next window: the highlight window moves and draws, the screen's window draws nothing.
+    // The highlight's handles: dots at the corners and in the middle of the edges, dashes
+    // between them, in the theme's colour; picture between the dashes.
+    const QColor handle = m_root->property("handleColour").value<QColor>();
+    QVERIFY(handle.isValid());
+    for (const QPoint at : {QPoint(301, 201), QPoint(550, 201), QPoint(799, 599), QPoint(301, 400)})
+        QTRY_COMPARE(onScreen(at), handle);
+    QCOMPARE(onScreen({320, 200}), handle);
+    QVERIFY(near(onScreen({316, 200}), grabbed.pixelColor(316, 200), 1.0));
+    QVERIFY(near(onScreen({316, 199}), grabbed.pixelColor(316, 199), 0.4));
+
+    // The magnifier's window shows the screen around its box and through its cross hair, not
+    // black; its box the magnified pixels under the pointer and the cross hair's lines.
+    auto *loupe = left->findChild<QWindow *>(QStringLiteral("drawnLoupeWindow"));
+    QTRY_COMPARE(loupe->geometry(), QRect(460, 360, 170, 160));
+    QTRY_COMPARE(onScreen({500, 365}), QColor("#9361FF"));
+    QVERIFY(near(onScreen({600, 380}), grabbed.pixelColor(600, 380), 1.0));
+    QVERIFY(near(onScreen({470, 370}), grabbed.pixelColor(470, 370), 1.0));
+    QVERIFY(near(onScreen({560, 410}), grabbed.pixelColor(500, 400), 1.0));
+
+    // The next window: the highlight window moves, the screen's window draws nothing.
     QSignalSpy fullFrames(left, &QQuickWindow::frameSwapped);
-    QSignalSpy highlightFrames(highlight, &QQuickWindow::frameSwapped);
+    QSignalSpy highlightShown(highlight, SIGNAL(shown()));
     xdotool({"mousemove", "1140", "240"});
     xdotool({"mousemove", "1150", "250"});
     QTRY_COMPARE(pixelRect(left), QRectF(1000, 150, 300, 200));
     QTRY_COMPARE(highlight->geometry(), QRect(995, 145, 310, 210));
-    QTRY_VERIFY(highlightFrames.count() > 0);
+    QTRY_VERIFY(highlightShown.count() > 0);
     QTRY_VERIFY(near(onScreen({1020, 170}),
                      grabbed.pixelColor(1020, 170), 1.0));
     QVERIFY(near(onScreen({350, 250}),
                  grabbed.pixelColor(350, 250), 0.4));
+    QCOMPARE(onScreen({1001, 151}), handle);
     QCOMPARE(fullFrames.count(), 0);
 
     // Leaving the picking puts the screen's window back as it was: translucent, nothing drawn.
@@ -605,7 +666,7 @@ void TestPickingScreens::sizePanelOverTheDrawnBackdropTakesItsClicks()
         // the window under the panel nor none.
         QTRY_VERIFY(!layer->property("underMouse").toBool());
         QCOMPARE(pixelRect(left), highlighted);
-        QTRY_VERIFY(!left->findChild<QQuickWindow *>(QStringLiteral("loupeWindow"))->isVisible());
+        QTRY_VERIFY(!left->findChild<QWindow *>(QStringLiteral("drawnLoupeWindow"))->isVisible());
     }
     xdotool({"click", "1"});
 

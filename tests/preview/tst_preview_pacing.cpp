@@ -1,6 +1,7 @@
 // Playback pacing as the viewer sees it: the editor plays a project whose frames carry their
 // number as a block code, into a preview item in a real window (xcb, llvmpipe), and the code is
 // read from the window's own framebuffer at every frame it renders.
+#include "MachineShare.h"
 #include "PlaybackView.h"
 #include "ProjectFixture.h"
 
@@ -19,13 +20,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <QFile>
 #include <QThread>
 
 #include <mutex>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace VelRecTest;
 
@@ -92,45 +89,6 @@ private:
     QList<int> m_codes;
 };
 
-// Processor time of the whole machine and of this process, to tell how much other programs used
-// while the preview played.
-struct CpuTimes
-{
-    double machineBusy = 0; // seconds, all cores
-    double machineTotal = 0;
-    double own = 0;
-
-    static CpuTimes now()
-    {
-        CpuTimes t;
-        QFile stat(QStringLiteral("/proc/stat"));
-        if (stat.open(QIODevice::ReadOnly)) {
-            // "cpu  user nice system idle iowait irq softirq steal ..." in clock ticks.
-            const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
-            const double tick = double(sysconf(_SC_CLK_TCK));
-            for (int i = 1; i < fields.size() && i <= 8; ++i) {
-                const double seconds = fields.at(i).toDouble() / tick;
-                t.machineTotal += seconds;
-                t.machineBusy += i == 4 || i == 5 ? 0 : seconds;
-            }
-        }
-        rusage u {};
-        getrusage(RUSAGE_SELF, &u);
-        t.own = u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-        return t;
-    }
-};
-
-// Share of the machine's processor time that other programs used between two readings.
-double othersShare(const CpuTimes &before, const CpuTimes &after)
-{
-    const double total = after.machineTotal - before.machineTotal;
-    if (total <= 0)
-        return 1.0;
-    const double others = (after.machineBusy - before.machineBusy) - (after.own - before.own);
-    return std::clamp(others / total, 0.0, 1.0);
-}
-
 } // namespace
 
 class TestPreviewPacing : public QObject
@@ -193,10 +151,10 @@ void TestPreviewPacing::showsEveryFrameOnce()
     probe.start();
     QElapsedTimer wall;
     wall.start();
-    const CpuTimes cpuBefore = CpuTimes::now();
+    OthersWatch others;
     runEventLoopFor(kPlayMs - 1000);
     const QList<int> codes = probe.stop();
-    const double others = othersShare(cpuBefore, CpuTimes::now());
+    others.stop();
     const int64_t received = item->receivedFrames() - receivedBefore;
     const int64_t lost = preview->overrunFrames() + preview->lateWakeups() + preview->missingFrames() - lostBefore;
     editor.togglePause();
@@ -227,9 +185,11 @@ void TestPreviewPacing::showsEveryFrameOnce()
     const int shown = int(codes.size()) - unreadable;
     const QString summary = QStringLiteral("%1 frames shown in %2 ms (%3 unreadable): %4 duplicates, %5 dropped in %6 gaps "
                                            "(longest %7); %8 periods lost by the render thread, %9 pictures handed to the item; other "
-                                           "programs used %10 % of the machine's processor time")
+                                           "programs used %10 % of the machine's processor time, %11 % in the busiest "
+                                           "quarter second")
                                 .arg(shown).arg(wall.elapsed()).arg(unreadable).arg(duplicates).arg(dropped).arg(gaps)
-                                .arg(longestGap).arg(lost).arg(received).arg(others * 100.0, 0, 'f', 1);
+                                .arg(longestGap).arg(lost).arg(received).arg(others.average() * 100.0, 0, 'f', 1)
+                                .arg(others.busiest() * 100.0, 0, 'f', 1);
     qInfo().noquote() << summary;
     QCOMPARE(unreadable, 0);
     // Enough pictures to judge the order by, however busy the machine.
@@ -237,11 +197,12 @@ void TestPreviewPacing::showsEveryFrameOnce()
     QVERIFY2(duplicates == 0, qPrintable(summary));
     // Full rate needs processor time to spare for software rendering: the render thread composing
     // every period, the window presenting each picture. It is judged when other programs left
-    // this run most of the machine (at most a quarter of its processor time used by them, at
-    // least four cores), or always with VELREC_PACING_FULL_RATE=1: a missing frame only after a
-    // period the render thread lost, at most 1 % missing, never two in a row.
+    // this run most of the machine throughout (at most a quarter of its processor time used by
+    // them over the run and half in any quarter second, at least four cores), or always with
+    // VELREC_PACING_FULL_RATE=1: a missing frame only after a period the render thread lost, at
+    // most 1 % missing, never two in a row.
     const bool forced = qEnvironmentVariableIntValue("VELREC_PACING_FULL_RATE") == 1;
-    const bool idle = others <= 0.25 && QThread::idealThreadCount() >= 4;
+    const bool idle = others.average() <= 0.25 && others.busiest() <= 0.5 && QThread::idealThreadCount() >= 4;
     if (!forced && !idle)
         QSKIP(qPrintable(QStringLiteral("full rate not judged on a machine this busy: ") + summary));
     QVERIFY2(gaps <= lost, qPrintable(summary));

@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QQmlProperty>
 
 using namespace RecorderScreens;
 
@@ -165,6 +166,22 @@ private slots:
         if (errorBox()->isVisible())
             closeErrorBox();
         QTRY_VERIFY(canShowHome());
+    }
+
+    // The recording bar's shadow is made once the home window has drawn, while the bar is still
+    // hidden: neither the program's first frame nor the first recording waits for it. (Shadows
+    // are drawn while a compositing manager runs; here there is none, so the theme is told.)
+    void barShadowIsMadeOnceTheHomeWindowDrew()
+    {
+        QVERIFY(!bar()->isVisible());
+        QObject *panel = bar()->findChild<QObject *>(QStringLiteral("recordingBarPanel"));
+        QVERIFY(panel);
+        QTRY_VERIFY(evaluate(QStringLiteral("recordingBar.shadowPrepared")).toBool());
+        evaluate(QStringLiteral("NaroTheme.layerEnable = true"));
+        const bool shadowOn = QQmlProperty::read(panel, QStringLiteral("layer.enabled")).toBool();
+        evaluate(QStringLiteral("NaroTheme.layerEnable = false"));
+        QVERIFY(shadowOn);
+        QVERIFY(!bar()->isVisible());
     }
 
     // Only the first update result after start-up is offered; later ones belong to the

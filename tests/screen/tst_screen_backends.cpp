@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 std::unique_ptr<X11CaptureBase> makeScreenBackend(const QString &name)
@@ -295,12 +296,20 @@ void TestScreenBackends::reusedBuffersCatchUp()
     QList<int> belowSeen;
     int wrongRight = 0;
     CpuFrameData *latest = nullptr;
+    // Once set, every frame is kept (with the left colour it showed), so no buffer goes back to
+    // the pool and the order in which the pool hands them out shows.
+    bool keepAll = false;
+    std::vector<std::pair<std::unique_ptr<CpuFrameData>, int>> kept;
     connect(&capture, &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
         auto *cpu = qobject_cast<CpuFrameData *>(frame);
         leftSeen.append(int(leftColors.indexOf(pixelAt(cpu, leftCenter.x(), leftCenter.y()))));
         belowSeen.append(int(belowColors.indexOf(pixelAt(cpu, belowCenter.x(), belowCenter.y()))));
         if (pixelAt(cpu, rightCenter.x(), rightCenter.y()) != (excluding ? QColor(0, 0, 0) : blue))
             ++wrongRight;
+        if (keepAll) {
+            kept.emplace_back(cpu, leftSeen.last());
+            return;
+        }
         delete latest;
         latest = cpu;
     });
@@ -328,14 +337,26 @@ void TestScreenBackends::reusedBuffersCatchUp()
     excluding = false;
 
     // The pool hands out the buffer returned last first: the oldest one, then the blackened one.
+    // A change may come as more than one frame, and a frame may already be on its way with a
+    // buffer of its own, so the order is read from every frame kept from here on.
+    keepAll = true;
     blackened.reset();
     first.reset();
     QVERIFY(paintLeft(3));
-    QCOMPARE(latest->buffer().get(), firstBuffer);
-    std::unique_ptr<CpuFrameData> held(takeLatest());
     QVERIFY(paintLeft(4));
-    QCOMPARE(latest->buffer().get(), blackenedBuffer);
     capture.stop();
+    const auto usedAt = [&](const FrameBuffer *buffer) {
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].first->buffer().get() == buffer)
+                return int(i);
+        }
+        return -1;
+    };
+    const int firstAgain = usedAt(firstBuffer);
+    const int blackenedAgain = usedAt(blackenedBuffer);
+    QVERIFY2(firstAgain >= 0 && blackenedAgain > firstAgain,
+             qPrintable(QStringLiteral("%1 frames kept; the oldest buffer reused by frame %2, the blackened one by %3")
+                            .arg(kept.size()).arg(firstAgain).arg(blackenedAgain)));
 
     // No frame showed an older colour than one before it, nor the right window wrongly.
     for (const QList<int> *seen : {&leftSeen, &belowSeen}) {
@@ -343,7 +364,9 @@ void TestScreenBackends::reusedBuffersCatchUp()
                  qPrintable(QString::number(seen->size())));
     }
     QCOMPARE(wrongRight, 0);
-    QCOMPARE(pixelAt(held.get(), leftCenter.x(), leftCenter.y()), leftColors.at(3));
+    // What a frame showed stays in its buffer while the frame is held.
+    for (const auto &[frame, colour] : kept)
+        QCOMPARE(pixelAt(frame.get(), leftCenter.x(), leftCenter.y()), leftColors.value(colour));
     delete takeLatest();
 }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Orvane.Control 1.0
+import Orvane.Window 1.0
 import VelRecorderUtilsUI
 
 // The automatic picking layer of a picking window: follows the other program's window under
@@ -19,6 +20,9 @@ Item {
     // A window of ours over the layer that takes the pointer (the size panel's): the highlight
     // stays while the pointer is on it, as it does over the panel's own controls.
     property var heldBy: null
+    // The picking window draws the grabbed screen itself (no compositing manager): the
+    // magnifier then rides in a window the X server paints from a picture of ours.
+    property bool backdropDrawn: false
 
     readonly property real ratio: NaroUtilsFunc.devicePixelRatio(area.curScreen)
 
@@ -42,6 +46,9 @@ Item {
         area.pointedX = Math.round(x * area.ratio)
         area.pointedY = Math.round(y * area.ratio)
         area.pointedColor = magnifier.setClipRect(Qt.rect(x - 5, y - 5, 10, 10))
+        if (area.backdropDrawn)
+            drawnLoupe.follow(Qt.point(x, y), Qt.size(area.width, area.height),
+                              "%1, %2".arg(area.pointedX).arg(area.pointedY), area.pointedColor.toString())
     }
 
     MouseArea {
@@ -54,6 +61,10 @@ Item {
 
         onEntered: area.underMouse = true
         onExited: {
+            // Qt also reports leaving when a window of ours is shown or moved under the
+            // pointer, while the X server still has the pointer over the picking window.
+            if (area.visible && gCursorWindowRect.pointerOn(area.holderWindow))
+                return
             area.underMouse = false
             if (area.visible && !gCursorWindowRect.pointerOn(area.heldBy))
                 area.rectChanged(Qt.rect(0, 0, 0, 0))
@@ -97,7 +108,7 @@ Item {
         y: (area.holderWindow ? area.holderWindow.y : 0) + top
         width: Math.max(boxX + 80, pickMouse.mouseX + 40) - left
         height: Math.max(boxY + 120, pickMouse.mouseY + 40) - top
-        visible: area.visible && area.underMouse
+        visible: area.visible && area.underMouse && !area.backdropDrawn
 
         Rectangle {
             id: magnifierBox
@@ -128,7 +139,8 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 color: "#FFFFFF"
                 font.pixelSize: 11
-                text: "%1, %2".arg(area.pointedX).arg(area.pointedY)
+                // Laid out only where this window shows the magnifier.
+                text: area.backdropDrawn ? "" : "%1, %2".arg(area.pointedX).arg(area.pointedY)
             }
             Text {
                 y: 100
@@ -138,7 +150,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 color: "#FFFFFF"
                 font.pixelSize: 11
-                text: area.pointedColor.toString()
+                text: area.backdropDrawn ? "" : area.pointedColor.toString()
             }
         }
 
@@ -161,5 +173,13 @@ Item {
             Rectangle { x: 40; width: 1; height: 80; color: "#9361FF" }
             Rectangle { y: 40; width: 80; height: 1; color: "#9361FF" }
         }
+    }
+
+    LoupeWindow {
+        id: drawnLoupe
+        objectName: "drawnLoupeWindow"
+        holder: area.holderWindow
+        picture: area.backdropDrawn ? area.picture : null
+        visible: area.visible && area.underMouse && area.backdropDrawn
     }
 }

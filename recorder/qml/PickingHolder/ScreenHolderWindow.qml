@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Orvane.Control 1.0
+import Orvane.Window 1.0
 import VelRecorderUtilsUI
 import "../PublicUI"
 import "../InfoEvent/InfoRecord.js" as InfoRecord
@@ -104,16 +105,20 @@ Window {
         const panelW = 358, panelH = 192, margin = 20
         const D = panelH + 40 + margin
         const cx = z.x + z.width / 2, cy = z.y + z.height / 2
-        if (isFullScreenMode || cx < 0 || cy < 0 || cx > W || cy > H) {
+        // Nothing picked (the bare desktop under the pointer): nothing to size.
+        if (isFullScreenMode || region.width <= 0 || region.height <= 0 || cx < 0 || cy < 0 || cx > W || cy > H) {
             if (sizePanel.visible)
                 console.log("hide size display")
             sizePanel.visible = false
             return
         }
+        // Below or above the region, centred on it but kept on the screen, so that all of it
+        // and its cancel button can be reached near the screen's side edges.
+        const centredX = Math.max(0, Math.min(W - panelW, z.x + (z.width - panelW) / 2))
         if (H > z.y + z.height + D)
-            panelAt = Qt.point(z.x + (z.width - panelW) / 2, z.y + z.height + margin)
+            panelAt = Qt.point(centredX, z.y + z.height + margin)
         else if (z.y > D)
-            panelAt = Qt.point(z.x + (z.width - panelW) / 2, z.y - D - margin)
+            panelAt = Qt.point(centredX, z.y - D - margin)
         else if (z.x > panelW)
             panelAt = Qt.point(z.x - panelW - margin, (H - D) / 2)
         else if (W > z.x + z.width + panelW)
@@ -217,7 +222,7 @@ Window {
     }
     Component.onDestruction: m_alive = false
     onDrawnBackdropChanged: {
-        zone.parent = drawnBackdrop ? highlightPatch.layer : holder.contentItem
+        zone.parent = drawnBackdrop ? holder.zoneKeeper : holder.contentItem
         sizePanel.parent = drawnBackdrop ? panelWindow.contentItem : holder.contentItem
         cancelRegion.parent = drawnBackdrop ? panelWindow.contentItem : holder.contentItem
         if (drawnBackdrop)
@@ -254,8 +259,8 @@ Window {
     Item {
         id: zone
         objectName: "zone"
-        // Only its geometry counts while the backdrop is drawn: hidden, and held by the
-        // highlight patch, so that its moves never ask this window for a frame.
+        // Only its geometry counts while the backdrop is drawn: hidden, and held apart, so that
+        // its moves never ask this window for a frame.
         visible: !holder.drawnBackdrop
 
         // Dimming outside the region: the window's clear colour, cleared back to transparent
@@ -488,28 +493,23 @@ Window {
         }
     }
 
-    PickingPatch {
+    // The clear region with its handles over the drawn backdrop, composed by the X server from
+    // the grabbed picture: a new highlight moves this window, no frame is drawn.
+    HighlightWindow {
         id: highlightPatch
         objectName: "highlightWindow"
         holder: holder
         picture: holder.drawnBackdrop ? pickingArea.picture : null
         area: Qt.rect(zone.x, zone.y, zone.width, zone.height)
         clear: holder.region
-        visible: holder.drawnBackdrop
-
-        // The handles and dashed edges as the region shows them; the picking window below
-        // takes the input.
-        AdjustSizeItem {
-            parent: highlightPatch.layer
-            x: highlightPatch.placed.x
-            y: highlightPatch.placed.y
-            width: highlightPatch.placed.width
-            height: highlightPatch.placed.height
-            enabled: false
-            enableAdjustHelper: true
-            enableAdjust: true
-        }
+        handleColor: NaroTheme.purpleColorHigh
+        // Shown on the screen that holds part of the region.
+        visible: holder.drawnBackdrop && zone.x < holder.width && zone.y < holder.height
+                 && zone.x + zone.width > 0 && zone.y + zone.height > 0
     }
+    // Holds `zone` while the backdrop is drawn: an item of no window, so its moves ask no window
+    // for a frame.
+    property Item zoneKeeper: Item {}
     // The size panel and its cancel button while the backdrop is drawn, in a window cut to
     // their shapes: nothing of the screen shows in it, so a move with the same sizes is the X
     // server's copy of its pixels, not a new frame. Its buttons take the clicks on that shape;
@@ -534,7 +534,13 @@ Window {
         y: holder.y + Math.round(holder.panelAt.y)
         width: sizePanel.width
         height: sizePanel.height + 12 + cancelRegion.height
-        visible: holder.drawnBackdrop && sizePanel.visible
+        visible: holder.drawnBackdrop && (sizePanel.visible || warming)
+
+        // Shown for its first frame when the backdrop is first drawn: the first frame of a
+        // window sets up its graphics, long enough on a busy machine to hold up the highlight
+        // when the panel first appears under a picked window.
+        property bool warming: true
+        onFrameSwapped: warming = false
     }
 
     PickingArea {
@@ -546,6 +552,7 @@ Window {
         curScreen: holder.screen
         holderWindow: holder
         heldBy: panelWindow
+        backdropDrawn: holder.drawnBackdrop
         onStartPicking: {
             holder.adjusting = true
             holder.startPicking()

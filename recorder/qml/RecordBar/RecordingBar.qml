@@ -24,6 +24,10 @@ NaroWindow {
     readonly property var borderWindow: recordBorder
     property var recordBorder: null
     readonly property var messageBox: confirmBox
+    // The panel's shadow costs the program's start a good share when it is made with the bar;
+    // the root document sets this once the home window's first frame is under way, and a bar
+    // shown before that makes it at once.
+    property bool shadowPrepared: false
 
     signal stopRecording()
     signal deleteRecord()
@@ -123,7 +127,7 @@ NaroWindow {
         anchors.bottomMargin: 20
         color: NaroTheme.backgroundHighColor
         radius: 20
-        layer.enabled: NaroTheme.layerEnable
+        layer.enabled: NaroTheme.layerEnable && (bar.shadowPrepared || bar.visible)
         layer.effect: NaroGlow {}
 
         SystemMoveMouseArea {

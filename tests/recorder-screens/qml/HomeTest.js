@@ -38,3 +38,12 @@ function activate(test, home) {
     home.requestActivate()
     test.tryVerify(() => home.active, 15000, "home window not active")
 }
+
+// Lets events run until `condition` holds or `timeoutMs` passes; returns whether it holds, so the
+// caller can say what it saw when it does not.
+function waitUntil(test, condition, timeoutMs) {
+    const deadline = Date.now() + timeoutMs
+    while (!condition() && Date.now() < deadline)
+        test.wait(20)
+    return condition()
+}

@@ -33,7 +33,18 @@ Item {
             verify(home)
             tryVerify(() => home.visible && home.width > 0)
             tryVerify(() => testSupport.isExposed(home))
+            // On a scaled screen the window manager may map it at a place of its own first and
+            // the window's own position follows a moment later; a menu opened before that would
+            // be placed under the button's old place.
+            verify(HomeTest.waitUntil(this, () => isCentred(home), 15000),
+                   "home at " + home.x + "," + home.y + ", not centred")
             HomeTest.activate(this, home)
+        }
+
+        function isCentred(window) {
+            const s = window.screen
+            return Math.abs(window.x - (s.virtualX + (s.width - window.width) / 2)) <= 1
+                && Math.abs(window.y - (s.virtualY + (s.height - window.height) / 2)) <= 1
         }
 
         function item(name) {
@@ -166,9 +177,11 @@ Item {
             mouseClick(item("optionsButton"))
             tryVerify(() => menu.visible, 15000, "menu not shown")
             tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
-            // Under the button.
+            // Under the button, once the menu stands where it was placed: the window manager may
+            // map it at a place of its own first there too.
             const button = item("optionsButton")
-            verify(menu.y >= button.mapToGlobal(0, button.height).y - 1)
+            verify(HomeTest.waitUntil(this, () => menu.y >= button.mapToGlobal(0, button.height).y - 1, 5000),
+                   "menu at " + menu.y + ", button's bottom at " + button.mapToGlobal(0, button.height).y)
 
             const taskbar = HomeTest.find(menu, "hideTaskbarItem")
             const icons = HomeTest.find(menu, "hideDesktopIconsItem")

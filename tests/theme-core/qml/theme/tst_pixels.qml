@@ -143,9 +143,17 @@ Rectangle {
             near(pixel(item, 0, 0), Qt.color("#FFFFFF"), 30, "rounded corner")
         }
 
-        function test_blur_background_blurs_its_source() {
-            const item = createTemporaryObject(blurComponent, root,
-                                               { sourceItem: stripes, color: "transparent", x: 200, y: 200 })
+        function test_blur_background_blurs_its_source_data() {
+            return [{ tag: "source at creation", later: false }, { tag: "source given later", later: true }]
+        }
+
+        function test_blur_background_blurs_its_source(data) {
+            const properties = { color: "transparent", x: 200, y: 200 }
+            if (!data.later)
+                properties.sourceItem = stripes
+            const item = createTemporaryObject(blurComponent, root, properties)
+            if (data.later)
+                item.sourceItem = stripes
             tryCompare(item, "visible", true)
             // Across the black and white border the capture is blurred into grey.
             const value = Math.round(pixel(item, 50, 30).r * 255)
