@@ -408,6 +408,54 @@ private slots:
         QVERIFY2(near(got, gridColor(cell.x(), cell.y())), qPrintable(rgbText(got)));
     }
 
+    void framesSayWhetherEveryPixelIsOpaque_data()
+    {
+        QTest::addColumn<float>("clearAlpha");
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<double>("corner");
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<bool>("opaque");
+        const QRectF whole(0, 0, 1, 1);
+        QTest::newRow("opaque clear, nothing drawn") << 1.0f << QRectF() << 0.0 << 1.0f << true;
+        QTest::newRow("clear with alpha, nothing drawn") << 0.5f << QRectF() << 0.0 << 1.0f << false;
+        QTest::newRow("a picture over the whole canvas") << 0.5f << whole << 0.0 << 1.0f << true;
+        QTest::newRow("zoomed inside the picture") << 0.5f << whole << 0.0 << 2.0f << true;
+        QTest::newRow("padded picture") << 0.5f << QRectF(0.05, 0.05, 0.9, 0.9) << 0.0 << 1.0f << false;
+        QTest::newRow("rounded corners") << 0.5f << whole << 0.2 << 1.0f << false;
+        QTest::newRow("zoomed out") << 0.5f << whole << 0.0 << 0.5f << false;
+        QTest::newRow("padded picture over an opaque clear") << 1.0f << QRectF(0.05, 0.05, 0.9, 0.9) << 0.3 << 1.0f << true;
+    }
+
+    void framesSayWhetherEveryPixelIsOpaque()
+    {
+        QFETCH(float, clearAlpha);
+        QFETCH(QRectF, rect);
+        QFETCH(double, corner);
+        QFETCH(float, zoom);
+        QFETCH(bool, opaque);
+        AVFrame *av = bt709Frame(AV_PIX_FMT_YUV420P, 64, 36);
+        QVERIFY(av);
+        GPUFramePtr picture = c->createFrameFromHWFrame(av, 64, 36);
+        av_frame_free(&av);
+        QVERIFY(picture);
+        c->beginFrame(0.2f, 0.3f, 0.4f, clearAlpha);
+        if (!rect.isEmpty()) {
+            LayerDrawParams p = layerAt(picture.get(), rect.x(), rect.y(), rect.width(), rect.height());
+            p.cornerRadius = corner;
+            p.zoomFactor = zoom;
+            p.zoomCenterX = 0.5;
+            p.zoomCenterY = 0.5;
+            c->drawLayer(p);
+        }
+        const QImage out = finishAndRead(*c);
+        QCOMPARE(c->presentedTexture()->opaque, opaque);
+        int translucent = 0;
+        for (int y = 0; y < out.height(); y += 3)
+            for (int x = 0; x < out.width(); x += 3)
+                translucent += qAlpha(out.pixel(x, y)) < 255;
+        QCOMPARE(translucent == 0, opaque);
+    }
+
     void samplesOutsideTheTextureAreTransparent()
     {
         GPUFramePtr grid = c->createFrameFromImage(gridImage());

@@ -1,6 +1,7 @@
 // The editor facade on a generated project: opening and closing, frames for any number of
 // receivers, pause and seek, stills as PNG data URLs, object ownership towards QML, and closing
 // while playing or exporting.
+#include "ImageDifference.h"
 #include "PreviewTestSupport.h"
 #include "ProjectFixture.h"
 
@@ -8,6 +9,7 @@
 #include "export/ExportController.h"
 #include "frames/GLFrameData.h"
 #include "history/HistoryListModel.h"
+#include "composition/ComposeCanvas.h"
 #include "preview/Preview.h"
 #include "project/RecordMetadata.h"
 
@@ -71,6 +73,7 @@ private slots:
     void gettersStayNativelyOwned();
     void followsTheBoundEditState();
     void closesWhilePlayingAndWhileExporting();
+    void playbackIsComposedAtTheSizeItIsShown();
 
 private:
     QTemporaryDir m_dir;
@@ -293,6 +296,60 @@ void TestOrvaneEditor::closesWhilePlayingAndWhileExporting()
     editor.closeProject();
     QVERIFY(!editor.isProjectOpen());
     QVERIFY(!QFile::exists(out.filePath("closing.mp4")) || QFileInfo(out.filePath("closing.mp4")).size() >= 0);
+}
+
+// Playback is composed with the pixels the largest playback view shows, the same picture as the
+// canvas scaled down; paused pictures and stills keep the canvas.
+void TestOrvaneEditor::playbackIsComposedAtTheSizeItIsShown()
+{
+    OrvaneEditor editor;
+    QObject wide;
+    QObject narrow;
+    editor.setPlaybackViewSize(&narrow, QSize(200, 400));
+    QVERIFY(editor.openProject(m_project.projectFile));
+    const QSize canvas = editor.preview()->composeSize();
+    QVERIFY(canvas.width() >= 400 && canvas.height() >= 200);
+    editor.setPlaybackViewSize(&wide, QSize(canvas.width() / 2, canvas.height() / 4));
+    // Fitted in 200 x canvas height: width-bound; in the wide view: height-bound.
+    const QSize shownNarrow(200, qRound(200.0 * canvas.height() / canvas.width()));
+    QCOMPARE(editor.playbackViewSize(), QSize(canvas.width() / 2, 400));
+    const QSize shown = ComposeCanvas::shownSize(canvas, editor.playbackViewSize());
+    QVERIFY(shown.width() < canvas.width() && shown.width() > 200);
+
+    Receiver frames;
+    bool allCanvasSized = true;
+    connect(&editor, &OrvaneEditor::updateFrame, this, [&](FrameData *f) {
+        frames.take(f);
+        allCanvasSized = allCanvasSized && frames.size == canvas;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count > 0, 5000);
+    QCOMPARE(frames.texture->size, canvas);
+
+    editor.togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.texture->size == shown && editor.preview()->composedFrames() > 4, 5000);
+    editor.togglePause();
+    const QImage still = imageOfDataUrl(editor.getCurrentPreviewFrameImageUrl());
+    QCOMPARE(still.size(), canvas);
+    // The still recomposed the last playback picture, which has reached the receiver by now.
+    QCoreApplication::processEvents();
+    QCOMPARE(frames.texture->size, shown);
+    QVERIFY(allCanvasSized);
+    TextureReader reader;
+    const ImageDifference d = imageDifference(reader.read(*frames.texture),
+                                              still.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 64);
+    QVERIFY2(d.mean < 3.0 && d.farShare < 0.01,
+             qPrintable(QStringLiteral("mean %1, %2 % far off").arg(d.mean).arg(d.farShare * 100)));
+
+    // The wide view goes: the narrow one is what is left.
+    editor.setPlaybackViewSize(&wide, QSize());
+    editor.togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.texture->size == shownNarrow, 5000);
+    // None left: the canvas.
+    editor.setPlaybackViewSize(&narrow, QSize());
+    QTRY_VERIFY_WITH_TIMEOUT(frames.texture->size == canvas, 5000);
+    editor.togglePause();
+    frames = {};
+    editor.closeProject();
 }
 
 COMPOSITOR_TEST_MAIN(TestOrvaneEditor)

@@ -16,6 +16,7 @@
 #include "preview/PreviewOutput.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QJSValue>
 #include <QScopeGuard>
 #include <QQmlComponent>
@@ -91,11 +92,12 @@ private slots:
     void drawsTheFakeCameraAsACircle();
     void keepsItsPictureWhenTheWindowsGraphicsAreRecreated();
     void twoPlaybackItemsShowTheEditorsFrames();
+    void playbackItemsTellTheEditorTheirSize();
 
 private:
     std::unique_ptr<QQuickView> makeView(const QSize &size, const QString &properties);
     QImage grabAfterFrame(QQuickView &view);
-    std::shared_ptr<GLFrameData> frameOf(const QImage &picture);
+    std::shared_ptr<GLFrameData> frameOf(const QImage &picture, bool opaque = false);
 
     TextureReader m_textures;
 };
@@ -207,11 +209,12 @@ void TestPreviewOutput::followsExactlyTheSourceOfItsType()
     QCOMPARE(playback(second), 0);
 }
 
-std::shared_ptr<GLFrameData> TestPreviewOutput::frameOf(const QImage &picture)
+std::shared_ptr<GLFrameData> TestPreviewOutput::frameOf(const QImage &picture, bool opaque)
 {
     std::shared_ptr<GLPresentedTexture> texture = m_textures.make(picture);
     if (!texture)
         return nullptr;
+    texture->opaque = opaque;
     return std::make_shared<GLFrameData>(texture);
 }
 
@@ -291,6 +294,15 @@ void TestPreviewOutput::drawsFitAndCropWithoutUpload()
     const bool fit = QTest::currentDataTag() == QByteArray("fit");
     QVERIFY(looksLike(shot.pixel(3, 200), fit ? Qt::blue : Qt::red, 8));
     QVERIFY(looksLike(shot.pixel(396, 200), fit ? Qt::green : Qt::red, 8));
+    // A picture said to be opaque is drawn without blending, to the same pixels.
+    const std::shared_ptr<GLFrameData> opaque = frameOf(columns(QSize(1920, 1080), 420, 1500), true);
+    item->receiveEditorFrameData(opaque.get());
+    const QImage opaqueShot = grabAfterFrame(*view);
+    QCOMPARE(opaqueShot.size(), shot.size());
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            QVERIFY2(looksLike(opaqueShot.pixel(x, y), QColor(shot.pixel(x, y)), 1),
+                     qPrintable(QStringLiteral("%1,%2 %3 %4").arg(x).arg(y).arg(describe(opaqueShot.pixel(x, y)), describe(shot.pixel(x, y)))));
     QCOMPARE(GLRenderNode::uploads(), uploads);
     view.reset();
 }
@@ -440,16 +452,54 @@ void TestPreviewOutput::twoPlaybackItemsShowTheEditorsFrames()
                  qPrintable(describe(shot.pixel(p)) + describe(shot.pixel(p + QPoint(400, 0)))));
     }
     // Then closing while playing.
-    // Playing shows composed frames without reading them back or uploading them again.
+    // Playing shows composed frames without reading them back or uploading them again, composed
+    // with the pixels the items show: the same places in the window.
     const int64_t readBacks = GPUCompositorGL::readBacks();
     editor.togglePause();
     const int64_t before = a->receivedFrames();
     QTRY_VERIFY_WITH_TIMEOUT(a->receivedFrames() > before + 10, 5000);
     QCOMPARE(GLRenderNode::uploads(), uploads);
     QCOMPARE(GPUCompositorGL::readBacks(), readBacks);
+    shot = grabAfterFrame(*view);
+    saveShot(shot, QStringLiteral("output_two_items_playing"));
+    for (int x : { 0, 400 }) {
+        QVERIFY2(qGray(shot.pixel(x + 4, 150)) < 80, qPrintable(describe(shot.pixel(x + 4, 150))));
+        QVERIFY2(looksLike(shot.pixel(x + 370, 230), QColor(0, 255, 255), 40), qPrintable(describe(shot.pixel(x + 370, 230))));
+        QVERIFY(looksLike(shot.pixel(x + 200, 20), Qt::white, 8));
+    }
     editor.closeProject();
     shot = grabAfterFrame(*view);
     QVERIFY(!shot.isNull());
+    view.reset();
+}
+
+// What the editor composes playback for: the largest playback item, in the window's pixels.
+void TestPreviewOutput::playbackItemsTellTheEditorTheirSize()
+{
+    OrvaneEditor editor;
+    auto view = makeView(QSize(800, 300),
+                         QStringLiteral("Row { anchors.fill: parent\n"
+                                        "PreviewOutput { objectName: 'a'; width: 400; height: 200; outputType: PreviewOutput.OutputType_Playback }\n"
+                                        "PreviewOutput { objectName: 'b'; width: 300; height: 300; outputType: PreviewOutput.OutputType_Playback } }"));
+    QVERIFY(view);
+    QPointer<PreviewOutput> a = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("a"));
+    auto *b = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("b"));
+    QVERIFY(a && b);
+    QCOMPARE(editor.playbackViewSize(), QSize());
+    a->setOrvaneEditor(&editor);
+    QCOMPARE(editor.playbackViewSize(), QSize(400, 200));
+    b->setOrvaneEditor(&editor);
+    QCOMPARE(editor.playbackViewSize(), QSize(400, 300));
+    a->setSize(QSizeF(500, 250.5));
+    QCOMPARE(editor.playbackViewSize(), QSize(500, 300));
+    // A crop item shows no playback.
+    b->setOutputType(PreviewOutput::OutputType_Crop);
+    QCOMPARE(editor.playbackViewSize(), QSize(500, 251));
+    b->setOutputType(PreviewOutput::OutputType_Playback);
+    b->setOrvaneEditor(nullptr);
+    QCOMPARE(editor.playbackViewSize(), QSize(500, 251));
+    delete a.data();
+    QCOMPARE(editor.playbackViewSize(), QSize());
     view.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "ComposeCanvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ComposeCanvas {
 
@@ -31,6 +32,15 @@ QSize lowEndPreviewSize(const QSize &canvas)
         return canvas;
     const double s = std::min(double(kPreviewMaxWidth) / w, double(kPreviewMaxHeight) / h);
     return QSize(evenAfterScale(s * w, kPreviewMaxWidth), evenAfterScale(s * h, kPreviewMaxHeight));
+}
+
+QSize shownSize(const QSize &canvas, const QSize &view)
+{
+    if (canvas.isEmpty() || view.isEmpty() || (view.width() >= canvas.width() && view.height() >= canvas.height()))
+        return canvas;
+    const double s = std::min(double(view.width()) / canvas.width(), double(view.height()) / canvas.height());
+    return QSize(std::clamp(int(std::lround(s * canvas.width())), 1, canvas.width()),
+                 std::clamp(int(std::lround(s * canvas.height())), 1, canvas.height()));
 }
 
 } // namespace ComposeCanvas

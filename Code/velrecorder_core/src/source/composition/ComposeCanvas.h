@@ -15,4 +15,8 @@ VELRECORDER_CORE_EXPORT QSize evenSize(const QSize &size);
 // canvases up to 1920*1080 pixels (or without a usable size) stay as they are.
 VELRECORDER_CORE_EXPORT QSize lowEndPreviewSize(const QSize &canvas);
 
+// The pixels a canvas fills when shown fitted (aspect kept) in a view of `view` pixels: the canvas
+// scaled down, never up; the canvas itself when the view is empty.
+VELRECORDER_CORE_EXPORT QSize shownSize(const QSize &canvas, const QSize &view);
+
 } // namespace ComposeCanvas

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 #include <array>
 #include <cstdint>
 
@@ -14,4 +16,5 @@ struct ComposeRequest
     bool cameraOnly = false; // layers only: no background, cursor or subtitles
     bool shadowEnabled = false;
     std::array<float, 4> shadowParams { 0.0f, 0.0f, 0.0f, 0.0f }; // offset x, y, blur, opacity
+    QSize outputSize; // the frame's pixels when fewer than the canvas's; empty: the canvas
 };

@@ -15,7 +15,8 @@
 struct AVFrame;
 
 // The engine on which every preview and export frame is drawn. One thread uses a compositor at a
-// time. Per output frame: beginFrame, the draws, endFrame. Owned results are the caller's;
+// time. Per output frame: beginFrame, the draws, endFrame. Draws place things in canvas units;
+// a frame begun with a smaller output size is the same picture at fewer pixels. Owned results are the caller's;
 // borrowed results stay with the compositor.
 class VELRECORDER_CORE_EXPORT GPUCompositor
 {
@@ -26,7 +27,8 @@ public:
     virtual bool isInitialized() const = 0;
     virtual bool isDeviceLost() const = 0;
     virtual bool resize(const QSize &canvasSize) = 0;
-    virtual void beginFrame(float r, float g, float b, float a) = 0;
+    // `outputSize`: the pixels of the frame, at most the canvas (empty: the canvas).
+    virtual void beginFrame(float r, float g, float b, float a, const QSize &outputSize = QSize()) = 0;
     virtual void drawLayer(const LayerDrawParams &params) = 0;
     virtual GPUFrame *cropFrame(GPUFrame *source, const QSize &sourceSize, const QRect &rect) = 0;
     virtual void drawCursor(const CursorDrawParams &params) = 0;

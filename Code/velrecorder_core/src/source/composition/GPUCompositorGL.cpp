@@ -158,6 +158,7 @@ bool GPUCompositorGL::initialize(const QSize &canvasSize)
     if (m_initialized)
         return true;
     m_canvasSize = canvasSize;
+    m_frameSize = canvasSize;
     if (!m_device.isCreated() && !createDevice()) {
         qWarning() << "[GL] 创建设备失败";
         return false;
@@ -219,6 +220,7 @@ bool GPUCompositorGL::createRenderTargets()
     }
     m_canvasFrame = createFrameFromTexture(m_canvasTexture, w, h, w, h);
     m_rippleTexture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, w, h);
+    m_rippleSize = m_canvasSize;
     if (!m_canvasFrame || !m_rippleTexture || m_gl->glGetError() != GL_NO_ERROR) {
         qWarning() << "[GL] Ripple 快照纹理创建失败";
         return false;
@@ -254,10 +256,12 @@ bool GPUCompositorGL::resize(const QSize &canvasSize)
     // out before the resize stay readable.
     releaseRenderTargets();
     m_canvasSize = canvasSize;
+    m_frameSize = canvasSize;
     if (!createRenderTargets()) {
         qWarning() << "[GL] resize 重建渲染目标失败";
         releaseRenderTargets();
         m_canvasSize = old;
+        m_frameSize = old;
         createRenderTargets();
         return false;
     }
@@ -282,20 +286,28 @@ void GPUCompositorGL::setupPipeline(GLuint fbo, int width, int height)
     m_programs.bindQuad(m_gl);
 }
 
-void GPUCompositorGL::beginFrame(float r, float g, float b, float a)
+void GPUCompositorGL::beginFrame(float r, float g, float b, float a, const QSize &outputSize)
 {
     if (!m_initialized || !m_canvasFbo || !makeCurrent())
         return;
+    // Geometry stays in canvas units; only the pixels drawn follow the output size, so a smaller
+    // frame is the same picture scaled.
+    m_frameSize = outputSize.isEmpty() || outputSize.width() > m_canvasSize.width()
+            || outputSize.height() > m_canvasSize.height()
+        ? m_canvasSize
+        : outputSize;
     // The frame is drawn straight into the ring texture it is handed out in: copying a finished
     // canvas costs a whole pass more, which a software renderer feels at every frame.
     PresentationSlot &slot = nextPresentationSlot();
-    fitSlotToCanvas(slot);
+    fitSlot(slot, m_frameSize);
     m_drawingSlot = slot.texture;
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
     m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture->texture, 0);
-    setupPipeline(m_canvasFbo, m_canvasSize.width(), m_canvasSize.height());
+    setupPipeline(m_canvasFbo, m_frameSize.width(), m_frameSize.height());
     m_gl->glClearColor(r, g, b, a);
     m_gl->glClear(GL_COLOR_BUFFER_BIT);
+    // Nothing drawn later lowers alpha: every draw blends alpha with (1, 1 - source alpha).
+    m_frameOpaque = a >= 1.0f;
 }
 
 void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
@@ -367,9 +379,9 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
             shadow.shadowBlurV = float(b / sh);
             m_programs.upload(m_gl, TransformBinding, &shadow, sizeof(shadow));
             m_programs.shadow->bind();
-            const QRectF shadowPixels((p.x - b + p.shadowOffsetX) * m_canvasSize.width(),
-                                      (p.y - b + p.shadowOffsetY) * m_canvasSize.height(),
-                                      sw * m_canvasSize.width(), sh * m_canvasSize.height());
+            const QRectF shadowPixels((p.x - b + p.shadowOffsetX) * m_frameSize.width(),
+                                      (p.y - b + p.shadowOffsetY) * m_frameSize.height(),
+                                      sw * m_frameSize.width(), sh * m_frameSize.height());
             drawShadowAround(p, cb.sourceRegion, shadowPixels);
         }
     }
@@ -386,7 +398,16 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
     cb.cornerRadius = float(p.cornerRadius);
     cb.mirrorHorizontal = p.mirrorHorizontal ? 1.0f : 0.0f;
     cb.cornerRectRatio = p.cornerRectRatio;
+    // A layer opaque at every pixel it covers replaces what lies below: blending it would read
+    // and mix each of those pixels for the same result.
+    const bool opaque = p.cornerRadius <= 0.001 && !opaqueLayerArea(p, cb.sourceRegion).isEmpty();
+    if (opaque)
+        m_gl->glDisable(GL_BLEND);
+    if (opaque && p.x <= 0.0 && p.y <= 0.0 && p.x + p.width >= 1.0 && p.y + p.height >= 1.0)
+        m_frameOpaque = true;
     drawQuad(frame, cb);
+    if (opaque)
+        m_gl->glEnable(GL_BLEND);
 }
 
 QRect GPUCompositorGL::opaqueLayerArea(const LayerDrawParams &p, const float sourceRegion[4]) const
@@ -413,10 +434,10 @@ QRect GPUCompositorGL::opaqueLayerArea(const LayerDrawParams &p, const float sou
         if (cx - hx < margin || cx + hx > 1.0 - margin || cy - hy < margin || cy + hy > 1.0 - margin)
             return {};
     }
-    const double left = p.x * m_canvasSize.width();
-    const double top = p.y * m_canvasSize.height();
-    const double width = p.width * m_canvasSize.width();
-    const double height = p.height * m_canvasSize.height();
+    const double left = p.x * m_frameSize.width();
+    const double top = p.y * m_frameSize.height();
+    const double width = p.width * m_frameSize.width();
+    const double height = p.height * m_frameSize.height();
     // The rounded corners are not opaque: keep out of the corner squares (radius in layer heights,
     // as the shader measures it), plus a pixel for the quad's own edge.
     const double ratio = p.cornerRectRatio > 0.0f ? p.cornerRectRatio : 1.0;
@@ -438,7 +459,7 @@ void GPUCompositorGL::drawShadowAround(const LayerDrawParams &p, const float sou
     // The layer drawn next covers its opaque inside completely, so the shadow is only drawn
     // where it can show: on a software renderer the hidden part is most of the shadow's cost.
     const QRect hidden = opaqueLayerArea(p, sourceRegion);
-    const QRect bounds = shadowPixels.toAlignedRect().intersected(QRect(QPoint(0, 0), m_canvasSize));
+    const QRect bounds = shadowPixels.toAlignedRect().intersected(QRect(QPoint(0, 0), m_frameSize));
     if (hidden.isEmpty() || !bounds.contains(hidden)) {
         m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
         return;
@@ -507,16 +528,16 @@ GPUCompositorGL::PresentationSlot &GPUCompositorGL::nextPresentationSlot()
     return slot;
 }
 
-void GPUCompositorGL::fitSlotToCanvas(PresentationSlot &slot)
+void GPUCompositorGL::fitSlot(PresentationSlot &slot, const QSize &size)
 {
     GLPresentedTexture &tex = *slot.texture;
-    if (tex.size == m_canvasSize && tex.texture)
+    if (tex.size == size && tex.texture)
         return;
     slot.frame.reset();
     if (tex.texture)
         m_gl->glDeleteTextures(1, &tex.texture);
-    tex.texture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, m_canvasSize.width(), m_canvasSize.height());
-    tex.size = m_canvasSize;
+    tex.texture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, size.width(), size.height());
+    tex.size = size;
     slot.frame = createFrameFromTexture(tex.texture, tex.size.width(), tex.size.height(), tex.size.width(),
                                         tex.size.height());
 }
@@ -527,10 +548,13 @@ GPUFrame *GPUCompositorGL::endFrame()
         return nullptr;
     PresentationSlot *drawn = nullptr;
     for (PresentationSlot &s : m_presentation) {
-        if (m_drawingSlot && s.texture == m_drawingSlot && s.texture->size == m_canvasSize)
+        if (m_drawingSlot && s.texture == m_drawingSlot && s.texture->size == m_frameSize)
             drawn = &s;
     }
     m_drawingSlot.reset();
+    m_frameSize = m_canvasSize;
+    const bool opaque = drawn && m_frameOpaque;
+    m_frameOpaque = false;
     PresentationSlot &slot = drawn ? *drawn : nextPresentationSlot();
     GLPresentedTexture &tex = *slot.texture;
     if (drawn) {
@@ -540,7 +564,7 @@ GPUFrame *GPUCompositorGL::endFrame()
         m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
         // Drawn without beginFrame: the canvas texture holds the picture.
-        fitSlotToCanvas(slot);
+        fitSlot(slot, m_canvasSize);
         m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_canvasFbo);
         m_gl->glBindTexture(GL_TEXTURE_2D, tex.texture);
         m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_canvasSize.width(), m_canvasSize.height());
@@ -550,6 +574,7 @@ GPUFrame *GPUCompositorGL::endFrame()
     if (tex.fence)
         m_gl->glDeleteSync(tex.fence);
     tex.fence = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    tex.opaque = opaque;
     m_gl->glFlush();
     m_lastPresented = slot.texture;
     slot.frame->presentationTimeMs = 0.0f;
@@ -735,12 +760,18 @@ void GPUCompositorGL::drawClickEffect(const ClickEffectParams &p)
 {
     if (!m_initialized || p.effectType <= 0 || p.progress < 0.0f || p.progress > 1.0f || !makeCurrent())
         return;
-    const int W = m_canvasSize.width();
-    const int H = m_canvasSize.height();
+    const int W = m_frameSize.width();
+    const int H = m_frameSize.height();
 
     if (p.effectType == int32_t(ClickEffectType::Ripple)) {
         if (!m_rippleTexture || !m_programs.ripple)
             return;
+        // The snapshot has the size of the frame being drawn.
+        if (m_rippleSize != m_frameSize) {
+            m_gl->glDeleteTextures(1, &m_rippleTexture);
+            m_rippleTexture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, W, H);
+            m_rippleSize = m_frameSize;
+        }
         m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_canvasFbo);
         m_gl->glBindTexture(GL_TEXTURE_2D, m_rippleTexture);
         m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, W, H);
@@ -846,7 +877,7 @@ void GPUCompositorGL::renderSubtitle(const SubtitleDrawParams &params)
         return;
     const QSize need = region.size();
     const QSize textureSize = m_subtitle.textureSize();
-    setupPipeline(m_canvasFbo, m_canvasSize.width(), m_canvasSize.height());
+    setupPipeline(m_canvasFbo, m_frameSize.width(), m_frameSize.height());
     m_gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const double W = m_canvasSize.width();
     const double H = m_canvasSize.height();

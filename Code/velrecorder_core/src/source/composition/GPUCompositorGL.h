@@ -34,7 +34,7 @@ public:
     bool isInitialized() const override { return m_initialized; }
     bool isDeviceLost() const override;
     bool resize(const QSize &canvasSize) override;
-    void beginFrame(float r, float g, float b, float a) override;
+    void beginFrame(float r, float g, float b, float a, const QSize &outputSize = QSize()) override;
     void drawLayer(const LayerDrawParams &params) override;
     GPUFrame *cropFrame(GPUFrame *source, const QSize &sourceSize, const QRect &rect) override;
     void drawCursor(const CursorDrawParams &params) override;
@@ -88,8 +88,8 @@ private:
     bool readPixels(GLuint texture, GLenum format, int width, int height, int bytesPerPixel, uint8_t *dst,
                     int dstStride);
     PresentationSlot &nextPresentationSlot();
-    // Gives the slot a texture of the canvas size.
-    void fitSlotToCanvas(PresentationSlot &slot);
+    // Gives the slot a texture of `size`.
+    void fitSlot(PresentationSlot &slot, const QSize &size);
 
     GLOffscreenContext m_device;
     QOpenGLExtraFunctions *m_gl = nullptr;
@@ -99,11 +99,16 @@ private:
     bool m_lowEndGpu = false;
     bool m_softwareRenderer = false;
     QSize m_canvasSize;
+    // The pixels of the frame being drawn: the canvas, or less between beginFrame and endFrame.
+    QSize m_frameSize;
+    // The frame begun last has full alpha everywhere so far.
+    bool m_frameOpaque = false;
 
     GLuint m_canvasTexture = 0;
     GLuint m_canvasFbo = 0;
     GPUFramePtr m_canvasFrame;
     GLuint m_rippleTexture = 0;
+    QSize m_rippleSize;
     GLuint m_readFbo = 0;
     GLuint m_pbo = 0;
     GLuint m_linearSampler = 0;

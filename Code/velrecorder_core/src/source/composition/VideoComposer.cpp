@@ -479,9 +479,10 @@ ComposeResult VideoComposer::composeFrame(const ComposeRequest &request, LayerFr
     // An opaque colour drawn over the clear leaves just that colour: clearing to it is the same.
     const bool solid = source && source->color.isValid() && source->color.alpha() == 255;
     if (solid)
-        m_compositor->beginFrame(source->color.redF(), source->color.greenF(), source->color.blueF(), 1.0f);
+        m_compositor->beginFrame(source->color.redF(), source->color.greenF(), source->color.blueF(), 1.0f,
+                                 request.outputSize);
     else
-        m_compositor->beginFrame(0.0f, 0.0f, 0.0f, request.cameraOnly ? 0.0f : request.clearAlpha);
+        m_compositor->beginFrame(0.0f, 0.0f, 0.0f, request.cameraOnly ? 0.0f : request.clearAlpha, request.outputSize);
     if (source && !solid) {
         if (GPUFrame *background = source->frame.get(); background && background->texture) {
             LayerDrawParams bg;
@@ -520,7 +521,7 @@ ComposeResult VideoComposer::composeFrame(const ComposeRequest &request, LayerFr
 
 GPUFrame *VideoComposer::composePreviewFrame(int64_t sourceTimeMs, int64_t timelineTimeMs,
                                              const QList<std::shared_ptr<LayerComposeInfo>> &layers,
-                                             bool motionBlur, bool cameraOnly)
+                                             bool motionBlur, bool cameraOnly, const QSize &outputSize)
 {
     QList<LayerFrame> inputs;
     inputs.reserve(layers.size());
@@ -529,7 +530,9 @@ GPUFrame *VideoComposer::composePreviewFrame(int64_t sourceTimeMs, int64_t timel
             inputs.append(LayerFrame{info->properties, info->frame.get()});
     }
     ExternalLayerFrameProvider provider(&inputs);
-    return composeFrame(frameRequest(sourceTimeMs, timelineTimeMs, motionBlur, cameraOnly), provider).frame;
+    ComposeRequest request = frameRequest(sourceTimeMs, timelineTimeMs, motionBlur, cameraOnly);
+    request.outputSize = outputSize;
+    return composeFrame(request, provider).frame;
 }
 
 ComposeRequest VideoComposer::frameRequest(int64_t sourceTimeMs, int64_t timelineTimeMs, bool motionBlur,

@@ -91,9 +91,10 @@ public:
     ComposeRequest frameRequest(int64_t sourceTimeMs, int64_t timelineTimeMs, bool motionBlur, bool cameraOnly) const;
     // One export frame from the composer's own decoders (after initExportPipeline with a GPU).
     GPUFrame *composeExportFrame(int64_t sourceTimeMs, int64_t timelineTimeMs);
+    // `outputSize`: fewer pixels than the canvas for a picture shown smaller (see ComposeRequest).
     GPUFrame *composePreviewFrame(int64_t sourceTimeMs, int64_t timelineTimeMs,
                                   const QList<std::shared_ptr<LayerComposeInfo>> &layers, bool motionBlur,
-                                  bool cameraOnly);
+                                  bool cameraOnly, const QSize &outputSize = QSize());
     LayerDrawParams computeLayerDrawParams(const LayerProperties &layer, GPUFrame *frame, int64_t cursorTimeMs,
                                            int64_t timelineTimeMs, bool motionBlur, const ComposeRequest &request);
     QRectF cameraOutputRect(const LayerProperties &layer, int64_t timelineTimeMs) const;

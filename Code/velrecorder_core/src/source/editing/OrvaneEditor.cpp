@@ -49,6 +49,24 @@ bool OrvaneEditor::previewResolutionReduced() const
     return m_preview && m_preview->previewResolutionReduced();
 }
 
+void OrvaneEditor::setPlaybackViewSize(const QObject *view, const QSize &pixels)
+{
+    if (pixels.isEmpty())
+        m_playbackViews.remove(view);
+    else
+        m_playbackViews.insert(view, pixels);
+    if (m_preview)
+        m_preview->setPlaybackViewSize(playbackViewSize());
+}
+
+QSize OrvaneEditor::playbackViewSize() const
+{
+    QSize largest;
+    for (const QSize &size : m_playbackViews)
+        largest = largest.expandedTo(size);
+    return largest;
+}
+
 bool OrvaneEditor::openProject(const QString &metadataPath)
 {
     if (m_projectOpen) {
@@ -100,6 +118,7 @@ bool OrvaneEditor::initMetadata(const QString &path)
 bool OrvaneEditor::initPreview()
 {
     m_preview = std::make_shared<Preview>();
+    m_preview->setPlaybackViewSize(playbackViewSize());
     if (!m_preview->init(m_metadata)) {
         m_preview.reset();
         qCritical() << "[Editor] 预览初始化失败";

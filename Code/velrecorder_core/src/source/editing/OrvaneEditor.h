@@ -7,8 +7,10 @@
 #include "subtitles/SubtitleGenerator.h"
 #include "velrecorder_core_global.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QRectF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -67,6 +69,10 @@ public:
 
     RecordMetadata *metadata() const override { return m_metadata.get(); }
     Preview *preview() const { return m_preview.get(); }
+    // A view showing playback tells its size in physical pixels (empty: it shows playback no
+    // more); playback is composed for the largest of them.
+    void setPlaybackViewSize(const QObject *view, const QSize &pixels);
+    QSize playbackViewSize() const;
     // The editing state binds itself once the project is open (it owns the edits of the project
     // that the facade loaded). Its signals requestRefreshFrame() and projectNameChanged() are
     // followed.
@@ -113,4 +119,5 @@ private:
     std::shared_ptr<HistoryListModel> m_historyListModel;
     std::unique_ptr<FrameData> m_frame;
     std::unique_ptr<FrameData> m_cropFrame;
+    QHash<const QObject *, QSize> m_playbackViews;
 };

@@ -18,6 +18,8 @@ struct VELRECORDER_CORE_EXPORT GLPresentedTexture
     GLuint texture = 0;
     GLsync fence = nullptr;
     QSize size;
+    // Every pixel has full alpha: a reader may draw it without blending.
+    bool opaque = false;
 
     // Makes the current context's later commands wait for the writer (a GPU-side wait). Needs a
     // current context of the share group.

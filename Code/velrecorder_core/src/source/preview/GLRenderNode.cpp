@@ -101,6 +101,7 @@ bool GLRenderNode::initResources()
     const QByteArray common = loadShaderSource(QStringLiteral("quad_common.glsl"));
     const QByteArray rgb = loadShaderSource(QStringLiteral("quad_ps.glsl"));
     const QByteArray nv12 = loadShaderSource(QStringLiteral("quad_ps_nv12.glsl"));
+    const QByteArray copy = loadShaderSource(QStringLiteral("quad_ps_copy.glsl"));
     if (vertex.isEmpty() || common.isEmpty() || rgb.isEmpty()) {
         qWarning() << "GLRenderNode: 顶点/像素着色器文件缺失，无法初始化";
         m_failed = true;
@@ -116,6 +117,8 @@ bool GLRenderNode::initResources()
         if (!m_nv12Program)
             qWarning() << "GLRenderNode: NV12 像素着色器编译失败";
     }
+    if (!copy.isEmpty())
+        m_copyProgram = makeProgram(vertex, copy, "copy PS");
     QOpenGLExtraFunctions *f = context->extraFunctions();
     f->glGenVertexArrays(1, &m_vao);
     f->glGenBuffers(1, &m_vbo);
@@ -215,7 +218,11 @@ void GLRenderNode::render(const RenderState *state)
     }
     if (!texture)
         return;
+    // An opaque picture without rounded corners covers what lies below: no need to read it.
+    const bool opaque = !m_showCpu && m_texture->opaque && m_cornerRadius <= 0.001f;
     QOpenGLShaderProgram *program = chroma && m_nv12Program ? m_nv12Program.get() : m_rgbProgram.get();
+    if (opaque && m_copyProgram)
+        program = m_copyProgram.get();
     if (chroma && !m_nv12Program)
         return;
 
@@ -241,7 +248,8 @@ void GLRenderNode::render(const RenderState *state)
     const qreal dpr = m_devicePixelRatio;
     if (projection(0, 0) != 0.0f && projection(1, 1) != 0.0f)
         f->glViewport(0, 0, qRound(2.0 / std::abs(projection(0, 0)) * dpr), qRound(2.0 / std::abs(projection(1, 1)) * dpr));
-    program->setUniformValue("cornerRadius", m_cornerRadius);
+    if (program != m_copyProgram.get())
+        program->setUniformValue("cornerRadius", m_cornerRadius);
     if (chroma) {
         program->setUniformValue("texY", 0);
         program->setUniformValue("texUV", 1);
@@ -259,8 +267,12 @@ void GLRenderNode::render(const RenderState *state)
     f->glBindVertexArray(m_vao);
     f->glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     f->glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertices), vertices);
-    f->glEnable(GL_BLEND);
-    f->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (opaque) {
+        f->glDisable(GL_BLEND);
+    } else {
+        f->glEnable(GL_BLEND);
+        f->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     f->glDisable(GL_CULL_FACE);
@@ -302,6 +314,7 @@ void GLRenderNode::releaseResources()
     m_vao = 0;
     m_rgbProgram.reset();
     m_nv12Program.reset();
+    m_copyProgram.reset();
     m_initialized = false;
     m_failed = false;
     m_bufferDirty = m_buffer != nullptr;

@@ -66,6 +66,7 @@ private:
     bool m_failed = false;
     std::unique_ptr<QOpenGLShaderProgram> m_rgbProgram;
     std::unique_ptr<QOpenGLShaderProgram> m_nv12Program;
+    std::unique_ptr<QOpenGLShaderProgram> m_copyProgram; // opaque pictures without rounded corners
     GLuint m_vao = 0;
     GLuint m_vbo = 0;
     GLuint m_cpuTexture = 0;   // BGRA, or the luma plane

@@ -91,6 +91,11 @@ public:
     bool previewResolutionReduced() const;
     // The canvas the preview composes, or an invalid size.
     QSize composeSize() const;
+    // The largest view (physical pixels) that shows playback; empty when none tells. Playback is
+    // composed at the size the canvas fills there when that is less than the canvas: the same
+    // picture, drawn 1:1 by the item. Stills, peeks, crop frames and exports keep the canvas.
+    void setPlaybackViewSize(const QSize &pixels);
+    QSize playbackViewSize() const;
 
     // GUI thread: copies what the threads read of the project (clips, mutes, layer records).
     void publishSnapshot();
@@ -172,7 +177,7 @@ private:
     void doPeekFrame(int64_t timelineMs, bool exact);
     // Composes `layers` and hands out a shared reference to the result; composer lock held.
     PreviewFrame composeLocked(int64_t decodeMs, int64_t timelineMs, const LayerList &layers, bool motionBlur,
-                               bool cameraOnly);
+                               bool cameraOnly, const QSize &outputSize = QSize());
     // The steady clock, in µs: the clock of posted positions and of the render thread's waits.
     static int64_t steadyUs();
     // The picture the listener hears now, in playback time.
@@ -239,6 +244,7 @@ private:
     // Crop pictures handed out; freed here, with the context current, once nobody else holds them.
     QList<std::shared_ptr<const GLPresentedTexture>> m_cropCopies;
     std::atomic<uint64_t> m_composeSize { 0 }; // width << 32 | height, readable without the lock
+    std::atomic<uint64_t> m_playbackViewSize { 0 }; // packed alike; kept across release and init
 
     std::thread m_peekThread;
     std::mutex m_peekLock;

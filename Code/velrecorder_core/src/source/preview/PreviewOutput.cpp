@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QQuickWindow>
 
+#include <cmath>
+
 namespace {
 
 // Time between calls, logged every 60th call (shared by every item of the process).
@@ -43,7 +45,11 @@ PreviewOutput::PreviewOutput(QQuickItem *parent)
     setFlag(ItemHasContents, true);
 }
 
-PreviewOutput::~PreviewOutput() = default;
+PreviewOutput::~PreviewOutput()
+{
+    if (m_viewSizeReceiver)
+        m_viewSizeReceiver->setPlaybackViewSize(this, QSize());
+}
 
 OrvaneEditor *PreviewOutput::orvaneEditor() const
 {
@@ -108,6 +114,7 @@ void PreviewOutput::rewire()
             m_connections << connect(m_engine, SIGNAL(cameraFrameReady(FrameData*)), this,
                                      SLOT(receiveCameraFrameData(FrameData*)));
     }
+    reportViewSize(window());
     if (OrvaneEditor *editor = orvaneEditor()) {
         if (m_outputType == OutputType_Playback)
             m_connections << connect(editor, &OrvaneEditor::updateFrame, this, &PreviewOutput::receiveEditorFrameData);
@@ -147,6 +154,7 @@ void PreviewOutput::receiveEditorFrameData(FrameData *frameData)
     }
     ++m_receivedFrames;
     m_pendingTexture = gl->presentedTexture();
+    m_pendingSize = gl->size().isEmpty() ? m_pendingTexture->size : gl->size();
     m_pendingBuffer.reset();
     m_hasPending = true;
     update();
@@ -155,8 +163,35 @@ void PreviewOutput::receiveEditorFrameData(FrameData *frameData)
 void PreviewOutput::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
+        reportViewSize(window());
         update();
+    }
+}
+
+void PreviewOutput::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        reportViewSize(value.window);
+    else if (change == ItemDevicePixelRatioHasChanged)
+        reportViewSize(window());
+}
+
+void PreviewOutput::reportViewSize(QQuickWindow *shownIn)
+{
+    OrvaneEditor *editor = m_outputType == OutputType_Playback ? orvaneEditor() : nullptr;
+    if (m_viewSizeReceiver && m_viewSizeReceiver != editor)
+        m_viewSizeReceiver->setPlaybackViewSize(this, QSize());
+    m_viewSizeReceiver = editor;
+    if (!editor)
+        return;
+    QSize pixels;
+    if (shownIn) {
+        const qreal ratio = shownIn->effectiveDevicePixelRatio();
+        pixels = QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    }
+    editor->setPlaybackViewSize(this, pixels);
 }
 
 PreviewOutput::Placement PreviewOutput::placement(FillMode mode, OutputType type, const QSize &texture,
@@ -236,7 +271,7 @@ QSGNode *PreviewOutput::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         m_shownBuffer = std::move(m_pendingBuffer);
         m_pendingTexture.reset();
         m_pendingBuffer.reset();
-        m_frameSize = m_shownTexture ? m_shownTexture->size : m_shownBuffer->size();
+        m_frameSize = m_shownTexture ? m_pendingSize : m_shownBuffer->size();
         m_hasPending = false;
         m_hasFrame = true;
         setNodePicture(node);

@@ -75,6 +75,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
@@ -82,17 +83,21 @@ private:
     void rewire();
     // Render thread, at sync.
     void setNodePicture(GLRenderNode *node);
+    // Tells the editor how many pixels this item shows playback in (none unless of that type).
+    void reportViewSize(QQuickWindow *shownIn);
 
     FillMode m_fillMode = PreserveAspectFit;
     OutputType m_outputType = OutputType_All;
     double m_cornerRadius = 1.0;
     QPointer<QObject> m_engine;
     QPointer<QObject> m_editor;
+    QPointer<OrvaneEditor> m_viewSizeReceiver;
     QList<QMetaObject::Connection> m_connections;
 
     // The newest frame, waiting for the next sync; and the size of what is shown.
     std::shared_ptr<const GLPresentedTexture> m_pendingTexture;
     std::shared_ptr<const FrameBuffer> m_pendingBuffer;
+    QSize m_pendingSize; // what the picture shows, in its own pixels (a texture may hold fewer)
     bool m_hasPending = false;
     bool m_hasFrame = false;
     // What the node shows, for a node made anew when the window recreates its graphics. Touched

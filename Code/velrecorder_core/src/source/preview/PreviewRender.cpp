@@ -5,6 +5,7 @@
 #include "gpu/GLContextLease.h"
 #include "PlaybackFramePicker.h"
 #include "PreviewUploader.h"
+#include "composition/ComposeCanvas.h"
 #include "composition/GPUCompositorGL.h"
 #include "composition/VideoComposer.h"
 #include "playback/PeekVideoDecoder.h"
@@ -241,17 +242,19 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
     m_lastPlaybackFrameMs.clear();
     for (const Due &d : std::as_const(due))
         m_lastPlaybackFrameMs.append(d.ms);
-    const PreviewFrame frame = composeLocked(decodeMs, timelineMs, layers, true, false);
+    const QSize shown = compositor ? ComposeCanvas::shownSize(compositor->canvasSize(), playbackViewSize()) : QSize();
+    const PreviewFrame frame = composeLocked(decodeMs, timelineMs, layers, true, false, shown);
     if (!frame.isNull())
         emit previewFrameReady(frame);
 }
 
 PreviewFrame Preview::composeLocked(int64_t decodeMs, int64_t timelineMs, const LayerList &layers, bool motionBlur,
-                                    bool cameraOnly)
+                                    bool cameraOnly, const QSize &outputSize)
 {
     PreviewFrame out;
     GPUCompositorGL *compositor = m_composer ? m_composer->compositor() : nullptr;
-    if (!compositor || !m_composer->composePreviewFrame(decodeMs, timelineMs, layers, motionBlur, cameraOnly))
+    if (!compositor
+        || !m_composer->composePreviewFrame(decodeMs, timelineMs, layers, motionBlur, cameraOnly, outputSize))
         return out;
     out.texture = compositor->presentedTexture();
     out.size = compositor->canvasSize();
@@ -555,17 +558,40 @@ bool Preview::previewResolutionReduced() const
     return m_composer && m_composer->previewComposeSize() != m_composer->canvasSize();
 }
 
+namespace {
+
+uint64_t packSize(const QSize &size)
+{
+    return size.isEmpty() ? 0 : (uint64_t(size.width()) << 32) | uint64_t(size.height());
+}
+
+QSize unpackSize(uint64_t packed)
+{
+    return packed ? QSize(int(packed >> 32), int(packed & 0xffffffffu)) : QSize();
+}
+
+} // namespace
+
 QSize Preview::composeSize() const
 {
-    const uint64_t packed = m_composeSize.load();
-    return packed ? QSize(int(packed >> 32), int(packed & 0xffffffffu)) : QSize();
+    return unpackSize(m_composeSize.load());
+}
+
+void Preview::setPlaybackViewSize(const QSize &pixels)
+{
+    m_playbackViewSize.store(packSize(pixels));
+}
+
+QSize Preview::playbackViewSize() const
+{
+    return unpackSize(m_playbackViewSize.load());
 }
 
 void Preview::noteComposeSize()
 {
     GPUCompositorGL *compositor = m_composer ? m_composer->compositor() : nullptr;
     const QSize size = compositor ? compositor->canvasSize() : QSize();
-    m_composeSize.store(size.isValid() ? (uint64_t(size.width()) << 32) | uint64_t(size.height()) : 0);
+    m_composeSize.store(packSize(size));
 }
 
 void Preview::recoverFromDeviceLoss()
