@@ -612,6 +612,8 @@ void TestPickingScreens::sizePanelOverTheDrawnBackdropTakesItsClicks_data()
     QTest::newRow("cancel") << QStringLiteral("cancelRegionButton") << true << false << false;
     QTest::newRow("start") << QStringLiteral("startRegionButton") << false << true << false;
     QTest::newRow("between panel and button") << QString() << false << false << true;
+    // Onto the panel, then back onto the picking window in one step, and a click there.
+    QTest::newRow("back from the panel") << QStringLiteral("panel") << false << false << true;
 }
 
 // The size panel rides in a window of its own over the drawn backdrop: its buttons must take
@@ -658,7 +660,9 @@ void TestPickingScreens::sizePanelOverTheDrawnBackdropTakesItsClicks()
     QSignalSpy confirmSpy(m_manager, SIGNAL(pickingAreaFinished(int, QRectF)));
     QSignalSpy startSpy(m_manager, SIGNAL(startPicking()));
     QSignalSpy pickSpy(left, SIGNAL(autoPickingAreaFinished(QVariant)));
-    const QPoint at = target.isEmpty() ? panel->position() + QPoint(30, 192 + 6) : nativeCentre(item(left, qPrintable(target)));
+    const QPoint at = target.isEmpty()                ? panel->position() + QPoint(30, 192 + 6)
+                      : target == QLatin1String("panel") ? panel->position() + QPoint(panel->width() / 2, 60)
+                                                         : nativeCentre(item(left, qPrintable(target)));
     xdotool({"mousemove", QString::number(at.x() - 1), QString::number(at.y() - 1)});
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
     if (!target.isEmpty()) {
@@ -667,6 +671,12 @@ void TestPickingScreens::sizePanelOverTheDrawnBackdropTakesItsClicks()
         QTRY_VERIFY(!layer->property("underMouse").toBool());
         QCOMPARE(pixelRect(left), highlighted);
         QTRY_VERIFY(!left->findChild<QWindow *>(QStringLiteral("drawnLoupeWindow"))->isVisible());
+    }
+    if (target == QLatin1String("panel")) {
+        // The pointer need not move again once it is back: the window under it is picked where
+        // it came in.
+        xdotool({"mousemove", "900", "950"});
+        QTRY_COMPARE(pixelRect(left), QRectF(200, 700, 800, 300));
     }
     xdotool({"click", "1"});
 

@@ -59,7 +59,17 @@ Item {
         acceptedButtons: Qt.LeftButton
         property point pressPoint: Qt.point(0, 0)
 
-        onEntered: area.underMouse = true
+        onEntered: {
+            // Back from the size panel (or from outside) the pointer need not move again soon:
+            // the window under it is picked where it came in. A leave that was not one (see
+            // below) left underMouse set, and nothing changed.
+            const back = !area.underMouse
+            area.underMouse = true
+            if (back && !pressed) {
+                area.rectChanged(gCursorWindowRect.pickRect(Qt.point(mouseX, mouseY), area))
+                area.follow(mouseX, mouseY)
+            }
+        }
         onExited: {
             // Qt also reports leaving when a window of ours is shown or moved under the
             // pointer, while the X server still has the pointer over the picking window.
