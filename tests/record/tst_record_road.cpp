@@ -34,7 +34,8 @@ using namespace FlashBeep;
 
 namespace {
 
-constexpr int kRecordMs = 8000;
+// As long as the scenario asks: a shorter run hides slow drifts and late stalls.
+constexpr int kRecordMs = 20000;
 
 // Runs of digital silence longer than `minSamples`, as their lengths in samples.
 QList<int> silentRuns(const QVector<float> &samples, int minSamples)
