@@ -1,5 +1,6 @@
 // RecordController on the test X server with real captures and encoders: the refusals of a
 // start, the disk guard, restart and delete, frame ownership and the frame-rate choice.
+#include "AnimatedWindow.h"
 #include "RecordTestSupport.h"
 
 #include "audio/AudioManager.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QJSEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -279,9 +282,14 @@ private slots:
 
     // A stop returns at once: the encoders drain on their own threads while the GUI thread goes
     // on (a timer keeps firing), and the project, the history entry and the callback come when
-    // the files are complete.
+    // the files are complete. The screen changes all the time, so the slow encoder has a queue
+    // of frames to drain (a still screen sends one picture, which drains in a moment).
     void stopDrainsOffTheGuiThread()
     {
+        AnimatedWindow screen(movingStripe(80));
+        screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
         Rig rig;
         rig.controller.setHardwareProbe(std::make_shared<SlowEncoderProbe>());
         QVERIFY(rig.controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
@@ -292,6 +300,7 @@ private slots:
         QTRY_VERIFY(session->currentTimestamp() >= 700);
         VideoEncoder *encoder = session->layerEncoder(layerId);
         QVERIFY(encoder->encoderType() == EncoderType::VAAPI);
+        QTRY_VERIFY_WITH_TIMEOUT(encoder->longestQueue() >= 3, 30000);
 
         QSignalSpy finished(session, &RecordSession::sessionFinished);
         QSignalSpy status(&rig.controller, &RecordController::recordStatusChanged);
