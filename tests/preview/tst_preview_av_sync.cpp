@@ -48,10 +48,18 @@ struct Flash
 {
     Clock::time_point swappedAt;
     int64_t troubles = 0; // periods lost by the render thread and sound skipped to catch up
+    // The same, read again until kSoundSettleMs after the swap: sound that fell behind before
+    // the flash's beep was heard is skipped (and counted) only after the swap.
+    int64_t troublesAfter = 0;
+    bool settled = false;
     bool windowOnTime = true; // the window's previous frame came at most two periods before
     double windowMs = -1; // from the preview handing the picture on to its swap
     int64_t decodeMs = -1; // the source time the picture was composed for
 };
+
+// A flash's beep is heard within tens of milliseconds of it, and sound that fell behind by
+// then is caught up within a few device periods.
+constexpr auto kSoundSettleMs = std::chrono::milliseconds(300);
 
 // Swap times of the frames whose middle row reads back white, after a frame that did not.
 class FlashProbe
@@ -112,16 +120,26 @@ private:
         const Clock::time_point now = Clock::now();
         const bool onTime = now - m_lastSwap <= std::chrono::milliseconds(67);
         m_lastSwap = now;
+        const int64_t troubles = m_preview ? m_preview->overrunFrames() + m_preview->lateWakeups()
+                                                 + m_preview->missingFrames()
+                                                 + (m_preview->skippedAudioUs() > 0 ? m_preview->skippedAudioUs() / 1000 + 1 : 0)
+                                           : 0;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_flashes.empty() && !m_flashes.back().settled) {
+            Flash &last = m_flashes.back();
+            last.troublesAfter = troubles;
+            last.settled = now - last.swappedAt >= kSoundSettleMs;
+        }
         if (!m_pendingFlash)
             return;
         m_pendingFlash = false;
-        Flash flash { now, 0, onTime };
+        Flash flash;
+        flash.swappedAt = now;
+        flash.troubles = troubles;
+        flash.troublesAfter = troubles;
+        flash.windowOnTime = onTime;
         flash.windowMs = msSince(m_readHandedAt, now);
         flash.decodeMs = m_readDecodeMs;
-        if (m_preview)
-            flash.troubles = m_preview->overrunFrames() + m_preview->lateWakeups() + m_preview->missingFrames()
-                             + (m_preview->skippedAudioUs() > 0 ? m_preview->skippedAudioUs() / 1000 + 1 : 0);
-        std::lock_guard<std::mutex> lock(m_lock);
         m_flashes.push_back(flash);
     }
 
@@ -345,8 +363,8 @@ void TestPreviewAvSync::soundMeetsPicture()
     QVERIFY2(!onsets.empty(), "no beep reached the sink");
 
     // Each flash with the beep nearest to it. Judged are the flashes of a second in which the
-    // preview kept up (no period lost by the render thread, no sound skipped) and shown by a
-    // window that kept its rhythm. How often a busy machine lets them keep up is capacity; how
+    // preview kept up (no period lost by the render thread, no sound skipped, up to the time the
+    // flash's sound has settled) and shown by a window that kept its rhythm. How often a busy machine lets them keep up is capacity; how
     // far apart picture and sound are when they do is the preview's own doing.
     std::vector<double> flashMs;
     std::vector<double> offsets;
@@ -361,7 +379,7 @@ void TestPreviewAvSync::soundMeetsPicture()
                 best = a - v;
         }
         const bool judged = i > 0 && v >= 0 && flashes[i].windowOnTime
-                            && flashes[i].troubles == flashes[i - 1].troubles;
+                            && flashes[i].settled && flashes[i].troublesAfter == flashes[i - 1].troubles;
         const int64_t decodeMs = flashes[i].decodeMs;
         const double quantised = decodeMs >= 0 ? double(decodeMs % options.flashPeriodMs) / speed : 0.0;
         const QString entry = QStringLiteral("%1/%2/%3")
