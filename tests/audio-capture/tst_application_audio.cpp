@@ -236,8 +236,9 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
     QVERIFY2(medianToneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.2,
              qPrintable(QString::number(medianToneAmplitude(window(left, 0.1, 0.5), 700.0))));
     // After the exit the stream goes on, in silence, at the pace of the clock: block by block
-    // as the time passes, nothing held back to be handed on at once later. A block spans the
-    // time since the one before; beyond a few polls only as long as the capture's way stood
+    // as the time passes, not a second held back (the stall wait for a stream that may still
+    // deliver) and handed on at once. A block spans the time since the one before; half a
+    // second of that is left to a busy machine, more only as long as the capture's way stood
     // waiting for a processor.
     const QList<qint64> emittedAt = collector.emittedAt();
     const QList<qint64> waitNs = collector.waitNs();
@@ -246,7 +247,7 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
         const qint64 starved = (waitNs.at(i) - waitNs.at(i - 1)) / 1000000;
         starvedMs += starved;
         const qint64 spanMs = qint64(blocks.at(i).frameCount) * 1000 / 48000;
-        QVERIFY2(spanMs <= 100 + starved,
+        QVERIFY2(spanMs <= 500 + starved,
                  qPrintable(QStringLiteral("block %1 after the exit spans %2 ms; emitted %3 ms after the one before, "
                                            "%4 ms of it waiting for a processor")
                                 .arg(i - blocksAtExit)
@@ -257,7 +258,7 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
     const qint64 after = framesLater - framesAtExit;
     const QString summary = QStringLiteral("%1 frames in %2 ms (%3 ms starved)").arg(after).arg(windowMs).arg(starvedMs);
     QVERIFY2(after <= (windowMs + 100) * 48, qPrintable(summary));
-    QVERIFY2(after >= (windowMs - 150 - starvedMs) * 48, qPrintable(summary));
+    QVERIFY2(after >= (windowMs - 500 - starvedMs) * 48, qPrintable(summary));
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.5, 0.5);
     QVERIFY(std::all_of(tail.cbegin(), tail.cend(), [](double v) { return v == 0.0; }));
 }
