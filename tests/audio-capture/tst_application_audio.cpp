@@ -186,9 +186,19 @@ void TestApplicationAudio::severalApplicationsAreMixedWithSaturation()
         return true;
     };
     QTRY_VERIFY_WITH_TIMEOUT(running(), 5000);
+    std::vector<std::unique_ptr<BlockCollector>> delivered;
+    for (AudioCapture *capture : manager.applicationCaptures())
+        delivered.push_back(std::make_unique<BlockCollector>(capture));
     QTest::qWait(300);
     mixed.clear();
+    for (const std::unique_ptr<BlockCollector> &collector : delivered)
+        collector->clear();
     QTest::qWait(1500);
+    // A busy sound server may hand an application's sound on late; it is still that sound, and
+    // the mix is judged once both have handed on more than the second judged.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(delivered.cbegin(), delivered.cend(),
+                                         [](const auto &collector) { return collector->frames() >= 48000 * 12 / 10; }),
+                             5000);
     manager.stopAudioCapture();
     QVERIFY(!manager.hasActiveAudioCapture());
 
