@@ -105,6 +105,90 @@ int distinctPictures(const QString &path)
     return frames;
 }
 
+// Where an offset of beep minus flash comes from, for each flash the source showed: the beep
+// in the audio against the time the tone's stream said it plays (our audio stamps, or the
+// stream's word), the flash in the video against the time the X server had painted it (our
+// capture times: one frame period at most), and the paint against the beep's play time (the
+// source itself). Each pair is printed when the pairs are off.
+void printPairParts(const FlashBeep::Pairs &pairs, const QList<FlashBeep::FlashAndBeep::Shown> &shown,
+                    qint64 recordZeroNs)
+{
+    QList<double> beeps = pairs.beepTimes;
+    beeps += pairs.lonelyBeeps;
+    QList<double> flashes;
+    for (qsizetype i = 0; i < pairs.offsets.size(); ++i)
+        flashes << pairs.beepTimes.at(i) - pairs.offsets.at(i);
+    flashes += pairs.lonelyFlashes;
+    std::sort(beeps.begin(), beeps.end());
+    std::sort(flashes.begin(), flashes.end());
+    const auto nearest = [](const QList<double> &times, double t, double from, double to) -> double {
+        double best = qQNaN();
+        for (const double at : times) {
+            if (at - t >= from && at - t <= to && (qIsNaN(best) || std::fabs(at - t) < std::fabs(best - t)))
+                best = at;
+        }
+        return best;
+    };
+    struct Part
+    {
+        double sum = 0;
+        double worst = 0;
+        int count = 0;
+        void add(double ms)
+        {
+            sum += ms;
+            worst = std::fabs(ms) > std::fabs(worst) ? ms : worst;
+            ++count;
+        }
+        QString text() const
+        {
+            return count ? QStringLiteral("mean %1 ms, worst %2 ms (%3)").arg(sum / count, 0, 'f', 1).arg(worst, 0, 'f', 1).arg(count)
+                         : QStringLiteral("none");
+        }
+    };
+    Part audio;
+    Part video;
+    Part paint;
+    int beepMissing = 0;
+    int flashMissing = 0;
+    QStringList lines;
+    bool off = !pairs.lonelyFlashes.isEmpty() || !pairs.lonelyBeeps.isEmpty();
+    for (const FlashBeep::FlashAndBeep::Shown &flash : shown) {
+        const double plays = double(flash.beepPlaysNs - recordZeroNs) / 1e9;
+        const double painted = double(flash.paintedNs - recordZeroNs) / 1e9;
+        if (plays < 0.5)
+            continue;
+        const double beep = nearest(beeps, plays, -0.25, 0.25);
+        // The first frame captured after the paint shows it.
+        const double frame = nearest(flashes, painted, -0.005, 0.25);
+        const double beepMs = (beep - plays) * 1000.0;
+        const double frameMs = (frame - painted) * 1000.0;
+        const double paintMs = (painted - plays) * 1000.0;
+        paint.add(paintMs);
+        if (qIsNaN(beep))
+            ++beepMissing;
+        else
+            audio.add(beepMs);
+        if (qIsNaN(frame))
+            ++flashMissing;
+        else
+            video.add(frameMs);
+        const double pairMs = (beep - frame) * 1000.0;
+        off = off || qIsNaN(pairMs) || std::fabs(pairMs) > 33.0;
+        lines << QStringLiteral("  at %1 s: beep - flash %2 ms = beep - its play time %3 ms, play time - paint %4 ms, "
+                                "paint - flash frame %5 ms")
+                     .arg(plays, 0, 'f', 3).arg(pairMs, 0, 'f', 1).arg(beepMs, 0, 'f', 1).arg(-paintMs, 0, 'f', 1)
+                     .arg(-frameMs, 0, 'f', 1);
+    }
+    std::printf("ours: parts of beep - flash: audio beep - its play time %s, %d beeps not found; flash frame - paint %s, "
+                "%d flashes not found; paint - play time %s\n",
+                qPrintable(audio.text()), beepMissing, qPrintable(video.text()), flashMissing, qPrintable(paint.text()));
+    if (off) {
+        for (const QString &line : std::as_const(lines))
+            std::printf("%s\n", qPrintable(line));
+    }
+}
+
 void runFor(QCoreApplication &app, int ms)
 {
     QTimer::singleShot(ms, &app, &QCoreApplication::quit);
@@ -242,6 +326,10 @@ int main(int argc, char **argv)
     }
     guiFrames = 0;
     RecordSession *session = controller.recordSession();
+    // CLOCK_MONOTONIC at recording time zero (to a millisecond), to place the source's own
+    // times in the files.
+    const qint64 zeroReadNs = TickThread::nowNs();
+    const qint64 recordZeroNs = zeroReadNs - session->recordingTimeAt(zeroReadNs) * FlashBeep::kMs;
     const QString ourVideo = session->metadata()->layerVideoPaths.value(layerId);
     const QString ourAudio = session->metadata()->audioPath;
     runFor(app, seconds * 1000);
@@ -369,6 +457,7 @@ int main(int argc, char **argv)
         }
         std::printf("ours: beep - flash mean by minute (ms): %s\n", qPrintable(minutes.join(QStringLiteral(", "))));
     }
+    printPairParts(pairs, beeps.shown(), recordZeroNs);
     std::printf("ffmpeg x11grab + pulse: %d frames written (%d repeats as FFmpeg counted them), %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
                 ffFrames, ffDuplicated, ffDropped, ffWall, ffCpu, ffServer);
     const double ours = ourCpu + ourServer;

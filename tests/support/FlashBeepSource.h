@@ -253,6 +253,18 @@ public:
     bool serverRealtime() const { return m_serverRealtime; }
     // The largest change of a beep's estimated play time after it was written, in ns.
     qint64 largestCorrectionNs() const { return m_largestCorrection.load(); }
+    // Each flash shown: when its beep was to play, as the stream said last, and when the X server
+    // had painted the flash (CLOCK_MONOTONIC ns).
+    struct Shown
+    {
+        qint64 beepPlaysNs;
+        qint64 paintedNs;
+    };
+    QList<Shown> shown() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_shown;
+    }
 
     void start(QList<qint64> beepNs)
     {
@@ -278,6 +290,10 @@ public:
                 if (m_stop)
                     return;
                 m_window->flash(true);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_shown << Shown{plays, TickThread::nowNs()};
+                }
                 sleepUntil(plays + 150 * kMs);
                 m_window->flash(false);
             }
@@ -350,9 +366,10 @@ private:
     QList<qint64> m_beeps;
     QMap<qint64, qint64> m_playsAt;  // beep as asked -> when it really plays; guarded by m_mutex
     QMap<qint64, qint64> m_flashedAt;  // beep as asked -> the time its flash was painted for; same
+    QList<Shown> m_shown;  // same
     std::atomic<qint64> m_largestCorrection{0};
     bool m_serverRealtime = false;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_scheduled;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_playing{false};
