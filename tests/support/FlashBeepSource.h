@@ -4,6 +4,7 @@
 // 30 Hz frame counter drawn in binary on an override-redirect window, and a tone with loud beeps
 // whose flash square is painted when each beep's first sample plays. The helpers read both back
 // from the recorded files.
+#include "frames/FrameData.h"
 #include "layers/LayerManager.h"
 #include "platform/linux/TickThread.h"
 #include "screen/X11ScreenCapture.h"
@@ -421,8 +422,17 @@ inline QList<int> beepOnsets(const QVector<float> &samples)
         }
         if (!loud(i) || held < kHeld)
             continue;
-        if (i - last > kRate / 5)
-            onsets << i;
+        if (i - last > kRate / 5) {
+            // The beep never falls quiet for four samples: a click just before it does.
+            int start = i;
+            int quiet = 0;
+            for (int k = i; k < qMin<int>(int(samples.size()), i + kWindow); ++k) {
+                quiet = loud(k) ? 0 : quiet + 1;
+                if (quiet >= 4)
+                    start = k + 1;
+            }
+            onsets << start;
+        }
         last = i;
     }
     return onsets;
