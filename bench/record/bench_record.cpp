@@ -109,7 +109,7 @@ int distinctPictures(const QString &path)
 // in the audio against the time the tone's stream said it plays (our audio stamps, or the
 // stream's word), the flash in the video against the time the X server had painted it (our
 // capture times: one frame period at most), and the paint against the beep's play time (the
-// source itself). Each pair is printed when the pairs are off.
+// source itself). Each pair that is off is printed.
 // `parecBeeps`: the beeps `parec` heard of the same monitor, in seconds from its start
 // (`parecStartNs`, known to some milliseconds only): their spacing tells whether the tone's stream
 // played each beep when it said, whatever our capture did.
@@ -189,8 +189,11 @@ void printPairParts(const FlashBeep::Pairs &pairs, const QList<FlashBeep::FlashA
         else
             video.add(frameMs);
         const double pairMs = (beep - frame) * 1000.0;
-        off = off || qIsNaN(pairMs) || std::fabs(pairMs) > 33.0;
-        lines << QStringLiteral("  at %1 s: beep - flash %2 ms = beep - its play time %3 ms, play time - paint %4 ms, "
+        // A flash lost in a gap of the frames says nothing of the timing; a beep not found does.
+        const bool pairOff = qIsNaN(beep) || (!qIsNaN(frame) && std::fabs(pairMs) > 33.0);
+        off = off || pairOff;
+        if (pairOff)
+            lines << QStringLiteral("  at %1 s: beep - flash %2 ms = beep - its play time %3 ms, play time - paint %4 ms, "
                                 "paint - flash frame %5 ms; parec's beep - its play time %6 ms")
                      .arg(plays, 0, 'f', 3).arg(pairMs, 0, 'f', 1).arg(beepMs, 0, 'f', 1).arg(-paintMs, 0, 'f', 1)
                      .arg(-frameMs, 0, 'f', 1).arg(heardMs, 0, 'f', 1);
