@@ -2,6 +2,8 @@
 // start, the disk guard, restart and delete, frame ownership and the frame-rate choice.
 #include "RecordTestSupport.h"
 
+#include "AnimatedWindow.h"
+
 #include "audio/AudioManager.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "history/HistoryListModel.h"
@@ -282,6 +284,12 @@ private slots:
     // the files are complete.
     void stopDrainsOffTheGuiThread()
     {
+        // Frames on every tick, so that the slow encoder has a backlog to drain whatever else
+        // the machine does (a still screen sends none, and the drain is over within a tick).
+        AnimatedWindow screen(movingStripe(80));
+        screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
         Rig rig;
         rig.controller.setHardwareProbe(std::make_shared<SlowEncoderProbe>());
         QVERIFY(rig.controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
