@@ -186,9 +186,19 @@ void TestApplicationAudio::severalApplicationsAreMixedWithSaturation()
         return true;
     };
     QTRY_VERIFY_WITH_TIMEOUT(running(), 5000);
+    std::vector<std::unique_ptr<BlockCollector>> delivered;
+    for (AudioCapture *capture : manager.applicationCaptures())
+        delivered.push_back(std::make_unique<BlockCollector>(capture));
     QTest::qWait(300);
     mixed.clear();
+    for (const std::unique_ptr<BlockCollector> &collector : delivered)
+        collector->clear();
     QTest::qWait(1500);
+    // A busy sound server may hand an application's sound on late; it is still that sound, and
+    // the mix is judged once both have handed on more than the second judged.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(delivered.cbegin(), delivered.cend(),
+                                         [](const auto &collector) { return collector->frames() >= 48000 * 12 / 10; }),
+                             5000);
     manager.stopAudioCapture();
     QVERIFY(!manager.hasActiveAudioCapture());
 
@@ -213,7 +223,7 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
     QTRY_VERIFY_WITH_TIMEOUT(listed(PulseAudioEnumeration::audioApps(), player->processId()), 5000);
     PulseAudioCapture capture(AudioCapture::SystemAudio);
     QSignalSpy errors(&capture, &AudioCapture::captureError);
-    BlockCollector collector(&capture);
+    BlockCollector collector(&capture, true);
     QVERIFY(capture.startWithProcess(uint(player->processId())));
     QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 1, 3000);
     QTest::qWait(800);
@@ -221,7 +231,12 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
     player->waitForFinished(3000);
     QTRY_COMPARE_WITH_TIMEOUT(capture.monitorStreamCount(), 0, 3000);
     const qint64 framesAtExit = collector.frames();
+    const qsizetype blocksAtExit = collector.blocks().size();
+    QElapsedTimer sinceExit;
+    sinceExit.start();
     QTest::qWait(1000);
+    const qint64 framesLater = collector.frames();
+    const qint64 windowMs = sinceExit.elapsed();
     QVERIFY(capture.isCapturing());
     capture.stop();
     QCOMPARE(errors.count(), 0);
@@ -230,9 +245,30 @@ void TestApplicationAudio::applicationThatExitsLeavesSilence()
     const std::vector<double> left = leftChannel(blocks);
     QVERIFY2(medianToneAmplitude(window(left, 0.1, 0.5), 700.0) > 0.2,
              qPrintable(QString::number(medianToneAmplitude(window(left, 0.1, 0.5), 700.0))));
-    // After the exit the stream goes on, in silence, at the pace of the clock.
-    const qint64 after = collector.frames() - framesAtExit;
-    QVERIFY2(after > 48000 * 5 / 10 && after < 48000 * 13 / 10, qPrintable(QString::number(after)));
+    // After the exit the stream goes on, in silence, at the pace of the clock: block by block
+    // as the time passes, not a second held back (the stall wait for a stream that may still
+    // deliver) and handed on at once. A block spans the time since the one before; half a
+    // second of that is left to a busy machine, more only as long as the capture's way stood
+    // waiting for a processor.
+    const QList<qint64> emittedAt = collector.emittedAt();
+    const QList<qint64> waitNs = collector.waitNs();
+    qint64 starvedMs = 0;
+    for (qsizetype i = qMax<qsizetype>(1, blocksAtExit); i < blocks.size(); ++i) {
+        const qint64 starved = (waitNs.at(i) - waitNs.at(i - 1)) / 1000000;
+        starvedMs += starved;
+        const qint64 spanMs = qint64(blocks.at(i).frameCount) * 1000 / 48000;
+        QVERIFY2(spanMs <= 500 + starved,
+                 qPrintable(QStringLiteral("block %1 after the exit spans %2 ms; emitted %3 ms after the one before, "
+                                           "%4 ms of it waiting for a processor")
+                                .arg(i - blocksAtExit)
+                                .arg(spanMs)
+                                .arg(emittedAt.at(i) - emittedAt.at(i - 1))
+                                .arg(starved)));
+    }
+    const qint64 after = framesLater - framesAtExit;
+    const QString summary = QStringLiteral("%1 frames in %2 ms (%3 ms starved)").arg(after).arg(windowMs).arg(starvedMs);
+    QVERIFY2(after <= (windowMs + 100) * 48, qPrintable(summary));
+    QVERIFY2(after >= (windowMs - 500 - starvedMs) * 48, qPrintable(summary));
     const std::vector<double> tail = window(left, double(left.size()) / 48000.0 - 0.5, 0.5);
     QVERIFY(std::all_of(tail.cbegin(), tail.cend(), [](double v) { return v == 0.0; }));
 }

@@ -48,8 +48,18 @@ struct Flash
 {
     Clock::time_point swappedAt;
     int64_t troubles = 0; // periods lost by the render thread and sound skipped to catch up
+    // The same, read again until kSoundSettleMs after the swap: sound that fell behind before
+    // the flash's beep was heard is skipped (and counted) only after the swap.
+    int64_t troublesAfter = 0;
+    bool settled = false;
     bool windowOnTime = true; // the window's previous frame came at most two periods before
+    double windowMs = -1; // from the preview handing the picture on to its swap
+    int64_t decodeMs = -1; // the source time the picture was composed for
 };
+
+// A flash's beep is heard within tens of milliseconds of it, and sound that fell behind by
+// then is caught up within a few device periods.
+constexpr auto kSoundSettleMs = std::chrono::milliseconds(300);
 
 // Swap times of the frames whose middle row reads back white, after a frame that did not.
 class FlashProbe
@@ -61,6 +71,13 @@ public:
         QObject::connect(window, &QQuickWindow::afterRendering, window, [this, window] { read(window); },
                          Qt::DirectConnection);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { swapped(); }, Qt::DirectConnection);
+        if (preview) {
+            QObject::connect(preview, &Preview::previewFrameReady, window, [this](const PreviewFrame &frame) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_handedAt = Clock::now();
+                m_handedDecodeMs = frame.decodeMs;
+            }, Qt::DirectConnection);
+        }
     }
     std::vector<Flash> flashes()
     {
@@ -90,6 +107,11 @@ private:
             white += p[0] > 220 && p[1] > 220 && p[2] > 220 ? 1 : 0;
         }
         const bool isWhite = white * 10 >= (to - from) * 9;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_readHandedAt = m_handedAt;
+            m_readDecodeMs = m_handedDecodeMs;
+        }
         m_pendingFlash = isWhite && !m_lastWhite;
         m_lastWhite = isWhite;
     }
@@ -98,14 +120,26 @@ private:
         const Clock::time_point now = Clock::now();
         const bool onTime = now - m_lastSwap <= std::chrono::milliseconds(67);
         m_lastSwap = now;
+        const int64_t troubles = m_preview ? m_preview->overrunFrames() + m_preview->lateWakeups()
+                                                 + m_preview->missingFrames()
+                                                 + (m_preview->skippedAudioUs() > 0 ? m_preview->skippedAudioUs() / 1000 + 1 : 0)
+                                           : 0;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_flashes.empty() && !m_flashes.back().settled) {
+            Flash &last = m_flashes.back();
+            last.troublesAfter = troubles;
+            last.settled = now - last.swappedAt >= kSoundSettleMs;
+        }
         if (!m_pendingFlash)
             return;
         m_pendingFlash = false;
-        Flash flash { now, 0, onTime };
-        if (m_preview)
-            flash.troubles = m_preview->overrunFrames() + m_preview->lateWakeups() + m_preview->missingFrames()
-                             + (m_preview->skippedAudioUs() > 0 ? m_preview->skippedAudioUs() / 1000 + 1 : 0);
-        std::lock_guard<std::mutex> lock(m_lock);
+        Flash flash;
+        flash.swappedAt = now;
+        flash.troubles = troubles;
+        flash.troublesAfter = troubles;
+        flash.windowOnTime = onTime;
+        flash.windowMs = msSince(m_readHandedAt, now);
+        flash.decodeMs = m_readDecodeMs;
         m_flashes.push_back(flash);
     }
 
@@ -114,6 +148,11 @@ private:
     bool m_lastWhite = false;
     bool m_pendingFlash = false;
     Clock::time_point m_lastSwap;
+    Clock::time_point m_readHandedAt;
+    int64_t m_readDecodeMs = -1;
+    // The preview's thread, under the lock.
+    Clock::time_point m_handedAt;
+    int64_t m_handedDecodeMs = -1;
     std::mutex m_lock;
     std::vector<Flash> m_flashes;
 };
@@ -170,6 +209,23 @@ public:
     }
 
     static constexpr int kRate = 48000;
+
+    // How far the readings' datings of sample 0 lie from their median (ms), from the 5th to the
+    // 95th percentile: a wide spread would make the dating itself the question.
+    QString datingSpread()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<Clock::duration> anchors = m_anchors;
+        if (anchors.empty())
+            return QStringLiteral("none");
+        std::sort(anchors.begin(), anchors.end());
+        const auto at = [&anchors](double q) {
+            return std::chrono::duration<double, std::milli>(anchors[size_t(q * double(anchors.size() - 1))]
+                                                             - anchors[anchors.size() / 2])
+                .count();
+        };
+        return QStringLiteral("%1 to %2").arg(at(0.05), 0, 'f', 1).arg(at(0.95), 0, 'f', 1);
+    }
 
 private:
     void run()
@@ -307,11 +363,12 @@ void TestPreviewAvSync::soundMeetsPicture()
     QVERIFY2(!onsets.empty(), "no beep reached the sink");
 
     // Each flash with the beep nearest to it. Judged are the flashes of a second in which the
-    // preview kept up (no period lost by the render thread, no sound skipped) and shown by a
-    // window that kept its rhythm. How often a busy machine lets them keep up is capacity; how
+    // preview kept up (no period lost by the render thread, no sound skipped, up to the time the
+    // flash's sound has settled) and shown by a window that kept its rhythm. How often a busy machine lets them keep up is capacity; how
     // far apart picture and sound are when they do is the preview's own doing.
     std::vector<double> flashMs;
     std::vector<double> offsets;
+    std::vector<double> quantisedMs;
     QStringList table;
     for (size_t i = 0; i < flashes.size(); ++i) {
         const double v = msSince(origin, flashes[i].swappedAt);
@@ -322,8 +379,14 @@ void TestPreviewAvSync::soundMeetsPicture()
                 best = a - v;
         }
         const bool judged = i > 0 && v >= 0 && flashes[i].windowOnTime
-                            && flashes[i].troubles == flashes[i - 1].troubles;
-        table << (judged ? QString::number(best, 'f', 1) : QStringLiteral("(%1)").arg(best, 0, 'f', 1));
+                            && flashes[i].settled && flashes[i].troublesAfter == flashes[i - 1].troubles;
+        const int64_t decodeMs = flashes[i].decodeMs;
+        const double quantised = decodeMs >= 0 ? double(decodeMs % options.flashPeriodMs) / speed : 0.0;
+        const QString entry = QStringLiteral("%1/%2/%3")
+                                  .arg(best, 0, 'f', 1)
+                                  .arg(flashes[i].windowMs, 0, 'f', 0)
+                                  .arg(quantised, 0, 'f', 0);
+        table << (judged ? entry : QStringLiteral("(%1)").arg(entry));
         if (!judged)
             continue;
         // A picture shown without its sound (or sound without its picture) is a fault of its own.
@@ -331,32 +394,46 @@ void TestPreviewAvSync::soundMeetsPicture()
                                                       .arg(v, 0, 'f', 0).arg(table.join(QStringLiteral(" ")))));
         flashMs.push_back(v);
         offsets.push_back(best);
+        // The picture shows a flash at the first composition past its time, up to a frame later:
+        // at another speed than 1.0 that lateness ramps from flash to flash (a saw-tooth), which
+        // a line through a few judged flashes would take for drift.
+        quantisedMs.push_back(quantised);
     }
-    const QString summary = QStringLiteral("%1 flashes (%2 judged), %3 beeps; sound minus picture (ms): %4")
+    const QString summary = QStringLiteral("%1 flashes (%2 judged), %3 beeps; sound minus picture / picture handed on to "
+                                           "its swap / composed past the flash (ms): %4; the monitor's datings within %5 ms")
                                 .arg(flashes.size()).arg(offsets.size()).arg(onsets.size())
-                                .arg(table.join(QStringLiteral(" ")));
+                                .arg(table.join(QStringLiteral(" ")), monitor.datingSpread());
     qInfo().noquote() << summary;
     if (offsets.size() < 5)
         QSKIP(qPrintable(QStringLiteral("the machine was too busy to judge: ") + summary));
     for (double offset : offsets)
         QVERIFY2(offset >= earliestMs && offset <= latestMs, qPrintable(summary));
 
-    // Drift: the straight line through the judged offsets, over 20 s. A frame's quantisation
-    // moves each offset by up to a period, so the line needs flashes over most of the run.
+    // Drift: the straight line through the judged offsets, each without its frame quantisation
+    // (how far past the flash the picture was composed), over 20 s; the line needs flashes over
+    // most of the run.
     if (offsets.size() < 10 || flashMs.back() - flashMs.front() < 12000) {
         qInfo().noquote() << "drift not judged: too few flashes in seconds the preview kept up";
         return;
     }
-    const double n = double(offsets.size());
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        sx += flashMs[i];
-        sy += offsets[i];
-        sxx += flashMs[i] * flashMs[i];
-        sxy += flashMs[i] * offsets[i];
-    }
-    const double drift = (n * sxy - sx * sy) / (n * sxx - sx * sx) * 20000.0;
-    qInfo().noquote() << QStringLiteral("drift over 20 s: %1 ms").arg(drift, 0, 'f', 1);
+    const auto slopeOver20s = [&flashMs](const std::vector<double> &y) {
+        const double n = double(y.size());
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = 0; i < y.size(); ++i) {
+            sx += flashMs[i];
+            sy += y[i];
+            sxx += flashMs[i] * flashMs[i];
+            sxy += flashMs[i] * y[i];
+        }
+        return (n * sxy - sx * sy) / (n * sxx - sx * sx) * 20000.0;
+    };
+    std::vector<double> unquantised(offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i)
+        unquantised[i] = offsets[i] + quantisedMs[i];
+    const double drift = slopeOver20s(unquantised);
+    qInfo().noquote() << QStringLiteral("drift over 20 s: %1 ms (%2 ms with the frame quantisation)")
+                             .arg(drift, 0, 'f', 1)
+                             .arg(slopeOver20s(offsets), 0, 'f', 1);
     QVERIFY2(std::abs(drift) <= 20.0, qPrintable(QStringLiteral("drift %1 ms; %2").arg(drift).arg(summary)));
 }
 

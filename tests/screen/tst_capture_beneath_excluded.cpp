@@ -87,9 +87,9 @@ private:
     QList<QColor> m_recentBands;
 };
 
-// The rectangle of the window the X server stacks among the top-level windows (a window
-// manager's frame around it, if any), in root pixels.
-QRect topLevelRect(WId window)
+// The window the X server stacks among the top-level windows: a window manager's frame
+// around it, if any.
+xcb_window_t topLevelWindow(WId window)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     xcb_window_t current = xcb_window_t(window);
@@ -103,8 +103,61 @@ QRect topLevelRect(WId window)
             break;
     }
     xcb_disconnect(c);
-    return windowRootRect(current);
+    return current;
 }
+
+// Its rectangle, in root pixels.
+QRect topLevelRect(WId window)
+{
+    return windowRootRect(topLevelWindow(window));
+}
+
+// A window whose owner draws only when told to: it never answers the server's requests to
+// repaint, as a busy or stalled program does not. Its background is left to the server
+// (none), so a new pixmap of it keeps whatever the server put there.
+class StalledWindow
+{
+public:
+    explicit StalledWindow(const QRect &rect)
+        : m_c(xcb_connect(nullptr, nullptr))
+        , m_rect(rect)
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+        m_gc = xcb_generate_id(m_c);
+        xcb_create_gc(m_c, m_gc, m_window, 0, nullptr);
+    }
+    ~StalledWindow() { xcb_disconnect(m_c); }
+
+    // Maps it just beneath `sibling` and waits until the server has done so.
+    void mapBeneath(xcb_window_t sibling)
+    {
+        xcb_map_window(m_c, m_window);
+        const uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(m_c, m_window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        sync();
+    }
+    void paint(const QColor &colour)
+    {
+        const uint32_t foreground = colour.rgb() & 0xffffff;
+        xcb_change_gc(m_c, m_gc, XCB_GC_FOREGROUND, &foreground);
+        const xcb_rectangle_t all {0, 0, uint16_t(m_rect.width()), uint16_t(m_rect.height())};
+        xcb_poly_fill_rectangle(m_c, m_window, m_gc, 1, &all);
+        sync();
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    xcb_connection_t *m_c;
+    QRect m_rect;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_gcontext_t m_gc = XCB_NONE;
+};
 
 bool compositorRunning()
 {
@@ -154,6 +207,8 @@ private slots:
     void switchedOffShowsAtOnce();
     void rootPictureShowsBeneath_data();
     void rootPictureShowsBeneath();
+    void windowNotRepaintedYetNeverShowsIt_data();
+    void windowNotRepaintedYetNeverShowsIt();
     void recordedBarShowsTheAnimation();
 
 private:
@@ -475,8 +530,57 @@ void TestCaptureBeneathExcluded::rootPictureShowsBeneath()
     QCOMPARE(matching, samples);
 }
 
-namespace {
-} // namespace
+void TestCaptureBeneathExcluded::windowNotRepaintedYetNeverShowsIt_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("mappedWhileCapturing");
+    QTest::newRow("MIT-SHM, beneath from the start") << QStringLiteral("shm") << false;
+    QTest::newRow("GetImage, beneath from the start") << QStringLiteral("image") << false;
+    QTest::newRow("MIT-SHM, mapped while capturing") << QStringLiteral("shm") << true;
+    QTest::newRow("GetImage, mapped while capturing") << QStringLiteral("image") << true;
+}
+
+void TestCaptureBeneathExcluded::windowNotRepaintedYetNeverShowsIt()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, mappedWhileCapturing);
+    // The server makes a window's pixmap from what the screen shows, the excluded window too:
+    // when capture first redirects the windows, and when a window is mapped while they are
+    // redirected. Until its owner repaints, that copy must not stand for what lies beneath.
+    const QColor own(30, 200, 200);
+    const QRect excluded = topLevelRect(m_view->winId());
+    StalledWindow stalled(excluded.adjusted(-40, -40, 40, 40));
+    if (!mappedWhileCapturing) {
+        stalled.mapBeneath(topLevelWindow(m_view->winId()));
+        stalled.paint(own);
+    }
+    std::unique_ptr<ScreenCapture> capture = makeCapture(backend);
+    int judged = 0;
+    QStringList failures;
+    std::unique_ptr<CpuFrameData> last;
+    connect(capture.get(), &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
+        last.reset(qobject_cast<CpuFrameData *>(frame));
+        ++judged;
+        const Verdict v = judge(last.get(), QPoint(0, 0), excluded);
+        if (v.white > 0)
+            failures << QStringLiteral("frame %1: white %2 of %3").arg(judged).arg(v.white).arg(v.samples);
+    });
+    QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
+    QTRY_VERIFY_WITH_TIMEOUT(judged >= 10, 10000);
+    if (mappedWhileCapturing) {
+        stalled.mapBeneath(topLevelWindow(m_view->winId()));
+        const int before = judged;
+        QTRY_VERIFY_WITH_TIMEOUT(judged >= before + 10, 10000);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+
+    // Once the owner draws, its own picture shows beneath the excluded window.
+    stalled.paint(own);
+    QTRY_VERIFY_WITH_TIMEOUT(last && channelDifference(pixelAt(last.get(), excluded.center().x(), excluded.center().y()), own) <= 2,
+                             5000);
+    capture->stop();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+}
 
 void TestCaptureBeneathExcluded::recordedBarShowsTheAnimation()
 {

@@ -510,6 +510,7 @@ bool PulseAudioCapture::drain(QList<Packet> &packets, QString *error, StreamTimi
             m_monitors.removeAt(i);
         }
     }
+    timing->nothingPlays = m_monitors.isEmpty();
     for (const MonitorStream &monitor : std::as_const(m_monitors)) {
         if (pa_stream_get_state(monitor.stream) != PA_STREAM_READY)
             continue;
@@ -534,8 +535,9 @@ void PulseAudioCapture::captureLoop()
     m_startTime = QDateTime::currentMSecsSinceEpoch();
     // Every sample the server delivers is handed on, however late it is read: a sink's monitor
     // loses nothing, it only delivers late when the server is busy. Silence stands only for
-    // time the server had no data for: holes it reports, a suspended stream, or a stream that
-    // has delivered nothing for kStallMs. `covered` is where the sound handed on so far ends.
+    // time the server had no data for: holes it reports, a suspended stream, an application
+    // with no stream open (it has stopped playing or exited), or a stream that has delivered
+    // nothing for kStallMs. `covered` is where the sound handed on so far ends.
     StreamPosition covered;
     bool dated = false;  // some sound was handed on, so `covered` is where the stream stands
     qint64 lastDataMs = 0;
@@ -606,7 +608,7 @@ void PulseAudioCapture::captureLoop()
 
         const bool fillsGaps = captureType() == SystemAudio;
         if (packets.isEmpty()) {
-            const bool noData = timing.suspended || now - lastDataMs >= kStallMs;
+            const bool noData = timing.suspended || timing.nothingPlays || now - lastDataMs >= kStallMs;
             if (fillsGaps && noData && readUs - covered.us() >= kGapMs * 1000) {
                 emitSilence(readUs);
                 filledByClock = true;

@@ -62,6 +62,8 @@ private:
         qint64 firstSampleAgeUs = 0;  // negative for a monitor's sound that has yet to play
         qint64 askedAtUs = 0;  // capture clock when the server's timing was read
         bool suspended = false;
+        // Process mode: no stream of the application is open, so nothing can arrive late.
+        bool nothingPlays = false;
     };
     struct MonitorStream
     {

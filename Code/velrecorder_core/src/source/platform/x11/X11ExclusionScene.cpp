@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <xcb/composite.h>
 #include <xcb/damage.h>
@@ -133,6 +134,9 @@ xcb_window_t X11ExclusionScene::topLevelOf(xcb_window_t window, const QList<xcb_
 
 void X11ExclusionScene::update(const QList<quint32> &excluded, const QList<quint32> &shownBefore)
 {
+    const bool first = std::exchange(m_firstUpdate, false);
+    const QMap<xcb_window_t, QRect> drawnBefore = std::exchange(m_drawn, {});
+    const bool drawnKnown = std::exchange(m_drawnKnown, false);
     m_excluded = QRegion();
     m_shownBefore = QRegion();
     m_children.clear();
@@ -234,16 +238,53 @@ void X11ExclusionScene::update(const QList<quint32> &excluded, const QList<quint
         else
             m_rootPixmap = XCB_NONE;
     }
+    for (const Child &child : m_children) {
+        if (child.drawn)
+            m_drawn.insert(child.window, child.rect);
+    }
+    m_drawnKnown = true;
+    if (first) {
+        // Our redirection has just given every window a new pixmap, unless a compositing
+        // manager had redirected them long ago.
+        if (!m_compositorRunning)
+            markCopiedPixmaps([](const Child &) { return true; });
+    } else if (drawnKnown) {
+        markCopiedPixmaps([&drawnBefore](const Child &child) {
+            const auto before = drawnBefore.constFind(child.window);
+            return before == drawnBefore.cend() || before->size() != child.rect.size();
+        });
+    }
     followDamage();
+}
+
+void X11ExclusionScene::markCopiedPixmaps(const std::function<bool(const Child &)> &isNew)
+{
+    xcb_connection_t *c = m_connection->get();
+    for (const Child &child : m_children) {
+        if (!child.drawn || child.excluded || !m_excluded.intersects(child.rect) || !isNew(child))
+            continue;
+        m_unpainted.insert(child.window);
+        m_askRepaint.insert(child.window);
+        // A fresh DAMAGE object reports the window once by itself; the owner's repaint is the
+        // report after that.
+        m_serverReported.remove(child.window);
+        if (const uint32_t damage = m_damages.take(child.window))
+            xcb_damage_destroy(c, damage);
+    }
 }
 
 QRegion X11ExclusionScene::uncovered(const QRegion &area) const
 {
-    if (!m_canRead || m_rootPixmap != XCB_NONE)
-        return m_canRead ? QRegion() : area;
-    QRegion left = area;
+    if (!m_canRead)
+        return area;
+    QRegion left = m_rootPixmap != XCB_NONE ? QRegion() : area;
     for (const Child &child : m_children) {
-        if (child.drawn && !child.excluded && formatOf(child.visual))
+        if (!child.drawn || child.excluded || !formatOf(child.visual))
+            continue;
+        // A pixmap not repainted since it was made shows the excluded windows as they were.
+        if (m_unpainted.contains(child.window))
+            left += area & child.rect;
+        else
             left -= child.rect;
     }
     return left;
@@ -305,12 +346,6 @@ void X11ExclusionScene::followDamage()
         if (child.drawn && !child.excluded && m_excluded.intersects(child.rect))
             beneath.insert(child.window);
     }
-    if (m_firstUpdate && !m_children.empty()) {
-        m_firstUpdate = false;
-        // A compositing manager redirected the windows long ago: their pixmaps are good.
-        if (!m_compositorRunning)
-            m_unpainted = beneath;
-    }
     xcb_connection_t *c = m_connection->get();
     for (auto it = m_damages.begin(); it != m_damages.end();) {
         if (beneath.contains(it.key())) {
@@ -320,6 +355,11 @@ void X11ExclusionScene::followDamage()
         xcb_damage_destroy(c, it.value());
         it = m_damages.erase(it);
     }
+    // Without its damage followed a window's repaint goes unseen: it is judged afresh should
+    // it come beneath again.
+    m_unpainted.intersect(beneath);
+    m_serverReported.intersect(beneath);
+    m_askRepaint.intersect(beneath);
     for (xcb_window_t window : std::as_const(beneath)) {
         if (m_damages.contains(window))
             continue;
@@ -329,6 +369,38 @@ void X11ExclusionScene::followDamage()
             m_damageEvent = event;
         }
     }
+    // The owner may have repainted before its damage was followed: an exposure, asked for now,
+    // makes it repaint after.
+    for (xcb_window_t window : std::as_const(m_askRepaint)) {
+        if (m_damages.contains(window))
+            exposeTree(window);
+    }
+    m_askRepaint.clear();
+}
+
+void X11ExclusionScene::exposeTree(xcb_window_t top)
+{
+    // A window manager's frame is covered by the window it holds: each window of the tree is
+    // exposed, as the server does when it maps them. Nothing is drawn (backgrounds are left
+    // alone); an input-only window answers with an error, read and dropped with the events.
+    xcb_connection_t *c = m_connection->get();
+    QList<xcb_window_t> level {top};
+    for (int depth = 0; depth < 4 && !level.isEmpty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (xcb_window_t window : std::as_const(level)) {
+            xcb_clear_area(c, 1, window, 0, 0, 0, 0);
+            cookies.push_back(xcb_query_tree(c, window));
+        }
+        level.clear();
+        for (xcb_query_tree_cookie_t cookie : cookies) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
+            if (!tree)
+                continue;
+            const xcb_window_t *children = xcb_query_tree_children(tree.ptr);
+            level.append(QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.ptr)));
+        }
+    }
+    xcb_flush(c);
 }
 
 bool X11ExclusionScene::handleEvent(const xcb_generic_event_t *event)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,15 +44,18 @@ public:
     const QRegion &excludedArea() const { return m_excluded; }
     // The part of it that earlier frames show the excluded windows in.
     const QRegion &shownBeforeArea() const { return m_shownBefore; }
-    // The part of `area` (root pixels) that no readable window or root picture covers.
+    // The part of `area` (root pixels) that no readable window or root picture covers, or
+    // where the topmost window still holds a copy of the screen (see settling()).
     QRegion uncovered(const QRegion &area) const;
     // Sends the drawing of what lies under `area` (root pixels) into `target`, a drawable of
     // the root's depth whose (0, 0) lies at `origin` of the root window. Nothing waits here.
     void paint(xcb_drawable_t target, const QPoint &origin, const QRegion &area);
 
-    // Right after the windows were first redirected their pixmaps hold what the screen showed
-    // (an excluded window too) until their owners repaint them, which the server asks for at
-    // once: frames wait until every window beneath has drawn, at most a few ticks.
+    // A window's new pixmap starts as a copy of the screen, excluded windows included: right
+    // after the first redirection, and whenever a window is mapped or resized while redirected.
+    // Until its owner repaints it (asked for at once), such a window beneath the excluded area
+    // counts as uncovered there. Right after the first redirection frames wait for those
+    // repaints, at most a few ticks.
     bool settling() const;
 
     // An event read from the connection: true when it was the damage report of a window
@@ -74,7 +78,11 @@ private:
     void queryFormats();
     xcb_window_t topLevelOf(xcb_window_t window, const QList<xcb_window_t> &children);
     xcb_render_pictformat_t formatOf(xcb_visualid_t visual) const;
+    // Marks the windows beneath the excluded area whose pixmaps `isNew` tells are new.
+    void markCopiedPixmaps(const std::function<bool(const Child &)> &isNew);
     void followDamage();
+    // Asks the owners of a top-level window and of the windows in it to repaint them.
+    void exposeTree(xcb_window_t top);
 
     X11Connection *m_connection;
     bool m_canRead = false;
@@ -93,7 +101,10 @@ private:
     QMap<xcb_window_t, xcb_window_t> m_topLevels; // excluded window -> its top-level window
     QMap<xcb_window_t, uint32_t> m_damages;         // window beneath -> its DAMAGE object
     QElapsedTimer m_redirected;                     // running while windows may still repaint
-    QSet<xcb_window_t> m_unpainted;                 // beneath, not drawn since the redirection
+    QSet<xcb_window_t> m_unpainted;                 // beneath, not drawn since its pixmap was made
     QSet<xcb_window_t> m_serverReported;
+    QSet<xcb_window_t> m_askRepaint;                // newly unpainted: asked once their damage is followed
+    QMap<xcb_window_t, QRect> m_drawn;              // mapped windows of the last update
+    bool m_drawnKnown = false;                      // whether that update listed the windows
     bool m_firstUpdate = true;
 };
