@@ -14,12 +14,15 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
+source "$(dirname "$(readlink -f "$0")")/sound-server.sh"
+
 env_dir="$(mktemp -d "${TMPDIR:-/tmp}/velrec-env.XXXXXX")"
 pids=()
 
 stop_all() {
     local pid
-    # Newest first: the keeper streams, then PulseAudio, openbox and Xvfb.
+    # Newest first: the keeper streams and PulseAudio, then openbox and Xvfb.
+    stop_sound_server
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         pid="${pids[$i]}"
         kill "$pid" 2>/dev/null || true
@@ -85,25 +88,7 @@ pids+=($!)
 wait_for 10 wmctrl -m || fail "openbox did not start"
 
 # Sound server with a null sink (system audio) and a null sink whose monitor serves as microphone.
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
-    --load="module-native-protocol-unix auth-anonymous=1" \
-    >"$env_dir/pulse.log" 2>&1 &
-pids+=($!)
-wait_for 10 pactl info || fail "PulseAudio did not start"
-pactl load-module module-null-sink sink_name=ci_sink rate=48000 \
-    sink_properties=device.description=CI-Sink >/dev/null || fail "null sink"
-pactl load-module module-null-sink sink_name=ci_mic rate=48000 \
-    sink_properties=device.description=CI-Mic >/dev/null || fail "null source"
-pactl set-default-sink ci_sink
-pactl set-default-source ci_mic.monitor
-export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-# An idle null sink renders about 2 s ahead; a silent low-latency stream keeps its latency low.
-for sink in ci_sink ci_mic; do
-    pacat --playback --latency-msec=10 --raw --format=s16le --rate=48000 --channels=2 \
-        -d "$sink" --client-name=ci-keeper </dev/zero >/dev/null 2>&1 &
-    pids+=($!)
-done
-sleep 2.5  # let the audio already rendered ahead drain
+start_sound_server "$XDG_RUNTIME_DIR" || fail "PulseAudio"
 
 export QT_QPA_PLATFORM=xcb QT_MEDIA_BACKEND=ffmpeg QT_QUICK_CONTROLS_STYLE=Basic
 

@@ -105,6 +105,109 @@ int distinctPictures(const QString &path)
     return frames;
 }
 
+// Where an offset of beep minus flash comes from, for each flash the source showed: the beep
+// in the audio against the time the tone's stream said it plays (our audio stamps, or the
+// stream's word), the flash in the video against the time the X server had painted it (our
+// capture times: one frame period at most), and the paint against the beep's play time (the
+// source itself). Each pair that is off is printed.
+// `parecBeeps`: the beeps `parec` heard of the same monitor, in seconds from its start
+// (`parecStartNs`, known to some milliseconds only): their spacing tells whether the tone's stream
+// played each beep when it said, whatever our capture did.
+void printPairParts(const FlashBeep::Pairs &pairs, const QList<FlashBeep::FlashAndBeep::Shown> &shown,
+                    qint64 recordZeroNs, const QList<double> &parecBeeps, qint64 parecStartNs, double recordedSeconds)
+{
+    const QList<double> &beeps = pairs.allBeeps;
+    const QList<double> &flashes = pairs.allFlashes;
+    // parec's beeps against the play times, less their median: its start is not known closer.
+    QList<double> parecOffsets;
+    for (const FlashBeep::FlashAndBeep::Shown &flash : shown) {
+        const double plays = double(flash.beepPlaysNs - parecStartNs) / 1e9;
+        for (const double at : parecBeeps) {
+            if (std::fabs(at - plays) < 0.2)
+                parecOffsets << at - plays;
+        }
+    }
+    QList<double> sorted = parecOffsets;
+    std::sort(sorted.begin(), sorted.end());
+    const double parecShift = sorted.isEmpty() ? 0.0 : sorted.at(sorted.size() / 2);
+    const auto nearest = [](const QList<double> &times, double t, double from, double to) -> double {
+        double best = qQNaN();
+        for (const double at : times) {
+            if (at - t >= from && at - t <= to && (qIsNaN(best) || std::fabs(at - t) < std::fabs(best - t)))
+                best = at;
+        }
+        return best;
+    };
+    struct Part
+    {
+        double sum = 0;
+        double worst = 0;
+        int count = 0;
+        void add(double ms)
+        {
+            sum += ms;
+            worst = std::fabs(ms) > std::fabs(worst) ? ms : worst;
+            ++count;
+        }
+        QString text() const
+        {
+            return count ? QStringLiteral("mean %1 ms, worst %2 ms (%3)").arg(sum / count, 0, 'f', 1).arg(worst, 0, 'f', 1).arg(count)
+                         : QStringLiteral("none");
+        }
+    };
+    Part audio;
+    Part video;
+    Part paint;
+    Part heardPart;
+    int beepMissing = 0;
+    int flashMissing = 0;
+    QStringList lines;
+    bool off = !pairs.lonelyFlashes.isEmpty() || !pairs.lonelyBeeps.isEmpty();
+    for (const FlashBeep::FlashAndBeep::Shown &flash : shown) {
+        const double plays = double(flash.beepPlaysNs - recordZeroNs) / 1e9;
+        const double painted = double(flash.paintedNs - recordZeroNs) / 1e9;
+        // Partners at the recording's ends may lie outside one of the files.
+        if (plays < 0.5 || plays > recordedSeconds - 0.5)
+            continue;
+        const double beep = nearest(beeps, plays, -0.25, 0.25);
+        const double heard = nearest(parecBeeps, double(flash.beepPlaysNs - parecStartNs) / 1e9 + parecShift, -0.2, 0.2);
+        const double heardMs = (heard - parecShift - double(flash.beepPlaysNs - parecStartNs) / 1e9) * 1000.0;
+        if (!qIsNaN(heard))
+            heardPart.add(heardMs);
+        // The first frame captured after the paint shows it.
+        const double frame = nearest(flashes, painted, -0.005, 0.25);
+        const double beepMs = (beep - plays) * 1000.0;
+        const double frameMs = (frame - painted) * 1000.0;
+        const double paintMs = (painted - plays) * 1000.0;
+        paint.add(paintMs);
+        if (qIsNaN(beep))
+            ++beepMissing;
+        else
+            audio.add(beepMs);
+        if (qIsNaN(frame))
+            ++flashMissing;
+        else
+            video.add(frameMs);
+        const double pairMs = (beep - frame) * 1000.0;
+        // A flash lost in a gap of the frames says nothing of the timing; a beep not found does.
+        const bool pairOff = qIsNaN(beep) || (!qIsNaN(frame) && std::fabs(pairMs) > 33.0);
+        off = off || pairOff;
+        if (pairOff)
+            lines << QStringLiteral("  at %1 s: beep - flash %2 ms = beep - its play time %3 ms, play time - paint %4 ms, "
+                                "paint - flash frame %5 ms; parec's beep - its play time %6 ms")
+                     .arg(plays, 0, 'f', 3).arg(pairMs, 0, 'f', 1).arg(beepMs, 0, 'f', 1).arg(-paintMs, 0, 'f', 1)
+                     .arg(-frameMs, 0, 'f', 1).arg(heardMs, 0, 'f', 1);
+    }
+    std::printf("ours: parts of beep - flash: audio beep - its play time %s, %d beeps not found; flash frame - paint %s, "
+                "%d flashes not found; paint - play time %s; parec's beep - its play time %s (less their median)\n",
+                qPrintable(audio.text()), beepMissing, qPrintable(video.text()), flashMissing, qPrintable(paint.text()),
+                qPrintable(heardPart.text()));
+    if (off) {
+        for (const QString &line : std::as_const(lines))
+            std::printf("%s\n", qPrintable(line));
+    }
+}
+
 void runFor(QCoreApplication &app, int ms)
 {
     QTimer::singleShot(ms, &app, &QCoreApplication::quit);
@@ -232,6 +335,15 @@ int main(int argc, char **argv)
         }
     }
 
+    // parec hears the same monitor beside ours, with a deep buffer so that the load costs it no sound.
+    QProcess parec;
+    parec.setStandardOutputFile(folder.filePath(QStringLiteral("parec.raw")));
+    parec.start(QStringLiteral("parec"), {QStringLiteral("--device=@DEFAULT_MONITOR@"), QStringLiteral("--raw"),
+                                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                                          QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=200")});
+    parec.waitForStarted(5000);
+    const qint64 parecStartNs = TickThread::nowNs();
+
     const double ourCpu0 = ProcessCpu::own();
     const double ourServer0 = ProcessCpu::ofProcess(server);
     QElapsedTimer clock;
@@ -242,6 +354,10 @@ int main(int argc, char **argv)
     }
     guiFrames = 0;
     RecordSession *session = controller.recordSession();
+    // CLOCK_MONOTONIC at recording time zero (to a millisecond), to place the source's own
+    // times in the files.
+    const qint64 zeroReadNs = TickThread::nowNs();
+    const qint64 recordZeroNs = zeroReadNs - session->recordingTimeAt(zeroReadNs) * FlashBeep::kMs;
     const QString ourVideo = session->metadata()->layerVideoPaths.value(layerId);
     const QString ourAudio = session->metadata()->audioPath;
     runFor(app, seconds * 1000);
@@ -259,6 +375,8 @@ int main(int argc, char **argv)
     while (!engine.globalObject().property(QStringLiteral("stopped")).toBool())
         runFor(app, 50);
     const double stopSeconds = stopClock.elapsed() / 1000.0;
+    parec.terminate();
+    parec.waitForFinished(5000);
     const double recordedSeconds = engine.globalObject().property(QStringLiteral("durationMs")).toNumber() / 1000.0;
     const double ourWall = clock.elapsed() / 1000.0;
     const double ourCpu = ProcessCpu::own() - ourCpu0;
@@ -369,6 +487,19 @@ int main(int argc, char **argv)
         }
         std::printf("ours: beep - flash mean by minute (ms): %s\n", qPrintable(minutes.join(QStringLiteral(", "))));
     }
+    QList<double> parecBeeps;
+    {
+        QFile raw(folder.filePath(QStringLiteral("parec.raw")));
+        raw.open(QIODevice::ReadOnly);
+        const QByteArray bytes = raw.readAll();
+        QVector<float> samples(bytes.size() / 2);
+        const auto *pcm = reinterpret_cast<const int16_t *>(bytes.constData());
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            samples[i] = pcm[i] / 32768.0f;
+        for (const int onset : FlashBeep::beepOnsets(samples))
+            parecBeeps << double(onset) / FlashBeep::kRate;
+    }
+    printPairParts(pairs, beeps.shown(), recordZeroNs, parecBeeps, parecStartNs, recordedSeconds);
     std::printf("ffmpeg x11grab + pulse: %d frames written (%d repeats as FFmpeg counted them), %d dropped, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
                 ffFrames, ffDuplicated, ffDropped, ffWall, ffCpu, ffServer);
     const double ours = ourCpu + ourServer;

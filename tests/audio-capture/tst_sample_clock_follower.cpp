@@ -1,6 +1,6 @@
 // A device whose clock runs off the system's, read every 10 ms with jittery dating: the count of
-// the frames handed on must stay with the true time, and the frames must only be thinned or
-// repeated, never reordered or made up.
+// the frames handed on must stay with the true time, and the blocks it changes must be stretched
+// or squeezed smoothly, never cut.
 #include "audio/SampleClockFollower.h"
 
 #include <QRandomGenerator>
@@ -48,23 +48,51 @@ Outcome follow(double ppm, int seconds, qint64 jitterUs, int spikeEvery, qint64 
     return outcome;
 }
 
-QByteArray numbered(int frames, int bytesPerFrame)
+// A stereo block: a loud 440 Hz tone on the left, a constant on the right.
+QByteArray toneBlock(int frames, const AudioFormat &format)
 {
-    QByteArray pcm(qsizetype(frames) * bytesPerFrame, '\0');
-    for (int i = 0; i < frames; ++i)
-        std::memcpy(pcm.data() + qsizetype(i) * bytesPerFrame, &i, sizeof(int));
+    QByteArray pcm(qsizetype(frames) * format.bytesPerFrame(), '\0');
+    const double fullScale = format.isFloat ? 1.0 : double(qint64(1) << (format.bitsPerSample - 1)) - 1;
+    for (int i = 0; i < frames; ++i) {
+        const double left = 0.9 * std::sin(2 * M_PI * 440.0 * i / kRate), right = -0.5;
+        char *frame = pcm.data() + qsizetype(i) * format.bytesPerFrame();
+        if (format.isFloat) {
+            const float samples[] = {float(left), float(right)};
+            std::memcpy(frame, samples, sizeof samples);
+        } else {
+            const qint16 samples[] = {qint16(std::lround(left * fullScale)), qint16(std::lround(right * fullScale))};
+            std::memcpy(frame, samples, sizeof samples);
+        }
+    }
     return pcm;
 }
 
-QList<int> numbers(const QByteArray &pcm, int bytesPerFrame)
+QList<double> channel(const QByteArray &pcm, const AudioFormat &format, int index)
 {
-    QList<int> out;
-    for (qsizetype at = 0; at + bytesPerFrame <= pcm.size(); at += bytesPerFrame) {
-        int n = 0;
-        std::memcpy(&n, pcm.constData() + at, sizeof(int));
-        out << n;
+    QList<double> out;
+    const int bytesPerSample = format.bitsPerSample / 8;
+    for (qsizetype at = 0; at + format.bytesPerFrame() <= pcm.size(); at += format.bytesPerFrame()) {
+        const char *sample = pcm.constData() + at + index * bytesPerSample;
+        if (format.isFloat) {
+            float v;
+            std::memcpy(&v, sample, sizeof v);
+            out << v;
+        } else {
+            qint16 v;
+            std::memcpy(&v, sample, sizeof v);
+            out << v / 32767.0;
+        }
     }
     return out;
+}
+
+// How sharply the sound bends anywhere: a cut or doubled frame in a tone is a corner.
+double sharpestBend(const QList<double> &samples)
+{
+    double bend = 0;
+    for (qsizetype i = 2; i < samples.size(); ++i)
+        bend = qMax(bend, std::fabs(samples[i] - 2 * samples[i - 1] + samples[i - 2]));
+    return bend;
 }
 } // namespace
 
@@ -75,8 +103,8 @@ class TestSampleClockFollower : public QObject
 private slots:
     void countStaysWithTheTrueTime_data();
     void countStaysWithTheTrueTime();
-    void framesThinnedOrRepeatedInOrder_data();
-    void framesThinnedOrRepeatedInOrder();
+    void blockStretchedWithoutAClick_data();
+    void blockStretchedWithoutAClick();
 };
 
 void TestSampleClockFollower::countStaysWithTheTrueTime_data()
@@ -111,42 +139,46 @@ void TestSampleClockFollower::countStaysWithTheTrueTime()
     QVERIFY2(double(outcome.changedFrames) / outcome.frames <= maxChangedShare, qPrintable(figures));
 }
 
-void TestSampleClockFollower::framesThinnedOrRepeatedInOrder_data()
+void TestSampleClockFollower::blockStretchedWithoutAClick_data()
 {
+    QTest::addColumn<bool>("isFloat");
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("delta");
 
-    QTest::newRow("one dropped") << 480 << -1;
-    QTest::newRow("three dropped") << 480 << -3;
-    QTest::newRow("one repeated") << 480 << 1;
-    QTest::newRow("two repeated") << 480 << 2;
-    QTest::newRow("all but one dropped") << 4 << -3;
-    QTest::newRow("none") << 480 << 0;
+    for (const bool isFloat : {true, false}) {
+        const char *name = isFloat ? "float" : "16 bit";
+        QTest::addRow("%s, one dropped", name) << isFloat << 480 << -1;
+        QTest::addRow("%s, three dropped", name) << isFloat << 480 << -3;
+        QTest::addRow("%s, one repeated", name) << isFloat << 480 << 1;
+        QTest::addRow("%s, two repeated", name) << isFloat << 480 << 2;
+        QTest::addRow("%s, short packet", name) << isFloat << 40 << -1;
+        QTest::addRow("%s, none", name) << isFloat << 480 << 0;
+    }
 }
 
-void TestSampleClockFollower::framesThinnedOrRepeatedInOrder()
+void TestSampleClockFollower::blockStretchedWithoutAClick()
 {
+    QFETCH(bool, isFloat);
     QFETCH(int, frames);
     QFETCH(int, delta);
-    constexpr int kBytesPerFrame = 8;  // stereo float
-    const QList<int> out = numbers(SampleClockFollower::adjusted(numbered(frames, kBytesPerFrame), kBytesPerFrame, delta),
-                                   kBytesPerFrame);
-    QCOMPARE(out.size(), frames + delta);
-    QSet<int> seen;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        QVERIFY(out.at(i) >= 0 && out.at(i) < frames);
-        seen.insert(out.at(i));
-        if (i == 0)
-            continue;
-        const int step = out.at(i) - out.at(i - 1);
-        // Dropping thins the frames, repeating doubles some: in order either way.
-        QVERIFY2(delta < 0 ? step >= 1 : step == 0 || step == 1,
-                 qPrintable(QStringLiteral("frame %1 after %2").arg(out.at(i)).arg(out.at(i - 1))));
-        // Spread out: a change is never next to another one while there is room between them.
-        if (i >= 2 && std::abs(delta) * 2 <= frames)
-            QVERIFY(step == 1 || out.at(i - 1) - out.at(i - 2) == 1);
-    }
-    QCOMPARE(int(seen.size()), delta < 0 ? frames + delta : frames);
+    AudioFormat format;
+    format.sampleRate = kRate;
+    format.isFloat = isFloat;
+    format.bitsPerSample = isFloat ? 32 : 16;
+    const QByteArray in = toneBlock(frames, format);
+    const QByteArray out = SampleClockFollower::adjusted(in, format, delta);
+    QCOMPARE(out.size(), qsizetype(frames + delta) * format.bytesPerFrame());
+
+    const QList<double> toneIn = channel(in, format, 0), toneOut = channel(out, format, 0);
+    // It joins the blocks before and after as the tone did.
+    QCOMPARE(toneOut.first(), toneIn.first());
+    QCOMPARE(toneOut.last(), toneIn.last());
+    // No corner: a frame cut from or doubled in this tone bends it about 20 times as sharply.
+    const double bendIn = sharpestBend(toneIn), bendOut = sharpestBend(toneOut);
+    QVERIFY2(bendOut <= bendIn * 1.2 + 1e-4, qPrintable(QStringLiteral("bend %1, the tone's %2").arg(bendOut).arg(bendIn)));
+    // The channels stay apart.
+    for (const double right : channel(out, format, 1))
+        QVERIFY(std::fabs(right + 0.5) < 1e-4);
 }
 
 QTEST_MAIN(TestSampleClockFollower)

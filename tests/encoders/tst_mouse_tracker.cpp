@@ -33,6 +33,27 @@ void click(int button)
     xdo({QStringLiteral("click"), QString::number(button)});
 }
 
+// The longest the test's event loop went without running, measured by a timer of its own: the
+// tracker samples from the same thread, so a busy machine holds both up alike.
+class EventLoopStall : public QObject
+{
+public:
+    EventLoopStall()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longest = qMax(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start(5);
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
 // Where the tracker last published the pointer.
 QPoint lastPublished(const QSignalSpy &states)
 {
@@ -66,6 +87,7 @@ void TestMouseTracker::recordsClicksRestAndPause()
     QSignalSpy recordingStarted(&tracker, &MouseTracker::recordingStarted);
     QSignalSpy recordingStopped(&tracker, &MouseTracker::recordingStopped);
     QTemporaryDir dir;
+    EventLoopStall stall;
     QVERIFY(tracker.startRecording(dir.path()));
     QElapsedTimer clock;
     clock.start();
@@ -151,7 +173,11 @@ void TestMouseTracker::recordsClicksRestAndPause()
     qint64 largestGap = 0;
     for (int i = 1; i < track->points.size(); ++i)
         largestGap = qMax<qint64>(largestGap, track->points[i].t - track->points[i - 1].t);
-    QVERIFY2(largestGap < pauseLength - 100, qPrintable(QStringLiteral("gap %1, pause %2").arg(largestGap).arg(pauseLength)));
+    // A cut pause leaves gaps of a resting cursor's 100 ms; one the machine stalled the event loop
+    // for is as long as that stall.
+    const qint64 allowedGap = qMax(pauseLength - 100, stall.longestMs() + 150);
+    QVERIFY2(largestGap < allowedGap, qPrintable(QStringLiteral("gap %1, pause %2, event loop held up at most %3 ms")
+                                                     .arg(largestGap).arg(pauseLength).arg(stall.longestMs())));
     QCOMPARE(track->points.last().x, int16_t(700));
     QVERIFY(track->points.last().t < clock.elapsed() - pauseLength + 50);
 

@@ -14,6 +14,15 @@
 
 #include <memory>
 
+// The picture of a "data:image/png;base64," URL, as the facade hands out stills.
+inline QImage imageOfDataUrl(const QString &url)
+{
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    if (!url.startsWith(prefix))
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(url.mid(prefix.size()).toLatin1()), "PNG");
+}
+
 // Reads a presented texture back on a context of the test's own (tests only: the product never
 // reads a composed picture back to show it).
 class TextureReader

@@ -51,14 +51,6 @@ struct Receiver
     }
 };
 
-QImage imageOfDataUrl(const QString &url)
-{
-    const QString prefix = QStringLiteral("data:image/png;base64,");
-    if (!url.startsWith(prefix))
-        return {};
-    return QImage::fromData(QByteArray::fromBase64(url.mid(prefix.size()).toLatin1()), "PNG");
-}
-
 } // namespace
 
 class TestOrvaneEditor : public QObject

@@ -1,6 +1,7 @@
 // The preview item: where a picture goes for each fill mode, which source it follows as its
 // type, engine or editor change, and what it draws in a real Qt Quick window (xcb, llvmpipe):
 // composed pictures without any upload, camera NV12 in the range the camera reports, in a circle.
+#include "ImageDifference.h"
 #include "PlaybackView.h"
 #include "PreviewTestSupport.h"
 #include "ProjectFixture.h"
@@ -93,6 +94,7 @@ private slots:
     void keepsItsPictureWhenTheWindowsGraphicsAreRecreated();
     void twoPlaybackItemsShowTheEditorsFrames();
     void playbackItemsTellTheEditorTheirSize();
+    void playedWholeFramePictureLooksAsComposed();
 
 private:
     std::unique_ptr<QQuickView> makeView(const QSize &size, const QString &properties);
@@ -501,6 +503,60 @@ void TestPreviewOutput::playbackItemsTellTheEditorTheirSize()
     delete a.data();
     QCOMPARE(editor.playbackViewSize(), QSize());
     view.reset();
+}
+
+// A project that is one screen picture over the whole canvas plays as the decoded picture itself,
+// converted by the item as it draws: the window shows what the composed still shows.
+void TestPreviewOutput::playedWholeFramePictureLooksAsComposed()
+{
+    QTemporaryDir dir;
+    ProjectFixtureOptions options;
+    options.durationMs = 3000;
+    options.noZooms = true;
+    options.camera = false;
+    options.mouseTrack = false;
+    options.microphone = false;
+    options.canvasPadding = 0;
+    const GeneratedProject project = generateProject(dir.path(), options);
+    QVERIFY2(project.ok, qPrintable(project.error));
+    OrvaneEditor editor;
+    auto view = makeView(QSize(640, 360),
+                         QStringLiteral("PreviewOutput { objectName: 'out'; anchors.fill: parent; "
+                                        "outputType: PreviewOutput.OutputType_Playback }"));
+    QVERIFY(view);
+    auto *item = view->rootObject()->findChild<PreviewOutput *>(QStringLiteral("out"));
+    QVERIFY(item);
+    item->setOrvaneEditor(&editor);
+    int yuvFrames = 0;
+    int composedFrames = 0;
+    connect(&editor, &OrvaneEditor::updateFrame, this, [&](FrameData *f) {
+        (f->textureFormat() == FrameData::TextureFormat_NV12 ? yuvFrames : composedFrames) += 1;
+    });
+    QVERIFY(editor.openProject(project.projectFile));
+    QTRY_VERIFY_WITH_TIMEOUT(item->receivedFrames() > 0, 5000);
+    // The paused first picture is composed.
+    QVERIFY(composedFrames > 0);
+    QCOMPARE(yuvFrames, 0);
+    const int64_t uploads = GLRenderNode::uploads();
+    const int64_t readBacks = GPUCompositorGL::readBacks();
+    editor.togglePause();
+    QVERIFY(runEventLoopUntil(&editor, &OrvaneEditor::updateFrame, [&] { return yuvFrames > 5; }, 10000));
+    editor.togglePause();
+    QCoreApplication::processEvents();
+    const QImage shot = grabAfterFrame(*view);
+    saveShot(shot, QStringLiteral("output_played_whole_picture"));
+    QCOMPARE(GLRenderNode::uploads(), uploads);
+    QCOMPARE(GPUCompositorGL::readBacks(), readBacks);
+    // The still recomposes the last played picture on the canvas.
+    const QImage still = imageOfDataUrl(editor.getCurrentPreviewFrameImageUrl());
+    QVERIFY(!still.isNull());
+    const ImageDifference d = imageDifference(shot.convertToFormat(QImage::Format_RGB32),
+                                              still.scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                                  .convertToFormat(QImage::Format_RGB32),
+                                              64);
+    QVERIFY2(d.mean < 3.0 && d.farShare < 0.01,
+             qPrintable(QStringLiteral("mean %1, %2 % far off").arg(d.mean).arg(d.farShare * 100)));
+    editor.closeProject();
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 // One recording on a loaded machine (busy threads on every core twice over, a busy GUI thread):
 // a 30 Hz frame counter, a tone and a flash-and-beep source of the test's own, with `parec`
-// recording the same monitor. The files must keep every counter frame at its capture time,
+// recording the same monitor. The test runs on a display and a sound server of its own, so that
+// nothing of a test beside it reaches the picture or the sink. The files must keep every counter frame at its capture time,
 // every sample the server delivered, and each flash with its beep.
 #include "RecordRig.h"
 #include "RecordTestSupport.h"
@@ -317,11 +318,6 @@ void TestRecordRoad::flashesAndBeepsInStep()
                                        .arg(beepOnsets(parecSamples(m_parecFile)).value(0) / double(kRate), 0, 'f', 3);
     if (!m_notJudged.isEmpty() && !judgingForced())
         QSKIP(qPrintable(QStringLiteral("pair timings measured, not judged: ") + m_notJudged));
-    // Other tests of a parallel run play their tones into the same sound server's default sink;
-    // summed with the beeps (and clipped) they now and then move a beep's found start by tens of
-    // milliseconds. The pairs are judged when asked for.
-    if (!judgingForced())
-        QSKIP("pair timings measured, not judged: VELREC_JUDGE_ROAD_TIMING=1 judges them");
     // Each flash is painted when the tone's stream says its beep plays; a tone that ran dry
     // (parec recorded silence) played later than that.
     const QList<int> dry = silentRuns(parecSamples(m_parecFile).mid(kRate / 10), kRate * 2 / 1000);

@@ -6,18 +6,12 @@
 #   with_sound_server.sh no-output COMMAND...         "Studio Mic" and no output device
 set -uo pipefail
 layout="$1"; shift
+source "$(dirname "$(readlink -f "$0")")/../../scripts/sound-server.sh"
 runtime="$(mktemp -d "${TMPDIR:-/tmp}/pulse.XXXXXX")"
-export XDG_RUNTIME_DIR="$runtime" PULSE_RUNTIME_PATH="$runtime/pulse"
-export PULSE_SERVER="unix:$runtime/native"
-mkdir -p "$PULSE_RUNTIME_PATH"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$runtime/native" \
-    >"$runtime/pulse.log" 2>&1 &
-server=$!
-stop_server() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$runtime"; }
+export XDG_RUNTIME_DIR="$runtime"
+stop_server() { stop_sound_server; rm -rf "$runtime"; }
 trap stop_server EXIT
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null 2>&1 || { echo "sound server did not start"; cat "$runtime/pulse.log"; exit 1; }
+start_pulse_daemon "$runtime" || exit 1
 
 source_() { pactl load-module module-null-source source_name="$1" rate=48000 \
     "description='$2'" >/dev/null || exit 1; }

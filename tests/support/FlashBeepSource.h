@@ -4,6 +4,7 @@
 // 30 Hz frame counter drawn in binary on an override-redirect window, and a tone with loud beeps
 // whose flash square is painted when each beep's first sample plays. The helpers read both back
 // from the recorded files.
+#include "frames/FrameData.h"
 #include "layers/LayerManager.h"
 #include "platform/linux/TickThread.h"
 #include "screen/X11ScreenCapture.h"
@@ -253,6 +254,18 @@ public:
     bool serverRealtime() const { return m_serverRealtime; }
     // The largest change of a beep's estimated play time after it was written, in ns.
     qint64 largestCorrectionNs() const { return m_largestCorrection.load(); }
+    // Each flash shown: when its beep was to play, as the stream said last, and when the X server
+    // had painted the flash (CLOCK_MONOTONIC ns).
+    struct Shown
+    {
+        qint64 beepPlaysNs;
+        qint64 paintedNs;
+    };
+    QList<Shown> shown() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_shown;
+    }
 
     void start(QList<qint64> beepNs)
     {
@@ -278,6 +291,10 @@ public:
                 if (m_stop)
                     return;
                 m_window->flash(true);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_shown << Shown{plays, TickThread::nowNs()};
+                }
                 sleepUntil(plays + 150 * kMs);
                 m_window->flash(false);
             }
@@ -350,9 +367,10 @@ private:
     QList<qint64> m_beeps;
     QMap<qint64, qint64> m_playsAt;  // beep as asked -> when it really plays; guarded by m_mutex
     QMap<qint64, qint64> m_flashedAt;  // beep as asked -> the time its flash was painted for; same
+    QList<Shown> m_shown;  // same
     std::atomic<qint64> m_largestCorrection{0};
     bool m_serverRealtime = false;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_scheduled;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_playing{false};
@@ -378,19 +396,43 @@ inline QList<QByteArray> decodeStrip(const QString &path, const QSize &strip)
 
 
 // Where each beep begins, in samples: a jump of the third difference, which the 3 kHz beep
-// makes (0.03 at its level) and lower tones hardly do (a 1.1 kHz tone at half scale 0.0015: the
-// sound server is shared with other tests that play such tones), after at least 200 ms without
-// one.
+// makes (0.03 at its level) and lower tones hardly do (a 1.1 kHz tone at half scale 0.0015), held
+// for a millisecond (a quarter of its samples), after at least 200 ms without one. A single
+// sample dropped or repeated in a loud low tone jumps as far for three samples only: taken for
+// onsets, such clicks hid the beeps that followed them and stood in for them early.
 inline QList<int> beepOnsets(const QVector<float> &samples)
 {
+    constexpr int kWindow = kRate / 1000;
+    constexpr int kHeld = kWindow / 4;
+    const auto loud = [&](int i) {
+        const float third = samples.at(i) - 3 * samples.at(i - 1) + 3 * samples.at(i - 2) - samples.at(i - 3);
+        return std::fabs(third) >= 0.012f;
+    };
     QList<int> onsets;
     int last = -kRate;
+    int held = 0;  // loud samples in [i, i + kWindow)
     for (int i = 3; i < samples.size(); ++i) {
-        const float third = samples.at(i) - 3 * samples.at(i - 1) + 3 * samples.at(i - 2) - samples.at(i - 3);
-        if (std::fabs(third) < 0.012f)
+        if (i == 3) {
+            for (int k = 3; k < qMin<int>(int(samples.size()), 3 + kWindow); ++k)
+                held += loud(k) ? 1 : 0;
+        } else {
+            held -= loud(i - 1) ? 1 : 0;
+            if (i + kWindow - 1 < samples.size())
+                held += loud(i + kWindow - 1) ? 1 : 0;
+        }
+        if (!loud(i) || held < kHeld)
             continue;
-        if (i - last > kRate / 5)
-            onsets << i;
+        if (i - last > kRate / 5) {
+            // The beep never falls quiet for four samples: a click just before it does.
+            int start = i;
+            int quiet = 0;
+            for (int k = i; k < qMin<int>(int(samples.size()), i + kWindow); ++k) {
+                quiet = loud(k) ? 0 : quiet + 1;
+                if (quiet >= 4)
+                    start = k + 1;
+            }
+            onsets << start;
+        }
         last = i;
     }
     return onsets;
@@ -409,6 +451,9 @@ struct Pairs
     // Flashes first seen after a gap in the stored frames, or lost in one: they came somewhere
     // in the gap, so their pairs say nothing of the stamps (the frames' own check covers gaps).
     int afterGap = 0;
+    // Every beep found in the audio and every flash in the video, paired or not, in seconds.
+    QList<double> allBeeps;
+    QList<double> allFlashes;
 };
 
 // Each beep of the recorded files with its flash: the first stored frame whose flash square
@@ -449,8 +494,11 @@ inline Pairs pairOffsets(const QString &video, const QString &audio, const QSize
     };
     Pairs pairs;
     pairs.flashes = int(flashes.size());
+    for (const Flash &flash : std::as_const(flashes))
+        pairs.allFlashes << flash.at;
     for (const int onset : beepOnsets(sound)) {
         const double beep = double(onset - priming) / kRate;
+        pairs.allBeeps << beep;
         Flash *nearest = nullptr;
         for (Flash &flash : flashes) {
             if (!nearest || std::fabs(beep - flash.at) < std::fabs(beep - nearest->at))

@@ -1,8 +1,11 @@
-// An NV12 picture (luma R8, chroma RG8) to RGB with BT.709, limited range unless the picture
-// says full range, inside the same rounded-corner mask as quad_ps.
+// A YUV 4:2:0 picture (luma R8, chroma RG8) to RGB with the picture's own matrix and range, as
+// the compositor converts it: rgb = yuvMatrix * ((yuv - yuvOffset) * yuvScale). Inside the same
+// rounded-corner mask as quad_ps, unless built as an opaque picture (OPAQUE_PICTURE).
 uniform sampler2D texY;
 uniform sampler2D texUV;
-uniform bool fullRange;
+uniform mat3 yuvMatrix;
+uniform vec3 yuvOffset;
+uniform vec3 yuvScale;
 
 in vec2 vTex;
 in vec2 vLocal;
@@ -10,19 +13,12 @@ out vec4 fragColor;
 
 void main()
 {
-    float y = texture(texY, vTex).r;
-    vec2 uv = texture(texUV, vTex).rg;
-    float u;
-    float v;
-    if (fullRange) {
-        u = uv.r - 0.5;
-        v = uv.g - 0.5;
-    } else {
-        y = (y - 16.0 / 255.0) * (255.0 / 219.0);
-        u = (uv.r - 128.0 / 255.0) * (255.0 / 224.0);
-        v = (uv.g - 128.0 / 255.0) * (255.0 / 224.0);
-    }
-    vec3 rgb = clamp(vec3(y + 1.5748 * v, y - 0.1873 * u - 0.4681 * v, y + 1.8556 * u), 0.0, 1.0);
+    vec3 yuv = (vec3(texture(texY, vTex).r, texture(texUV, vTex).rg) - yuvOffset) * yuvScale;
+    vec3 rgb = clamp(yuvMatrix * yuv, 0.0, 1.0);
+#ifdef OPAQUE_PICTURE
+    fragColor = vec4(rgb, 1.0);
+#else
     float alpha = cornerMask(vLocal);
     fragColor = vec4(rgb * alpha, alpha);
+#endif
 }

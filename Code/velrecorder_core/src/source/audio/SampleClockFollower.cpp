@@ -1,6 +1,7 @@
 #include "audio/SampleClockFollower.h"
 
 #include <cmath>
+#include <cstring>
 
 void SampleClockFollower::reset()
 {
@@ -42,32 +43,90 @@ int SampleClockFollower::correction(qint64 countedStartUs, qint64 datedStartUs, 
     return delta;
 }
 
-QByteArray SampleClockFollower::adjusted(const QByteArray &pcm, int bytesPerFrame, int delta)
+namespace {
+
+// One interleaved sample of the capture's formats as a double, and back.
+double sampleAt(const char *at, const AudioFormat &format)
 {
-    if (delta == 0 || bytesPerFrame <= 0)
+    if (format.isFloat) {
+        float value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    switch (format.bitsPerSample) {
+    case 32: {
+        qint32 value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    case 24: {
+        const auto *b = reinterpret_cast<const uchar *>(at);
+        qint32 value = qint32(quint32(b[0]) << 8 | quint32(b[1]) << 16 | quint32(b[2]) << 24) >> 8;
+        return value;
+    }
+    default: {
+        qint16 value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    }
+}
+
+void putSample(char *at, double value, const AudioFormat &format)
+{
+    if (format.isFloat) {
+        const float v = float(value);
+        std::memcpy(at, &v, sizeof v);
+        return;
+    }
+    // Between two stored samples: always in range.
+    const auto whole = qint64(std::llround(value));
+    switch (format.bitsPerSample) {
+    case 32: {
+        const auto v = qint32(whole);
+        std::memcpy(at, &v, sizeof v);
+        return;
+    }
+    case 24: {
+        const auto v = quint32(qint32(whole));
+        at[0] = char(v & 0xff);
+        at[1] = char(v >> 8 & 0xff);
+        at[2] = char(v >> 16 & 0xff);
+        return;
+    }
+    default: {
+        const auto v = qint16(whole);
+        std::memcpy(at, &v, sizeof v);
+        return;
+    }
+    }
+}
+
+} // namespace
+
+QByteArray SampleClockFollower::adjusted(const QByteArray &pcm, const AudioFormat &format, int delta)
+{
+    const int bytesPerFrame = format.bytesPerFrame();
+    if (delta == 0 || bytesPerFrame <= 0 || format.channels <= 0)
         return pcm;
     const qsizetype frames = pcm.size() / bytesPerFrame;
-    const qsizetype changes = qMin<qsizetype>(std::abs(delta), delta < 0 ? frames : frames * 4);
-    if (frames == 0 || changes == 0)
+    const qsizetype outFrames = frames + delta;
+    if (frames == 0 || outFrames <= 0)
         return pcm;
-    QByteArray out;
-    out.reserve((frames + (delta < 0 ? -changes : changes)) * bytesPerFrame);
-    qsizetype change = 0;
-    for (qsizetype i = 0; i < frames; ++i) {
-        const char *frame = pcm.constData() + i * bytesPerFrame;
-        // Frames to change are spread evenly, the first half a spacing in.
-        int here = 0;
-        while (change < changes && (2 * change + 1) * frames < 2 * (i + 1) * changes) {
-            ++change;
-            ++here;
+    const int bytesPerSample = bytesPerFrame / format.channels;
+    QByteArray out(outFrames * bytesPerFrame, Qt::Uninitialized);
+    const double step = outFrames > 1 ? double(frames - 1) / double(outFrames - 1) : 0.0;
+    for (qsizetype j = 0; j < outFrames; ++j) {
+        const double position = j == outFrames - 1 ? double(frames - 1) : double(j) * step;
+        const qsizetype from = qMin<qsizetype>(qsizetype(position), frames - 1);
+        const qsizetype to = qMin<qsizetype>(from + 1, frames - 1);
+        const double share = position - double(from);
+        for (int channel = 0; channel < format.channels; ++channel) {
+            const qsizetype offset = qsizetype(channel) * bytesPerSample;
+            const double a = sampleAt(pcm.constData() + from * bytesPerFrame + offset, format);
+            const double b = sampleAt(pcm.constData() + to * bytesPerFrame + offset, format);
+            putSample(out.data() + j * bytesPerFrame + offset, a + (b - a) * share, format);
         }
-        if (delta < 0) {
-            if (here == 0)
-                out.append(frame, bytesPerFrame);
-            continue;
-        }
-        for (int k = 0; k <= here; ++k)
-            out.append(frame, bytesPerFrame);
     }
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include "velrecorder_core_global.h"
 
+#include "audio/AudioFormat.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -12,12 +14,13 @@
 // data and where the server's timing dates it; the follower smooths that difference, which
 // jitters from read to read, and answers how many frames to drop (or repeat) in the data just
 // read, never more than kMaxRatio of it, so that the count follows the dated time slowly and
-// inaudibly. Lives on the capture thread.
+// inaudibly: the block read is stretched or squeezed by that many frames, not cut, since a
+// single frame dropped from or repeated in a loud tone clicks. Lives on the capture thread.
 class VELRECORDER_CORE_EXPORT SampleClockFollower
 {
 public:
-    // At most one frame in 500 is dropped or repeated (0.2 %): single frames that far apart
-    // cannot be heard, and real devices drift far less.
+    // At most one frame in 500 is dropped or repeated (0.2 %), a pitch change far below what
+    // can be heard; real devices drift far less.
     static constexpr double kMaxRatio = 0.002;
     // The difference is smoothed over this long; one reading can move it by at most kMaxStepUs.
     static constexpr qint64 kSmoothingUs = 2000000;
@@ -40,9 +43,10 @@ public:
     qint64 framesDropped() const { return m_dropped; }
     qint64 framesRepeated() const { return m_repeated; }
 
-    // `frames` frames of `bytesPerFrame` with `delta` frames repeated (delta > 0) or dropped
-    // (delta < 0) at even spacing, whole frames only.
-    static QByteArray adjusted(const QByteArray &pcm, int bytesPerFrame, int delta);
+    // The interleaved `pcm` resampled to `delta` frames more (or fewer), its first and last
+    // frames kept so that it joins the blocks around it; linear interpolation is enough for
+    // a change this small.
+    static QByteArray adjusted(const QByteArray &pcm, const AudioFormat &format, int delta);
 
 private:
     bool m_started = false;

@@ -194,6 +194,9 @@ bool GPUCompositorGL::initialize(const QSize &canvasSize)
         qWarning() << "[GL] 创建采样器失败";
         return false;
     }
+    const QSurfaceFormat format = m_device.context()->format();
+    m_canCopyImages = format.version() >= qMakePair(4, 3)
+        || m_device.context()->hasExtension(QByteArrayLiteral("GL_ARB_copy_image"));
     m_initialized = true;
     qDebug() << "[GL] 合成器已初始化" << m_canvasSize;
     return true;
@@ -250,6 +253,7 @@ bool GPUCompositorGL::resize(const QSize &canvasSize)
         return true;
     if (!makeCurrent())
         return false;
+    drawDeferred();
     qDebug() << "[GL] resize" << m_canvasSize << "->" << canvasSize;
     const QSize old = m_canvasSize;
     // Presentation slots keep their old size until they come round again, so frames handed
@@ -296,6 +300,20 @@ void GPUCompositorGL::beginFrame(float r, float g, float b, float a, const QSize
             || outputSize.height() > m_canvasSize.height()
         ? m_canvasSize
         : outputSize;
+    m_clearColour[0] = r;
+    m_clearColour[1] = g;
+    m_clearColour[2] = b;
+    m_clearColour[3] = a;
+    // Nothing drawn later lowers alpha: every draw blends alpha with (1, 1 - source alpha).
+    m_frameOpaque = a >= 1.0f;
+    m_deferredLayers.clear();
+    m_frameDeferred = m_yuvResultAllowed && m_canCopyImages;
+    if (!m_frameDeferred)
+        startDrawing();
+}
+
+void GPUCompositorGL::startDrawing()
+{
     // The frame is drawn straight into the ring texture it is handed out in: copying a finished
     // canvas costs a whole pass more, which a software renderer feels at every frame.
     PresentationSlot &slot = nextPresentationSlot();
@@ -304,10 +322,36 @@ void GPUCompositorGL::beginFrame(float r, float g, float b, float a, const QSize
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
     m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture->texture, 0);
     setupPipeline(m_canvasFbo, m_frameSize.width(), m_frameSize.height());
-    m_gl->glClearColor(r, g, b, a);
+    m_gl->glClearColor(m_clearColour[0], m_clearColour[1], m_clearColour[2], m_clearColour[3]);
     m_gl->glClear(GL_COLOR_BUFFER_BIT);
-    // Nothing drawn later lowers alpha: every draw blends alpha with (1, 1 - source alpha).
-    m_frameOpaque = a >= 1.0f;
+}
+
+void GPUCompositorGL::drawDeferred()
+{
+    if (!m_frameDeferred)
+        return;
+    m_frameDeferred = false;
+    startDrawing();
+    const std::vector<LayerDrawParams> layers = std::move(m_deferredLayers);
+    m_deferredLayers.clear();
+    for (const LayerDrawParams &p : layers)
+        drawLayerNow(p);
+}
+
+bool GPUCompositorGL::isWholeFramePicture(const LayerDrawParams &p) const
+{
+    constexpr double kEdge = 1e-6;
+    const GPUFrame *frame = p.frame;
+    if (!frame || !frame->isNV12 || !frame->texture || !frame->uvTexture || p.cropWidth > 0.0 || p.cropHeight > 0.0)
+        return false;
+    // Decoder padding beside the picture would need the region the shader clamps to.
+    if ((frame->textureWidth > 0 && frame->textureWidth != frame->width)
+        || (frame->textureHeight > 0 && frame->textureHeight != frame->height))
+        return false;
+    return std::abs(p.x) < kEdge && std::abs(p.y) < kEdge && std::abs(p.width - 1.0) < kEdge
+        && std::abs(p.height - 1.0) < kEdge && p.rotation == 0.0f && p.opacity >= 1.0f
+        && std::abs(p.zoomFactor - 1.0f) < 0.0001f && !p.mirrorHorizontal && p.blurAmount <= 0.001f
+        && p.motionBlurAmount <= 0.001f && p.cornerRadius <= 0.001;
 }
 
 void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
@@ -344,6 +388,18 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
 {
     if (!m_initialized || !p.frame || !p.visible || !p.frame->texture || !makeCurrent())
         return;
+    if (m_frameDeferred) {
+        // An opaque picture over the whole frame replaces everything drawn before it.
+        if (isWholeFramePicture(p))
+            m_deferredLayers.clear();
+        m_deferredLayers.push_back(p);
+        return;
+    }
+    drawLayerNow(p);
+}
+
+void GPUCompositorGL::drawLayerNow(const LayerDrawParams &p)
+{
     const GPUFrame *frame = p.frame;
     const int texW = frame->textureWidth > 0 ? frame->textureWidth : frame->width;
     const int texH = frame->textureHeight > 0 ? frame->textureHeight : frame->height;
@@ -528,14 +584,67 @@ GPUCompositorGL::PresentationSlot &GPUCompositorGL::nextPresentationSlot()
     return slot;
 }
 
+void GPUCompositorGL::freeSlotTextures(PresentationSlot &slot)
+{
+    slot.frame.reset();
+    GLPresentedTexture &tex = *slot.texture;
+    for (GLuint *t : {&tex.texture, &tex.uvTexture}) {
+        if (*t)
+            m_gl->glDeleteTextures(1, t);
+        *t = 0;
+    }
+}
+
+void GPUCompositorGL::fitYuvSlot(PresentationSlot &slot, const QSize &size)
+{
+    GLPresentedTexture &tex = *slot.texture;
+    if (tex.size == size && tex.texture && tex.uvTexture)
+        return;
+    freeSlotTextures(slot);
+    const int cw = (size.width() + 1) / 2;
+    const int ch = (size.height() + 1) / 2;
+    tex.texture = makeGLTexture(m_gl, GL_R8, GL_RED, size.width(), size.height());
+    tex.uvTexture = makeGLTexture(m_gl, GL_RG8, GL_RG, cw, ch);
+    tex.size = size;
+    slot.frame = createFrameFromNV12Textures(tex.texture, tex.uvTexture, size.width(), size.height(), size.width(),
+                                             size.height());
+}
+
+GPUFrame *GPUCompositorGL::presentYuvPicture(const GPUFrame &picture)
+{
+    m_drawingSlot.reset();
+    m_frameSize = m_canvasSize;
+    m_frameOpaque = false;
+    const QSize size(picture.width, picture.height);
+    PresentationSlot &slot = nextPresentationSlot();
+    fitYuvSlot(slot, size);
+    GLPresentedTexture &tex = *slot.texture;
+    // A copy of the planes, so the layer's picture stays the decoder's to refill while readers
+    // keep this one: memory moved, no pixel shaded.
+    m_gl->glCopyImageSubData(picture.texture, GL_TEXTURE_2D, 0, 0, 0, 0, tex.texture, GL_TEXTURE_2D, 0, 0, 0, 0,
+                             size.width(), size.height(), 1);
+    m_gl->glCopyImageSubData(picture.uvTexture, GL_TEXTURE_2D, 0, 0, 0, 0, tex.uvTexture, GL_TEXTURE_2D, 0, 0, 0, 0,
+                             (size.width() + 1) / 2, (size.height() + 1) / 2, 1);
+    tex.yuvMatrix = picture.yuvMatrix;
+    tex.yuvFullRange = picture.yuvFullRange;
+    slot.frame->yuvMatrix = picture.yuvMatrix;
+    slot.frame->yuvFullRange = picture.yuvFullRange;
+    if (tex.fence)
+        m_gl->glDeleteSync(tex.fence);
+    tex.fence = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    tex.opaque = true;
+    m_gl->glFlush();
+    m_lastPresented = slot.texture;
+    slot.frame->presentationTimeMs = 0.0f;
+    return slot.frame.get();
+}
+
 void GPUCompositorGL::fitSlot(PresentationSlot &slot, const QSize &size)
 {
     GLPresentedTexture &tex = *slot.texture;
-    if (tex.size == size && tex.texture)
+    if (tex.size == size && tex.texture && !tex.uvTexture)
         return;
-    slot.frame.reset();
-    if (tex.texture)
-        m_gl->glDeleteTextures(1, &tex.texture);
+    freeSlotTextures(slot);
     tex.texture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, size.width(), size.height());
     tex.size = size;
     slot.frame = createFrameFromTexture(tex.texture, tex.size.width(), tex.size.height(), tex.size.width(),
@@ -546,6 +655,13 @@ GPUFrame *GPUCompositorGL::endFrame()
 {
     if (!m_initialized || !m_canvasFbo || !makeCurrent())
         return nullptr;
+    if (m_frameDeferred && m_deferredLayers.size() == 1 && isWholeFramePicture(m_deferredLayers.front())) {
+        const GPUFrame *picture = m_deferredLayers.front().frame;
+        m_frameDeferred = false;
+        m_deferredLayers.clear();
+        return presentYuvPicture(*picture);
+    }
+    drawDeferred();
     PresentationSlot *drawn = nullptr;
     for (PresentationSlot &s : m_presentation) {
         if (m_drawingSlot && s.texture == m_drawingSlot && s.texture->size == m_frameSize)
@@ -585,6 +701,7 @@ bool GPUCompositorGL::convertToNv12(GPUFrame *bgra, GPUFrame *nv12)
 {
     if (!m_initialized || !bgra || !nv12 || !makeCurrent())
         return false;
+    drawDeferred();
     if (!bgra->texture) {
         qWarning() << "[GL] BGRA 帧无纹理";
         return false;
@@ -650,6 +767,7 @@ bool GPUCompositorGL::frameToImage(GPUFrame *frame, QImage *out)
 {
     if (!m_initialized || !frame || !frame->texture || frame->isNV12 || !out || !makeCurrent())
         return false;
+    drawDeferred();
     QImage image(frame->textureWidth, frame->textureHeight, QImage::Format_ARGB32);
     if (!readPixels(frame->texture, GL_BGRA, image.width(), image.height(), 4, image.bits(),
                     int(image.bytesPerLine())))
@@ -662,6 +780,7 @@ bool GPUCompositorGL::readNv12Planes(GPUFrame *nv12, uint8_t *y, int yStride, ui
 {
     if (!m_initialized || !nv12 || !nv12->isNV12 || !y || !uv || !makeCurrent())
         return false;
+    drawDeferred();
     const int w = nv12->width;
     const int h = nv12->height;
     return readPixels(nv12->texture, GL_RED, w, h, 1, y, yStride)
@@ -731,6 +850,7 @@ void GPUCompositorGL::drawCursor(const CursorDrawParams &p)
 {
     if (!m_initialized || !p.visible || !m_cursors.isLoaded() || !makeCurrent())
         return;
+    drawDeferred();
     const GLCursorImages::Image *image = m_cursors.find(m_gl, p.cursorType);
     if (!image)
         return;
@@ -760,6 +880,7 @@ void GPUCompositorGL::drawClickEffect(const ClickEffectParams &p)
 {
     if (!m_initialized || p.effectType <= 0 || p.progress < 0.0f || p.progress > 1.0f || !makeCurrent())
         return;
+    drawDeferred();
     const int W = m_frameSize.width();
     const int H = m_frameSize.height();
 
@@ -806,6 +927,7 @@ GPUFrame *GPUCompositorGL::cropFrame(GPUFrame *source, const QSize &sourceSize, 
 {
     if (!m_initialized || !source || !source->texture || rect.isEmpty() || sourceSize.isEmpty() || !makeCurrent())
         return nullptr;
+    drawDeferred();
     // The target follows the rectangle's size; a fixed first-call size would stretch later crops.
     if (!m_cropFrame || m_cropSize != rect.size()) {
         m_cropFrame.reset();
@@ -872,6 +994,7 @@ void GPUCompositorGL::renderSubtitle(const SubtitleDrawParams &params)
 {
     if (!m_subtitle.isInitialized() || params.text.isEmpty() || !makeCurrent())
         return;
+    drawDeferred();
     QRect region;
     if (!m_subtitle.upload(m_gl, params, m_canvasSize, &region))
         return;

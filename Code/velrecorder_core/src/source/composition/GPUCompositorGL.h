@@ -63,6 +63,11 @@ public:
     bool readNv12Planes(GPUFrame *nv12, uint8_t *y, int yStride, uint8_t *uv, int uvStride);
     // The texture and fence behind the last endFrame result, for a GLFrameData.
     std::shared_ptr<const GLPresentedTexture> presentedTexture() const { return m_lastPresented; }
+    // While allowed, a frame that comes out as exactly one YUV picture (opaque, covering the whole
+    // frame unturned, uncropped, unzoomed, with nothing drawn over it) is handed out as that
+    // picture's planes instead of being drawn: a reader that converts as it draws shows the same
+    // pixels for one pass less. endFrame then returns the YUV frame.
+    void setYuvResultAllowed(bool allowed) { m_yuvResultAllowed = allowed; }
 
     // Pictures read back to memory by any compositor of the process (stills, export frames).
     static int64_t readBacks() { return s_readBacks.load(); }
@@ -75,6 +80,14 @@ private:
     struct PresentationSlot { std::shared_ptr<GLPresentedTexture> texture; GPUFramePtr frame; };
 
     bool createDevice();
+    // Starts drawing the frame begun last: binds its ring texture and clears it.
+    void startDrawing();
+    // Draws what a frame that might have stayed a YUV picture deferred, so drawing can go on.
+    void drawDeferred();
+    void drawLayerNow(const LayerDrawParams &params);
+    // The layer is a YUV picture that alone makes up the whole frame, as it is.
+    bool isWholeFramePicture(const LayerDrawParams &params) const;
+    GPUFrame *presentYuvPicture(const GPUFrame &picture);
     void detectLowEndGpu(const QString &vendor, const QString &renderer);
     bool createRenderTargets();
     void releaseRenderTargets();
@@ -88,8 +101,11 @@ private:
     bool readPixels(GLuint texture, GLenum format, int width, int height, int bytesPerPixel, uint8_t *dst,
                     int dstStride);
     PresentationSlot &nextPresentationSlot();
-    // Gives the slot a texture of `size`.
+    // Gives the slot an RGBA texture of `size`.
     void fitSlot(PresentationSlot &slot, const QSize &size);
+    // Gives the slot luma and chroma textures for a YUV picture of `size`.
+    void fitYuvSlot(PresentationSlot &slot, const QSize &size);
+    void freeSlotTextures(PresentationSlot &slot);
 
     GLOffscreenContext m_device;
     QOpenGLExtraFunctions *m_gl = nullptr;
@@ -103,6 +119,13 @@ private:
     QSize m_frameSize;
     // The frame begun last has full alpha everywhere so far.
     bool m_frameOpaque = false;
+    bool m_yuvResultAllowed = false;
+    bool m_canCopyImages = false;
+    // The frame begun last is not drawn yet: its clear colour and layers wait, as it may turn out
+    // to be one YUV picture.
+    bool m_frameDeferred = false;
+    float m_clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<LayerDrawParams> m_deferredLayers;
 
     GLuint m_canvasTexture = 0;
     GLuint m_canvasFbo = 0;

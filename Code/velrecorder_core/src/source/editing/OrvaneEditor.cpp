@@ -358,7 +358,8 @@ FrameData *OrvaneEditor::frameDataFor(const PreviewFrame &frame, std::unique_ptr
     auto data = std::make_unique<GLFrameData>(frame.texture, this);
     data->setSize(frame.size);
     data->setGeometry(QRect(QPoint(0, 0), frame.size));
-    data->setTextureFormat(FrameData::TextureFormat_BGRA8);
+    data->setTextureFormat(frame.texture && frame.texture->uvTexture ? FrameData::TextureFormat_NV12
+                                                                     : FrameData::TextureFormat_BGRA8);
     data->setTimestampMs(frame.timelineMs);
     slot = std::move(data);
     return slot.get();

@@ -10,7 +10,7 @@ GLFrameData::GLFrameData(std::shared_ptr<const GLPresentedTexture> texture, QObj
         setSize(m_texture->size);
         setGeometry(QRect(QPoint(0, 0), m_texture->size));
     }
-    setTextureFormat(TextureFormat_BGRA8);
+    setTextureFormat(m_texture && m_texture->uvTexture ? TextureFormat_NV12 : TextureFormat_BGRA8);
 }
 
 GLFrameData::~GLFrameData() = default;

@@ -17,6 +17,8 @@ GLPresentedTexture::~GLPresentedTexture()
             f->glDeleteSync(fence);
         if (texture)
             f->glDeleteTextures(1, &texture);
+        if (uvTexture)
+            f->glDeleteTextures(1, &uvTexture);
     };
     if (QOpenGLContext *current = QOpenGLContext::currentContext()) {
         release(current->extraFunctions());

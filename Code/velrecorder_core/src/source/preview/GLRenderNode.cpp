@@ -1,5 +1,7 @@
 #include "GLRenderNode.h"
 
+#include "gpu/GLTextureUpload.h"
+#include "gpu/GPUFrame.h"
 #include "gpu/ShaderLoader.h"
 #include "frames/FrameBuffer.h"
 #include "frames/GLPresentedTexture.h"
@@ -116,6 +118,10 @@ bool GLRenderNode::initResources()
         m_nv12Program = makeProgram(vertex, common + nv12, "NV12 PS");
         if (!m_nv12Program)
             qWarning() << "GLRenderNode: NV12 像素着色器编译失败";
+        // The define goes right after the #version line that opens the common part.
+        const int eol = common.indexOf('\n') + 1;
+        m_nv12OpaqueProgram = makeProgram(vertex, common.left(eol) + "#define OPAQUE_PICTURE 1\n" + common.mid(eol) + nv12,
+                                          "NV12 opaque PS");
     }
     if (!copy.isEmpty())
         m_copyProgram = makeProgram(vertex, copy, "copy PS");
@@ -208,22 +214,30 @@ void GLRenderNode::render(const RenderState *state)
         return;
     GLuint texture = 0;
     GLuint chroma = 0;
+    int32_t yuvMatrix = GPUFrame::Bt709;
+    bool fullRange = false;
     if (m_showCpu) {
         texture = m_cpuTexture;
         chroma = m_cpuNv12 ? m_cpuChroma : 0;
+        fullRange = m_cpuFullRange;
     } else if (m_texture && m_texture->texture) {
         // The compositor's commands that wrote the picture come first, on the GPU.
         m_texture->waitForGpu();
         texture = m_texture->texture;
+        chroma = m_texture->uvTexture;
+        yuvMatrix = m_texture->yuvMatrix;
+        fullRange = m_texture->yuvFullRange;
     }
     if (!texture)
         return;
     // An opaque picture without rounded corners covers what lies below: no need to read it.
     const bool opaque = !m_showCpu && m_texture->opaque && m_cornerRadius <= 0.001f;
-    QOpenGLShaderProgram *program = chroma && m_nv12Program ? m_nv12Program.get() : m_rgbProgram.get();
-    if (opaque && m_copyProgram)
-        program = m_copyProgram.get();
-    if (chroma && !m_nv12Program)
+    QOpenGLShaderProgram *program = chroma ? m_nv12Program.get() : m_rgbProgram.get();
+    if (opaque)
+        program = chroma ? m_nv12OpaqueProgram.get() : m_copyProgram.get();
+    if (!program)
+        program = chroma ? m_nv12Program.get() : m_rgbProgram.get();
+    if (!program)
         return;
 
     const QRectF target = rect();
@@ -248,12 +262,16 @@ void GLRenderNode::render(const RenderState *state)
     const qreal dpr = m_devicePixelRatio;
     if (projection(0, 0) != 0.0f && projection(1, 1) != 0.0f)
         f->glViewport(0, 0, qRound(2.0 / std::abs(projection(0, 0)) * dpr), qRound(2.0 / std::abs(projection(1, 1)) * dpr));
-    if (program != m_copyProgram.get())
+    if (program != m_copyProgram.get() && program != m_nv12OpaqueProgram.get())
         program->setUniformValue("cornerRadius", m_cornerRadius);
     if (chroma) {
         program->setUniformValue("texY", 0);
         program->setUniformValue("texUV", 1);
-        program->setUniformValue("fullRange", m_cpuFullRange);
+        float matrix[9], offset[3], scale[3];
+        yuvToRgbCoefficients(yuvMatrix, fullRange, matrix, offset, scale);
+        f->glUniformMatrix3fv(program->uniformLocation("yuvMatrix"), 1, GL_TRUE, matrix);
+        f->glUniform3fv(program->uniformLocation("yuvOffset"), 1, offset);
+        f->glUniform3fv(program->uniformLocation("yuvScale"), 1, scale);
         f->glActiveTexture(GL_TEXTURE1);
         f->glBindTexture(GL_TEXTURE_2D, chroma);
     } else {
@@ -315,6 +333,7 @@ void GLRenderNode::releaseResources()
     m_rgbProgram.reset();
     m_nv12Program.reset();
     m_copyProgram.reset();
+    m_nv12OpaqueProgram.reset();
     m_initialized = false;
     m_failed = false;
     m_bufferDirty = m_buffer != nullptr;

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<QOpenGLShaderProgram> m_rgbProgram;
     std::unique_ptr<QOpenGLShaderProgram> m_nv12Program;
     std::unique_ptr<QOpenGLShaderProgram> m_copyProgram; // opaque pictures without rounded corners
+    std::unique_ptr<QOpenGLShaderProgram> m_nv12OpaqueProgram; // YUV pictures likewise
     GLuint m_vao = 0;
     GLuint m_vbo = 0;
     GLuint m_cpuTexture = 0;   // BGRA, or the luma plane

@@ -243,7 +243,13 @@ void Preview::renderVideoFrame(int64_t decodeMs, int64_t timelineMs)
     for (const Due &d : std::as_const(due))
         m_lastPlaybackFrameMs.append(d.ms);
     const QSize shown = compositor ? ComposeCanvas::shownSize(compositor->canvasSize(), playbackViewSize()) : QSize();
+    // Played pictures only reach the items, which convert YUV as they draw; stills, peeks and
+    // crops keep composed RGBA pictures.
+    if (compositor)
+        compositor->setYuvResultAllowed(true);
     const PreviewFrame frame = composeLocked(decodeMs, timelineMs, layers, true, false, shown);
+    if (compositor)
+        compositor->setYuvResultAllowed(false);
     if (!frame.isNull())
         emit previewFrameReady(frame);
 }

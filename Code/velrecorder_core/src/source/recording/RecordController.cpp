@@ -2,7 +2,6 @@
 
 #include "audio/AudioCapture.h"
 #include "audio/AudioManager.h"
-#include "common/AtomicFileWrite.h"
 #include "frames/FrameData.h"
 #include "history/HistoryListModel.h"
 #include "layers/LayerListModel.h"
@@ -26,8 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMetaEnum>
 #include <QPointer>
 #include <QScreen>
@@ -399,7 +396,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSu
     }
     qInfo().noquote() << "[Record][DBG] step11: session->start 完成 耗时" << elapsed.elapsed() << "ms";
     // Sound is kept from the session clock's own start, the zero of the video's frame times.
-    m_audioAcceptFromMs = QDateTime::currentMSecsSinceEpoch() - m_session->currentTimestamp();
+    m_audioRoute.acceptFrom(QDateTime::currentMSecsSinceEpoch() - m_session->currentTimestamp());
     qInfo().noquote() << "[Record] 录制输出路径:" << m_session->sessionFolder();
 
     QString mouseProblem;
@@ -523,8 +520,9 @@ void RecordController::resumeRecord()
     m_session->resume();
     if (m_zoomEventTracker)
         m_zoomEventTracker->resumeRecording();
-    m_audioAcceptFromMs = QDateTime::currentMSecsSinceEpoch();
-    m_pausedTotal += m_audioAcceptFromMs - m_pauseStart;
+    const qint64 resumedAt = QDateTime::currentMSecsSinceEpoch();
+    m_audioRoute.acceptFrom(resumedAt);
+    m_pausedTotal += resumedAt - m_pauseStart;
     m_durationTimer->start();
     setRecordStatus(RecordStatus_Recording);
     qDebug().noquote() << "[Record] 已恢复";
@@ -574,49 +572,6 @@ void RecordController::onFrameReceived(QString layerId, FrameData *frame)
     delete frame;
 }
 
-AudioData RecordController::audioSince(const AudioData &block, qint64 fromMs)
-{
-    // A block's time stamp is when it was read, so its sound lies just before it. Blocks reach
-    // the GUI thread late when it is busy; what was captured before the start or during a pause
-    // must not reach the recording.
-    const int rate = block.format.sampleRate;
-    const int frameBytes = block.format.bytesPerFrame();
-    if (rate <= 0 || frameBytes <= 0 || block.frameCount <= 0)
-        return block;
-    const qint64 soundStartMs = block.timestamp - qint64(block.frameCount) * 1000 / rate;
-    if (soundStartMs >= fromMs)
-        return block;
-    const qint64 late = qMin<qint64>(block.frameCount, (fromMs - soundStartMs) * rate / 1000);
-    AudioData kept = block;
-    kept.frameCount = block.frameCount - int(late);
-    kept.data = block.data.mid(qsizetype(late) * frameBytes);
-    return kept;
-}
-
-AudioData RecordController::audioBefore(const AudioData &block, qint64 untilMs)
-{
-    // A block's time stamp is the end of its sound.
-    const int rate = block.format.sampleRate;
-    const int frameBytes = block.format.bytesPerFrame();
-    if (rate <= 0 || frameBytes <= 0 || block.frameCount <= 0 || block.timestamp <= untilMs)
-        return block;
-    const qint64 late = qMin<qint64>(block.frameCount, (block.timestamp - untilMs) * rate / 1000);
-    AudioData kept = block;
-    kept.frameCount = block.frameCount - int(late);
-    kept.data = block.data.left(qsizetype(kept.frameCount) * frameBytes);
-    kept.timestamp = untilMs;
-    return kept;
-}
-
-void RecordController::routeAudio(AudioEncoder *encoder, const AudioData &audioData)
-{
-    if (!encoder)
-        return;
-    const AudioData kept = audioSince(audioData, m_audioAcceptFromMs);
-    if (kept.frameCount > 0)
-        encoder->pushAudio(kept, m_session->currentTimestamp());
-}
-
 void RecordController::deliverPendingAudio()
 {
     // Blocks captured before a pause or stop may still wait in the GUI thread's queue (the
@@ -628,28 +583,23 @@ void RecordController::deliverPendingAudio()
 
 void RecordController::onAudioCaptured(AudioData audioData)
 {
-    if (m_audioTail.active) {
-        if (!m_audioTail.systemDone && m_session)
-            m_audioTail.systemDone = routeAudioTail(m_session->audioEncoder(), audioData);
-        endAudioTailIfDone();
-        return;
-    }
-    if (!m_session || m_recordStatus != RecordStatus_Recording || !m_session->isRecording() || m_session->isPaused())
-        return;
-    routeAudio(m_session->audioEncoder(), audioData);
+    routeCaptured(RecordAudioRoute::SystemAudio, audioData);
 }
 
 void RecordController::onMicrophoneCaptured(AudioData audioData)
 {
-    if (m_audioTail.active) {
-        if (!m_audioTail.microphoneDone && m_session)
-            m_audioTail.microphoneDone = routeAudioTail(m_session->microphoneEncoder(), audioData);
+    routeCaptured(RecordAudioRoute::Microphone, audioData);
+}
+
+void RecordController::routeCaptured(RecordAudioRoute::Track track, const AudioData &audioData)
+{
+    if (m_audioRoute.tailActive()) {
+        m_audioRoute.routeTail(track, m_session, audioData);
         endAudioTailIfDone();
-        return;
+    } else if (m_session && m_recordStatus == RecordStatus_Recording && m_session->isRecording()
+               && !m_session->isPaused()) {
+        m_audioRoute.route(track, m_session, audioData);
     }
-    if (!m_session || m_recordStatus != RecordStatus_Recording || !m_session->isRecording() || m_session->isPaused())
-        return;
-    routeAudio(m_session->microphoneEncoder(), audioData);
 }
 
 void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
@@ -676,8 +626,7 @@ void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
     const bool audioTail = m_recordStatus == RecordStatus_Recording && m_audioManager
         && (m_session->audioEncoder() || m_session->microphoneEncoder());
     if (audioTail)
-        m_audioTail = AudioTail{true, QDateTime::currentMSecsSinceEpoch(), !m_session->audioEncoder(),
-                                !m_session->microphoneEncoder()};
+        m_audioRoute.beginTail(QDateTime::currentMSecsSinceEpoch(), m_session);
     else
         stopAudioCaptures();
     RecordMetadata *metadata = m_session->metadata();
@@ -714,26 +663,16 @@ void RecordController::stopRecord(QJSValue onSuccess, QJSValue onFailure)
 
 void RecordController::stopAudioCaptures()
 {
-    m_audioTail = AudioTail();
+    m_audioRoute.endTail();
     if (!m_audioManager)
         return;
     m_audioManager->stopAudioCapture();
     m_audioManager->stopMicrophoneCapture();
 }
 
-bool RecordController::routeAudioTail(AudioEncoder *encoder, const AudioData &audioData)
-{
-    if (!encoder)
-        return true;
-    const AudioData kept = audioBefore(audioSince(audioData, m_audioAcceptFromMs), m_audioTail.stopMs);
-    if (kept.frameCount > 0)
-        encoder->pushAudio(kept, m_session->currentTimestamp());
-    return audioData.timestamp >= m_audioTail.stopMs;
-}
-
 void RecordController::endAudioTailIfDone()
 {
-    if (!m_audioTail.active || !m_audioTail.systemDone || !m_audioTail.microphoneDone)
+    if (!m_audioRoute.tailComplete())
         return;
     if (m_session)
         m_session->markAudioComplete();
@@ -756,25 +695,13 @@ void RecordController::finishStop()
     const PendingStop stop = m_pendingStop;
     m_pendingStop = PendingStop();
     // Sound that did not reach the stop in time is not waited for any longer.
-    if (m_audioTail.active)
+    if (m_audioRoute.tailActive())
         stopAudioCaptures();
     qDebug().noquote() << "[Record] 停止 会话:" << stop.sessionId << "时长:" << stop.duration << "ms" << stop.projectPath;
 
     const QString thumbnailPath = generateThumbnail(stop.videoPath, stop.region, stop.sessionFolder);
-    if (!thumbnailPath.isEmpty() && !stop.projectPath.isEmpty()) {
-        QFile file(stop.projectPath);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-            file.close();
-            if (!document.isNull() && document.isObject()) {
-                QJsonObject object = document.object();
-                object.insert(QStringLiteral("thumbnailPath"), thumbnailPath);
-                if (AtomicFileWrite::write(stop.projectPath, QJsonDocument(object).toJson(QJsonDocument::Indented))
-                    == AtomicFileWrite::Written)
-                    qDebug().noquote() << "[Record] 缩略图路径已写入元数据";
-            }
-        }
-    }
+    if (!thumbnailPath.isEmpty() && !stop.projectPath.isEmpty() && VideoThumbnail::noteInProject(stop.projectPath, thumbnailPath))
+        qDebug().noquote() << "[Record] 缩略图路径已写入元数据";
 
     destroySession();
     resetDuration();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioData.h"
+#include "recording/RecordAudioRoute.h"
 #include "velrecorder_core_global.h"
 
 #include <QJSValue>
@@ -117,11 +118,6 @@ public:
     void restartRecord();
     void deleteRecord();
 
-    // The part of an audio block captured at or after `fromMs` (milliseconds since the epoch).
-    static AudioData audioSince(const AudioData &block, qint64 fromMs);
-    // The part of an audio block captured before `untilMs`.
-    static AudioData audioBefore(const AudioData &block, qint64 untilMs);
-
     // The default seams.
     static qint64 systemFreeBytes(const QString &path);
     static QString systemCaptureCheck();
@@ -163,11 +159,8 @@ private:
     int chooseFrameRate(int fps) const;
     void startAudio(const QElapsedTimer &elapsed);
     void startMicrophone(const QElapsedTimer &elapsed);
-    void routeAudio(AudioEncoder *encoder, const AudioData &audioData);
+    void routeCaptured(RecordAudioRoute::Track track, const AudioData &audioData);
     void deliverPendingAudio();
-    // After a stop: hands on the sound captured up to the stop that comes late; true once a
-    // block reached the stop.
-    bool routeAudioTail(AudioEncoder *encoder, const AudioData &audioData);
     void endAudioTailIfDone();
     void stopAudioCaptures();
     // Removes the session folder and the project file of the current session.
@@ -189,15 +182,7 @@ private:
 
     RecordSession *m_session = nullptr;
     PendingStop m_pendingStop;
-    // The sound of a stopped recording still on its way from the server.
-    struct AudioTail
-    {
-        bool active = false;
-        qint64 stopMs = 0;  // milliseconds since the epoch
-        bool systemDone = true;
-        bool microphoneDone = true;
-    };
-    AudioTail m_audioTail;
+    RecordAudioRoute m_audioRoute;
     quint64 m_stopGeneration = 0;  // tells a session's late report of its end from the current one
     RecordStatus m_recordStatus = RecordStatus_Idle;
     RecordQuality m_recordQuality = RecordQuality_High;
@@ -210,7 +195,6 @@ private:
     qint64 m_startTime = 0;
     qint64 m_pausedTotal = 0;
     qint64 m_pauseStart = 0;
-    qint64 m_audioAcceptFromMs = 0;  // wall clock of the latest start or resume
     LayerManager *m_layerManager = nullptr;
     std::shared_ptr<CapturedFrameRoute> m_frameRoute;
     AudioManager *m_audioManager = nullptr;

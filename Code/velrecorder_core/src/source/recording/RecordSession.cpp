@@ -5,6 +5,8 @@
 #include "layers/LayerListModel.h"
 #include "project/RecordMetadata.h"
 #include "recording/AudioEncoder.h"
+#include "recording/RecordProjectDescription.h"
+#include "recording/SessionAudioTrack.h"
 #include "recording/VideoEncoder.h"
 #include "values/LayerInfo.h"
 
@@ -38,23 +40,6 @@ QSize physicalScreenSize(int screenIndex)
     return QSize(qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio));
 }
 
-// What differs between the system-audio and the microphone track.
-struct AudioTrackTexts
-{
-    const char *fileName;
-    const char *initFailed;
-    const char *lateStartFailed;
-    const char *lateStarted;
-    const char *output;
-};
-
-const AudioTrackTexts kSystemAudio{"system_audio.m4a", "[Session] 音频编码器初始化失败",
-                                   "[Session] 系统音频编码器延迟初始化后启动失败",
-                                   "[Session] 系统音频编码器延迟初始化后已启动", "[Session] 系统音频编码器 输出:"};
-const AudioTrackTexts kMicrophone{"microphone.m4a", "[Session] 麦克风编码器初始化失败",
-                                  "[Session] 麦克风编码器延迟初始化后启动失败",
-                                  "[Session] 麦克风编码器延迟初始化后已启动", "[Session] 麦克风编码器 输出:"};
-
 } // namespace
 
 LayerEncoderInfo::~LayerEncoderInfo()
@@ -65,7 +50,13 @@ LayerEncoderInfo::~LayerEncoderInfo()
 RecordSession::RecordSession(QObject *parent)
     : QObject(parent)
     , m_metadata(new RecordMetadata(this))
+    , m_systemAudio(new SessionAudioTrack(SessionAudioTrack::SystemAudio, this))
+    , m_microphone(new SessionAudioTrack(SessionAudioTrack::Microphone, this))
 {
+    for (SessionAudioTrack *track : {m_systemAudio, m_microphone}) {
+        connect(track, &SessionAudioTrack::finished, this, [this, track] { onAudioTrackFinished(track); });
+        connect(track, &SessionAudioTrack::encodingError, this, &RecordSession::encodingError);
+    }
 }
 
 RecordSession::~RecordSession()
@@ -74,10 +65,8 @@ RecordSession::~RecordSession()
         waitForStop();
     else if (m_recording)
         stop();
-    delete m_microphoneEncoder;
-    m_microphoneEncoder = nullptr;
-    delete m_audioEncoder;
-    m_audioEncoder = nullptr;
+    m_microphone->release();
+    m_systemAudio->release();
     QMutexLocker lock(&m_frameMutex);
     qDeleteAll(m_layerEncoders);
     m_layerEncoders.clear();
@@ -200,7 +189,7 @@ bool RecordSession::start()
     }
     qDebug().noquote() << "[Session::start] [4/10] 高精度时间戳已记录";
 
-    m_metadata->projectName = projectName();
+    m_metadata->projectName = RecordProjectDescription::projectName(m_layerListModel, m_startTime);
     qDebug().noquote() << "[Session::start] [5/10] 工程名生成完毕:" << m_metadata->projectName;
 
     qDebug().noquote() << "[Session::start] [6/10] 准备调用 recordInitialLayers()";
@@ -227,20 +216,22 @@ bool RecordSession::start()
     }
     qDebug().noquote() << "[Session::start] [8/10] 所有视频编码器已启动";
 
+    AudioEncoder *systemAudio = m_systemAudio->encoder();
+    AudioEncoder *microphone = m_microphone->encoder();
     qDebug().noquote() << "[Session::start] [9/10] 准备启动音频编码器, m_audioEncoder="
-                       << (m_audioEncoder ? "valid" : "null");
-    if (m_audioEncoder) {
-        m_audioEncoder->setRecordStartTime(m_recordStartNs);
+                       << (systemAudio ? "valid" : "null");
+    if (systemAudio) {
+        systemAudio->setRecordStartTime(m_recordStartNs);
         qDebug().noquote() << "[Session::start]   音频编码器 setRecordStartTime 完成, 准备 start()";
-        m_audioEncoder->start();
+        systemAudio->start();
         qDebug().noquote() << "[Session::start]   音频编码器已启动";
     }
     qDebug().noquote() << "[Session::start] [9/10] 准备启动麦克风编码器, m_microphoneEncoder="
-                       << (m_microphoneEncoder ? "valid" : "null");
-    if (m_microphoneEncoder) {
-        m_microphoneEncoder->setRecordStartTime(m_recordStartNs);
+                       << (microphone ? "valid" : "null");
+    if (microphone) {
+        microphone->setRecordStartTime(m_recordStartNs);
         qDebug().noquote() << "[Session::start]   麦克风编码器 setRecordStartTime 完成, 准备 start()";
-        m_microphoneEncoder->start();
+        microphone->start();
         qDebug().noquote() << "[Session::start]   麦克风编码器已启动";
     }
     qDebug().noquote() << "[Session::start] [9/10] 音频/麦克风编码器启动完毕";
@@ -253,8 +244,8 @@ bool RecordSession::start()
     }
     m_finishedCount = 0;
     m_finishedEncoders.clear();
-    m_systemAudioFinished = false;
-    m_microphoneFinished = false;
+    m_systemAudio->setFinished(false);
+    m_microphone->setFinished(false);
     m_sessionFinishedEmitted = false;
     qDebug().noquote() << "[Session::start] [10/10] 状态已更新, 准备 emit recordingStarted()";
     emit recordingStarted();
@@ -262,67 +253,9 @@ bool RecordSession::start()
     return true;
 }
 
-QString RecordSession::projectName() const
-{
-    const QString d = m_startTime.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
-    qDebug().noquote() << "[Session::start] [5/10] 开始生成工程名, m_layerListModel="
-                       << (m_layerListModel ? "valid" : "null");
-    if (!m_layerListModel)
-        return QStringLiteral("Recording %1").arg(d);
-    const int count = m_layerListModel->rowCount();
-    qDebug().noquote() << "[Session::start]   图层数量:" << count;
-    for (int i = 0; i < count; ++i) {
-        const LayerInfo *layer = m_layerListModel->layerInfoAt(i);
-        qDebug().noquote() << "[Session::start]   图层[" << i << "]:" << (layer ? "valid" : "null");
-        if (!layer)
-            continue;
-        qDebug().noquote() << "[Session::start]   图层[" << i << "] layerType=" << int(layer->layerType());
-        if (layer->layerType() != LayerInfo::LayerType_Screen)
-            continue;
-        qDebug().noquote() << "[Session::start]   Screen图层: sourceRegion=" << layer->sourceRegion()
-                           << ", windowName=" << layer->windowName();
-        if (layer->sourceRegion().isEmpty())
-            return QStringLiteral("Full Screen %1").arg(d);
-        if (!layer->windowName().isEmpty())
-            return QStringLiteral("Window %1 %2").arg(layer->windowName(), d);
-        return QStringLiteral("Custom %1").arg(d);
-    }
-    return QStringLiteral("Recording %1").arg(d);
-}
-
 void RecordSession::recordInitialLayers()
 {
-    if (!m_layerListModel)
-        return;
-    const int count = m_layerListModel->rowCount();
-    for (int i = 0; i < count; ++i) {
-        const LayerInfo *layer = m_layerListModel->layerInfoAt(i);
-        if (!layer)
-            continue;
-        LayerProperties props;
-        props.layerId = layer->layerId();
-        props.layerName = layer->layerName();
-        props.layerType = int(layer->layerType());
-        props.geometry = layer->geometry();
-        props.anchor = layer->anchor();
-        props.rotation = layer->rotation();
-        props.opacity = layer->opacity();
-        props.zIndex = layer->zIndex();
-        props.isVisible = layer->isVisible();
-        props.cornerRadius = layer->cornerRadius();
-        props.screenIndex = layer->screenIndex();
-        props.cameraIndex = layer->cameraIndex();
-        props.videoSize = layer->videoSize();
-        props.orginSourceRegion = layer->sourceRegion();
-        props.sourceRegion = layer->sourceRegion();
-        if (layer->layerType() == LayerInfo::LayerType_Screen) {
-            props.screenCaptureMode = layer->sourceRegion().isEmpty() ? 0 : (layer->windowName().isEmpty() ? 1 : 2);
-            qDebug().noquote() << "[Session] 屏幕模式:" << props.screenCaptureMode << "区域:" << layer->sourceRegion()
-                               << layer->windowName();
-        }
-        m_metadata->initialLayers.append(props);
-    }
-    qDebug().noquote() << "[Session] 初始图层" << count << "个";
+    m_metadata->initialLayers.append(RecordProjectDescription::initialLayers(m_layerListModel));
 }
 
 QSize RecordSession::layerEncodeSize(const LayerInfo *layer, bool *waitForFirstFrame) const
@@ -362,7 +295,7 @@ bool RecordSession::initializeLayerEncoders()
         if (!layer)
             continue;
         if (layer->layerType() == LayerInfo::LayerType_Image) {
-            copyBackgroundImage(layer);
+            RecordProjectDescription::copyBackground(layer, m_sessionFolder, m_metadata->background);
             continue;
         }
         result = true;
@@ -388,50 +321,6 @@ bool RecordSession::initializeLayerEncoders()
     qInfo().noquote() << "[Session][DBG] initializeLayerEncoders 完成 编码器数=" << m_layerEncoders.size() << "总耗时"
                       << stopwatch.elapsed() << "ms";
     return result;
-}
-
-void RecordSession::copyBackgroundImage(const LayerInfo *layer)
-{
-    BackgroundSettings &background = m_metadata->background;
-    if (layer->backgroundType() == BackgroundSettings::Color) {
-        background.type = BackgroundSettings::Color;
-        background.builtInImageId.clear();
-        background.backgroundImagePath.clear();
-        background.backgroundColor = layer->backgroundColor();
-        background.colorType = 1;
-        qDebug().noquote() << "[Session] 纯色背景:" << layer->backgroundColor();
-        return;
-    }
-    QString source = layer->imagePath();
-    if (source.isEmpty())
-        return;
-    // The layer id is generated, so the copy's name cannot leave the session folder.
-    const QString destination = QDir(m_sessionFolder)
-                                    .filePath(QStringLiteral("%1.%2").arg(layer->layerId(),
-                                                                          QFileInfo(source).suffix()));
-    if (QFileInfo::exists(destination))
-        return;
-    if (source.startsWith(QLatin1String("qrc:/")))
-        source = source.mid(3);
-    bool copied = false;
-    if (source.startsWith(QLatin1String(":/"))) {
-        QFile resource(source);
-        QFile target(destination);
-        if (resource.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly))
-            copied = target.write(resource.readAll()) > 0;
-    } else {
-        copied = QFile::copy(source, destination);
-    }
-    if (!copied) {
-        qWarning().noquote() << "[Session] 复制图片失败:" << source << "->" << destination;
-        return;
-    }
-    background.type = layer->backgroundType();
-    background.builtInImageId = layer->backgroundId();
-    background.backgroundImagePath = destination;
-    background.backgroundColor = QStringLiteral("#1E1E1E");
-    background.colorType = 1;
-    qDebug().noquote() << "[Session] 背景图已复制:" << destination;
 }
 
 bool RecordSession::addLayerEncoder(const QString &layerId, int width, int height, const QString &layerName,
@@ -615,10 +504,10 @@ void RecordSession::checkAllFinished()
         return;
     if (m_finishedCount < m_layerEncoders.size())
         return;
-    if (m_audioEncoder && !m_systemAudioFinished)
-        return;
-    if (m_microphoneEncoder && !m_microphoneFinished)
-        return;
+    for (const SessionAudioTrack *track : {m_systemAudio, m_microphone}) {
+        if (track->encoder() && !track->isFinished())
+            return;
+    }
     m_sessionFinishedEmitted = true;
     qDebug().noquote() << "[Session] 所有编码器已完成";
     emit sessionFinished();
@@ -626,124 +515,42 @@ void RecordSession::checkAllFinished()
 
 bool RecordSession::initSystemAudioEncoder(const AudioFormat &inputFormat)
 {
-    return initAudioEncoder(false, inputFormat);
+    return m_systemAudio->initialize(m_sessionFolder, inputFormat, m_metadata->audioPath, m_recording,
+                                     m_recordStartNs, m_paused);
 }
 
 bool RecordSession::initMicrophoneEncoder(const AudioFormat &inputFormat)
 {
-    return initAudioEncoder(true, inputFormat);
+    return m_microphone->initialize(m_sessionFolder, inputFormat, m_metadata->microphonePath, m_recording,
+                                    m_recordStartNs, m_paused);
 }
 
-bool RecordSession::initAudioEncoder(bool microphone, const AudioFormat &inputFormat)
+void RecordSession::onAudioTrackFinished(SessionAudioTrack *track)
 {
-    if (!(microphone ? m_microphoneEnabled : m_systemAudioEnabled))
-        return true;
-    const AudioTrackTexts &texts = microphone ? kMicrophone : kSystemAudio;
-    AudioEncoder *&encoder = microphone ? m_microphoneEncoder : m_audioEncoder;
-    QString &path = microphone ? m_microphonePath : m_audioPath;
-    QString &metadataPath = microphone ? m_metadata->microphonePath : m_metadata->audioPath;
-
-    delete encoder;
-    encoder = new AudioEncoder;
-    if (microphone) {
-        connect(encoder, &AudioEncoder::initialized, this, &RecordSession::onMicrophoneEncoderInitialized);
-        connect(encoder, &AudioEncoder::frameEncoded, this, &RecordSession::onMicrophoneFrameEncoded);
-        connect(encoder, &AudioEncoder::encodingError, this, &RecordSession::onMicrophoneEncodingError);
-        connect(encoder, &AudioEncoder::encodingFinished, this, &RecordSession::onMicrophoneEncodingFinished);
-    } else {
-        connect(encoder, &AudioEncoder::initialized, this, &RecordSession::onAudioEncoderInitialized);
-        connect(encoder, &AudioEncoder::frameEncoded, this, &RecordSession::onAudioFrameEncoded);
-        connect(encoder, &AudioEncoder::encodingError, this, &RecordSession::onAudioEncodingError);
-        connect(encoder, &AudioEncoder::encodingFinished, this, &RecordSession::onAudioEncodingFinished);
-    }
-
-    path = QDir(m_sessionFolder).filePath(QString::fromLatin1(texts.fileName));
-    AudioEncoderConfig config;
-    config.sampleRate = 48000;
-    config.channels = 2;
-    config.bitRate = 192000;
-    config.outputPath = path;
-    config.useAac = true;
-    if (!encoder->initialize(config, inputFormat) || !QFileInfo::exists(path)) {
-        qWarning().noquote() << texts.initFailed;
-        delete encoder;
-        encoder = nullptr;
-        return false;
-    }
-    // Only a file that exists goes into the project.
-    metadataPath = path;
-
-    if (m_recording) {
-        encoder->setRecordStartTime(m_recordStartNs);
-        if (!encoder->start()) {
-            qWarning().noquote() << texts.lateStartFailed;
-            delete encoder;
-            encoder = nullptr;
-            metadataPath.clear();
-            return false;
-        }
-        if (m_paused)
-            encoder->pause();
-        qDebug().noquote() << texts.lateStarted;
-    }
-    qDebug().noquote() << texts.output << path;
-    return true;
-}
-
-void RecordSession::onAudioEncoderInitialized(bool success, QString codecName)
-{
-    if (success)
-        qDebug().noquote() << "[Session] 音频编码器就绪:" << codecName;
-    else
-        qWarning().noquote() << "[Session] 音频编码器初始化失败";
-}
-
-void RecordSession::onAudioFrameEncoded(qlonglong timestamp)
-{
-    Q_UNUSED(timestamp)
-}
-
-void RecordSession::onAudioEncodingError(QString error)
-{
-    qWarning().noquote() << "[Session] 音频编码错误:" << error;
-    emit encodingError(QStringLiteral("audio"), error);
-}
-
-void RecordSession::onAudioEncodingFinished()
-{
-    if (!m_recording || sender() != m_audioEncoder || m_systemAudioFinished)
+    if (!m_recording || track->isFinished())
         return;
-    m_systemAudioFinished = true;
-    qDebug().noquote() << "[Session] 系统音频编码完成";
+    track->setFinished(true);
     checkAllFinished();
 }
 
-void RecordSession::onMicrophoneEncoderInitialized(bool success, QString codecName)
+void RecordSession::setSystemAudioEnabled(bool enabled)
 {
-    if (success)
-        qDebug().noquote() << "[Session] 麦克风编码器就绪:" << codecName;
-    else
-        qWarning().noquote() << "[Session] 麦克风编码器初始化失败";
+    m_systemAudio->setEnabled(enabled);
 }
 
-void RecordSession::onMicrophoneFrameEncoded(qlonglong timestamp)
+void RecordSession::setMicrophoneEnabled(bool enabled)
 {
-    Q_UNUSED(timestamp)
+    m_microphone->setEnabled(enabled);
 }
 
-void RecordSession::onMicrophoneEncodingError(QString error)
+AudioEncoder *RecordSession::audioEncoder() const
 {
-    qWarning().noquote() << "[Session] 麦克风编码错误:" << error;
-    emit encodingError(QStringLiteral("microphone"), error);
+    return m_systemAudio->encoder();
 }
 
-void RecordSession::onMicrophoneEncodingFinished()
+AudioEncoder *RecordSession::microphoneEncoder() const
 {
-    if (!m_recording || sender() != m_microphoneEncoder || m_microphoneFinished)
-        return;
-    m_microphoneFinished = true;
-    qDebug().noquote() << "[Session] 麦克风编码完成";
-    checkAllFinished();
+    return m_microphone->encoder();
 }
 
 void RecordSession::pause()
@@ -762,10 +569,10 @@ void RecordSession::pause()
             qDebug().noquote() << "编码器暂停";
         }
     }
-    if (m_audioEncoder)
-        m_audioEncoder->pause();
-    if (m_microphoneEncoder)
-        m_microphoneEncoder->pause();
+    for (AudioEncoder *encoder : {audioEncoder(), microphoneEncoder()}) {
+        if (encoder)
+            encoder->pause();
+    }
     qDebug().noquote() << "[Session] 暂停";
     emit recordingPaused();
 }
@@ -787,10 +594,10 @@ void RecordSession::resume()
             qDebug().noquote() << "编码器恢复";
         }
     }
-    if (m_audioEncoder)
-        m_audioEncoder->resume();
-    if (m_microphoneEncoder)
-        m_microphoneEncoder->resume();
+    for (AudioEncoder *encoder : {audioEncoder(), microphoneEncoder()}) {
+        if (encoder)
+            encoder->resume();
+    }
     qDebug().noquote() << "[Session] 恢复";
     emit recordingResumed();
 }
@@ -827,7 +634,7 @@ RecordSession::StoppingEncoders RecordSession::beginStop()
         info->encoder->endInput(m_metadata->duration);
         encoders.layers.append({it.key(), info->encoder, info->framesTaken, info->framesThinned});
     }
-    for (AudioEncoder *encoder : {m_audioEncoder, m_microphoneEncoder}) {
+    for (AudioEncoder *encoder : {audioEncoder(), microphoneEncoder()}) {
         if (encoder)
             encoders.audio.append(encoder);
     }
@@ -869,12 +676,8 @@ void RecordSession::completeStop()
     }
     m_stopping = false;
     qDeleteAll(layerEncoders);
-    AudioEncoder *audio = m_audioEncoder;
-    AudioEncoder *microphone = m_microphoneEncoder;
-    m_audioEncoder = nullptr;
-    m_microphoneEncoder = nullptr;
-    delete audio;
-    delete microphone;
+    m_systemAudio->release();
+    m_microphone->release();
     emit recordingStopped();
 }
 

@@ -25,6 +25,7 @@ class HardwareEncoderProbe;
 class LayerInfo;
 class LayerListModel;
 class RecordMetadata;
+class SessionAudioTrack;
 class VideoEncoder;
 
 // One layer's encoder inside a session; deleting the entry deletes the encoder.
@@ -58,8 +59,8 @@ public:
 
     void setLayerListModel(LayerListModel *model) { m_layerListModel = model; }
     void setLayerDeviceProvider(LayerDeviceProvider provider);
-    void setSystemAudioEnabled(bool enabled) { m_systemAudioEnabled = enabled; }
-    void setMicrophoneEnabled(bool enabled) { m_microphoneEnabled = enabled; }
+    void setSystemAudioEnabled(bool enabled);
+    void setMicrophoneEnabled(bool enabled);
     void setQuality(int level, int qp);
     // Replaces the machine's hardware encoders for the layer encoders (tests); null: the real ones.
     void setHardwareProbe(std::shared_ptr<HardwareEncoderProbe> probe) { m_hardwareProbe = std::move(probe); }
@@ -111,8 +112,8 @@ public:
     // The recording time of a moment on CLOCK_MONOTONIC (ns), or -1 for a moment before the
     // start or inside a pause.
     qint64 recordingTimeAt(qint64 monotonicNs) const;
-    AudioEncoder *audioEncoder() const { return m_audioEncoder; }
-    AudioEncoder *microphoneEncoder() const { return m_microphoneEncoder; }
+    AudioEncoder *audioEncoder() const;
+    AudioEncoder *microphoneEncoder() const;
     // The encoder of a layer, or null.
     VideoEncoder *layerEncoder(const QString &layerId) const;
     int layerEncoderCount() const { return int(m_layerEncoders.size()); }
@@ -134,21 +135,11 @@ private slots:
     void onFrameEncoded(qlonglong pts);
     void onEncodingError(QString error);
     void onEncodingFinished();
-    void onAudioEncoderInitialized(bool success, QString codecName);
-    void onAudioFrameEncoded(qlonglong timestamp);
-    void onAudioEncodingError(QString error);
-    void onAudioEncodingFinished();
-    void onMicrophoneEncoderInitialized(bool success, QString codecName);
-    void onMicrophoneFrameEncoded(qlonglong timestamp);
-    void onMicrophoneEncodingError(QString error);
-    void onMicrophoneEncodingFinished();
 
 private:
-    bool initAudioEncoder(bool microphone, const AudioFormat &inputFormat);
-    void copyBackgroundImage(const LayerInfo *layer);
+    void onAudioTrackFinished(SessionAudioTrack *track);
     QString layerIdOfSender() const;
     void checkAllFinished();
-    QString projectName() const;
     QSize layerEncodeSize(const LayerInfo *layer, bool *waitForFirstFrame) const;
     void pushLocked(const QString &layerId, LayerEncoderInfo *info, FrameData *frame);
     qint64 recordingTimeLocked(qint64 monotonicNs) const;
@@ -191,12 +182,6 @@ private:
     QSet<const QObject *> m_finishedEncoders;  // each encoder counts once
     bool m_sessionFinishedEmitted = false;
 
-    bool m_systemAudioEnabled = false;
-    bool m_systemAudioFinished = false;
-    AudioEncoder *m_audioEncoder = nullptr;
-    QString m_audioPath;
-    bool m_microphoneEnabled = false;
-    bool m_microphoneFinished = false;
-    AudioEncoder *m_microphoneEncoder = nullptr;
-    QString m_microphonePath;
+    SessionAudioTrack *m_systemAudio;
+    SessionAudioTrack *m_microphone;
 };

@@ -1,11 +1,15 @@
 #include "recording/VideoThumbnail.h"
 
+#include "common/AtomicFileWrite.h"
 #include "media/FrameImage.h"
 #include "playback/PeekVideoDecoder.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 QImage VideoThumbnail::firstFrame(const QString &videoPath)
 {
@@ -52,4 +56,19 @@ QString VideoThumbnail::generate(const QString &videoPath, const QRect &region, 
     }
     qDebug().noquote() << "[Record] 缩略图已保存:" << path;
     return path;
+}
+
+bool VideoThumbnail::noteInProject(const QString &projectPath, const QString &thumbnailPath)
+{
+    QFile file(projectPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    if (document.isNull() || !document.isObject())
+        return false;
+    QJsonObject object = document.object();
+    object.insert(QStringLiteral("thumbnailPath"), thumbnailPath);
+    return AtomicFileWrite::write(projectPath, QJsonDocument(object).toJson(QJsonDocument::Indented))
+        == AtomicFileWrite::Written;
 }

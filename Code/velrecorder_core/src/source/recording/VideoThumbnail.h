@@ -15,6 +15,9 @@ public:
 
     // The saved file's path, or an empty string (with the reason logged).
     static QString generate(const QString &videoPath, const QRect &region, const QString &folder);
+    // Names the thumbnail in the project file ("thumbnailPath"); false when the file is not a
+    // project or cannot be rewritten.
+    static bool noteInProject(const QString &projectPath, const QString &thumbnailPath);
     // The first decoded video frame as RGBA, or a null image.
     static QImage firstFrame(const QString &videoPath);
 };

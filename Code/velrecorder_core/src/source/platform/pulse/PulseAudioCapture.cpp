@@ -12,6 +12,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
+
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
@@ -638,13 +640,13 @@ void PulseAudioCapture::captureLoop()
             follower.reset();
         }
         dated = true;
-        for (auto it = packets.rbegin(); clockDelta != 0 && it != packets.rend(); ++it) {
-            if (it->frames + clockDelta <= 0)
-                continue;
-            if (!it->bytes.isEmpty())
-                it->bytes = SampleClockFollower::adjusted(it->bytes, format.bytesPerFrame(), clockDelta);
-            it->frames += clockDelta;
-            clockDelta = 0;
+        // The longest packet takes the change: it spreads furthest there.
+        const auto longest = std::max_element(packets.begin(), packets.end(),
+                                              [](const Packet &a, const Packet &b) { return a.frames < b.frames; });
+        if (clockDelta != 0 && longest != packets.end() && longest->frames + clockDelta > 0) {
+            if (!longest->bytes.isEmpty())
+                longest->bytes = SampleClockFollower::adjusted(longest->bytes, format, clockDelta);
+            longest->frames += clockDelta;
         }
         // The silence for a suspended stream reaches to where the server dates its new sound.
         if (filledByClock && fillsGaps && at.us() - covered.us() >= 1000) {
