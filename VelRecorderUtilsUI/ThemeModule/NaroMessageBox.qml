@@ -28,7 +28,9 @@ NaroWindow {
     width: 476
     height: Math.max(item.implicitHeight, 131) + 2 * margins
     backgroundColor: NaroTheme.aideAltColor
-    flags: Qt.Window | Qt.FramelessWindowHint
+    // A dialog: on X11 only dialog-like windows carry WM_TRANSIENT_FOR, which lets the window
+    // manager keep the box with the window it belongs to (minimised, raised and stacked together).
+    flags: Qt.Dialog | Qt.FramelessWindowHint
     modality: Qt.ApplicationModal
 
     function __answer(report) {

@@ -19,26 +19,34 @@
 using namespace VelRecTest;
 
 namespace {
-// Visible top-level windows of a process, as the window manager maps them.
+// Visible top-level windows of a process, as the window manager maps them. A search that ends on
+// an X error (a window destroyed while it looks) is asked again: its empty answer means nothing.
 QStringList visibleWindows(qint64 pid)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
-    xdotool.waitForFinished(10000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (int attempt = 0;; ++attempt) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
+        const bool finished = xdotool.waitForFinished(10000);
+        const QStringList found = QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        // No match ends with 1 and says nothing.
+        const bool answered = finished && xdotool.exitStatus() == QProcess::NormalExit
+            && (xdotool.exitCode() == 0 || xdotool.readAllStandardError().trimmed().isEmpty());
+        if (answered || attempt == 4)
+            return found;
+    }
 }
 
-// Whether the window manager has applied the maximised state to one of `windows`.
-bool anyMaximised(const QStringList &windows)
+// The first of `windows` to which the window manager has applied the maximised state, or "".
+QString maximisedWindow(const QStringList &windows)
 {
     for (const QString &window : windows) {
         QProcess xprop;
         xprop.start(QStringLiteral("xprop"), { "-id", window, "_NET_WM_STATE" });
         xprop.waitForFinished(10000);
         if (xprop.readAllStandardOutput().contains("_NET_WM_STATE_MAXIMIZED_VERT"))
-            return true;
+            return window;
     }
-    return false;
+    return {};
 }
 
 // Names and window-manager states of `windows`, for failure messages.
@@ -187,16 +195,22 @@ void TestEditorProgram::secondEditorUnderAnotherSpellingRaisesTheFirst()
     first.start({ "--project", m_broken });
     // The main window and its dialog, once the main window is maximised: a maximise applied after
     // the minimise below would show the window again.
+    QStringList windows;
+    QString mainWindow;
     QVERIFY(QTest::qWaitFor([&] {
-        const QStringList shown = visibleWindows(first.pid());
-        return shown.size() >= 2 && anyMaximised(shown);
+        windows = visibleWindows(first.pid());
+        mainWindow = maximisedWindow(windows);
+        return windows.size() >= 2 && !mainWindow.isEmpty();
     }, 60000));
-    const QStringList windows = visibleWindows(first.pid());
-    for (const QString &window : windows)
-        xdotool({ "windowminimize", "--sync", window });
-    const QStringList stillShown = visibleWindows(first.pid());
-    QVERIFY2(stillShown.isEmpty(), qPrintable(QStringLiteral("minimised %1, still shown: %2")
-                                                  .arg(windows.join(' '), describeWindows(stillShown))));
+    // The error dialog belongs to the main window: minimising that one hides both. (xdotool's
+    // "--sync" does not wait for the unmap, and the window manager takes its time under load.)
+    xdotool({ "windowminimize", mainWindow });
+    QStringList stillShown;
+    QVERIFY2(QTest::qWaitFor([&] {
+        stillShown = visibleWindows(first.pid());
+        return stillShown.isEmpty();
+    }, 30000), qPrintable(QStringLiteral("minimised %1 of %2, still shown: %3")
+                              .arg(mainWindow, windows.join(' '), describeWindows(stillShown))));
 
     QVERIFY(QFile::link(m_dir.filePath("p"), m_dir.filePath("link")));
     struct Spelling { QString path; QString folder; };
@@ -209,8 +223,8 @@ void TestEditorProgram::secondEditorUnderAnotherSpellingRaisesTheFirst()
         QCOMPARE(second.finish(), 1);
         QVERIFY(second.newLog().contains("Another instance is already running for project:"));
     }
-    // The running editor comes forward.
-    QVERIFY(QTest::qWaitFor([&] { return !visibleWindows(first.pid()).isEmpty(); }, 30000));
+    // The running editor comes forward, its dialog with it.
+    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(first.pid()).size() >= 2; }, 30000));
 }
 
 void TestEditorProgram::brokenProjectShowsErrorAndReportsIt()

@@ -107,6 +107,35 @@ int HomeTestSupport::visibleWindowsNamed(const QString &name) const
     return count;
 }
 
+QString HomeTestSupport::describeWindow(QQuickWindow *window) const
+{
+    if (!window)
+        return QStringLiteral("no window");
+    const QString id = QString::number(window->winId());
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), { "-id", id });
+    xwininfo.waitForFinished(10000);
+    QString mapState;
+    for (const QString &line : QString::fromUtf8(xwininfo.readAllStandardOutput()).split('\n')) {
+        if (line.contains(QStringLiteral("Map State")) || line.contains(QStringLiteral("Absolute upper-left")))
+            mapState += line.simplified() + QLatin1Char(' ');
+    }
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), { "-id", id, "WM_STATE", "_NET_WM_STATE", "WM_TRANSIENT_FOR" });
+    xprop.waitForFinished(10000);
+    QProcess wmctrl;
+    wmctrl.start(QStringLiteral("wmctrl"), { "-l" });
+    wmctrl.waitForFinished(10000);
+    const bool listed = QString::fromUtf8(wmctrl.readAllStandardOutput())
+                            .contains(QStringLiteral("0x%1").arg(window->winId(), 8, 16, QLatin1Char('0')));
+    return QStringLiteral("window %1: visible %2, exposed %3; %4; %5; %6")
+        .arg(id)
+        .arg(window->isVisible())
+        .arg(window->isExposed())
+        .arg(mapState, QString::fromUtf8(xprop.readAllStandardOutput()).simplified(),
+             listed ? QStringLiteral("listed by the window manager") : QStringLiteral("not listed by the window manager"));
+}
+
 QQuickWindow *HomeTestSupport::visibleWindowNamed(const QString &name) const
 {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {

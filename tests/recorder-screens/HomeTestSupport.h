@@ -47,6 +47,8 @@ public:
     // Visible top-level windows whose objectName is `name`.
     Q_INVOKABLE int visibleWindowsNamed(const QString &name) const;
     Q_INVOKABLE bool isExposed(QQuickWindow *window) const { return window && window->isExposed(); }
+    // The window's X map state and window-manager properties, for failure messages.
+    Q_INVOKABLE QString describeWindow(QQuickWindow *window) const;
     // The first visible top-level window whose objectName is `name`, or null.
     Q_INVOKABLE QQuickWindow *visibleWindowNamed(const QString &name) const;
     // The colour of a pixel of the window's picture.

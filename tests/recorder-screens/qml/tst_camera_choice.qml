@@ -16,6 +16,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "CameraChoice"
         when: windowShown
 
@@ -24,8 +25,19 @@ Item {
         property var home: null
         property var button: null
         property string cameraId: ""
+        // The windows that took the focus since the test began, in order.
+        property var focusHistory: []
+
+        Connections {
+            target: QmlHelper
+            function onFocusWindowChanged() {
+                if (QmlHelper.focusWindow)
+                    testCase.focusHistory.push(QmlHelper.focusWindow)
+            }
+        }
 
         function init() {
+            focusHistory = []
             NaroTheme.currentTheme = 1
             testSupport.setCameraFailure("")
             testSupport.removeSetting(idKey)
@@ -49,15 +61,21 @@ Item {
 
         function choose(text) {
             const menu = HomeTest.find(button, "cameraMenu")
-            // A preview window still being mapped takes the window manager's focus from the menu;
-            // the user's click on the button gives it back to the home window.
+            // The preview asks for the focus when it is shown, and on a busy desktop the window
+            // manager hands it over late: arriving after the menu opened, it would close the menu.
+            // The user's click on the button comes once it has, and gives the focus back to home.
             if (button.cameraPreviewWindow) {
-                tryVerify(() => testSupport.isExposed(button.cameraPreviewWindow))
+                const preview = button.cameraPreviewWindow
+                tryVerify(() => testSupport.isExposed(preview))
+                tryVerify(() => focusHistory.indexOf(preview) >= 0, 15000, "the preview never took the focus")
                 HomeTest.activate(this, home)
             }
+            const focusBefore = focusHistory.length
             mouseClick(button)
             tryVerify(() => menu.visible, 15000, "menu not shown")
-            tryVerify(() => testSupport.isExposed(menu), 15000, "menu not exposed")
+            verify(HomeTest.waitUntil(this, () => testSupport.isExposed(menu), 15000),
+                   "menu not exposed: " + testSupport.describeWindow(menu) + "; the focus went to: "
+                   + focusHistory.slice(focusBefore).map(w => w.objectName || w.title).join(", "))
             const row = text === "" ? HomeTest.find(menu, "noCameraRow") : HomeTest.findText(menu, "cameraRow", text)
             verify(row, "no row " + text)
             // The rows are made anew each time the menu opens; they take clicks a turn later.
