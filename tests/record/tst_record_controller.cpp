@@ -16,10 +16,13 @@
 #include "recording/RecordSession.h"
 #include "media/HardwareEncoderProbe.h"
 #include "recording/VideoEncoder.h"
+#include "screen/X11ScreenCapture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJSEngine>
+#include <QPainter>
+#include <QRasterWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +39,17 @@ using namespace RecordTest;
 namespace {
 
 // JavaScript callbacks that write what they were called with into the engine's globals.
+// A window that paints once when exposed and never again: a still screen.
+class WhiteWindow : public QRasterWindow
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(), size()), Qt::white);
+    }
+};
+
 struct Callbacks
 {
     QJSEngine engine;
@@ -334,6 +348,63 @@ private slots:
         const double videoEnd = streamEnd(video, QStringLiteral("v"));
         QVERIFY2(videoEnd >= saved.duration / 1000.0 - 2.0 / 30,
                  qPrintable(QStringLiteral("video %1 s, recording %2 ms").arg(videoEnd).arg(saved.duration)));
+    }
+
+    // A capture hands on a picture when the screen changes, and the one it sent before the start
+    // (or during a pause) is not recorded: a still screen must still give a video from the start,
+    // and what changed during a pause must show after the resume.
+    void stillScreenIsRecordedFromTheStart()
+    {
+        Rig rig(false);
+        std::atomic<int> pictures{0};
+        std::atomic<bool> lastWhite{false};
+        rig.layers.setScreenCaptureFactory([&](QObject *owner) -> ScreenCapture * {
+            auto *capture = new X11ScreenCapture(owner);
+            QObject::connect(capture, &ScreenCapture::frameCaptured, capture, [&](FrameData *frame) {
+                // The top-left pixel of the BGRX picture.
+                const auto *pixel = frame ? static_cast<const uchar *>(frame->nativeTexture()) : nullptr;
+                lastWhite = pixel && pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200;
+                ++pictures;
+            }, Qt::DirectConnection);
+            return capture;
+        });
+        QVERIFY(rig.layers.addScreenLayer(0, QString(), QJSValue(), QJSValue()));
+        // The capture's first picture goes by, unrecorded; nothing on this display moves.
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.load() > 0, 10000);
+        QVERIFY(rig.controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
+        const QString layerId = rig.layers.layerListModel()->layerInfoAt(0)->layerId();
+        RecordSession *session = rig.controller.recordSession();
+        const QString projectPath = session->metadata()->projectFilePath();
+        QTRY_VERIFY(session->currentTimestamp() >= 500);
+
+        // Shown, painted and captured during the pause; then the screen stays as it is.
+        rig.controller.pauseRecord();
+        WhiteWindow cover;
+        cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QTRY_VERIFY_WITH_TIMEOUT(lastWhite.load(), 10000);
+        rig.controller.resumeRecord();
+        QTRY_VERIFY(session->currentTimestamp() >= 1000);
+
+        Callbacks callbacks;
+        rig.controller.stopRecord(callbacks.onSuccess, callbacks.onFailure);
+        QTRY_VERIFY_WITH_TIMEOUT(callbacks.succeeded(), 60000);
+        RecordMetadata saved;
+        QVERIFY(saved.load(projectPath));
+        QString video = saved.layerVideoPaths.value(layerId);
+        if (QFileInfo(video).isRelative())
+            video = QDir(saved.assetPath()).filePath(video);
+        const int frames = MediaProbe::decodedVideoFrames(video);
+        QVERIFY2(frames > 0, "a still screen recorded no picture");
+        // The first picture is the black screen at the start, the last the white one after the resume.
+        const auto lumaAt = [&video](int index) {
+            const QByteArray yuv = MediaProbe::decodeVideoFrame(video, index);
+            return yuv.isEmpty() ? -1 : int(uchar(yuv.at(yuv.size() / 8)));
+        };
+        const int firstLuma = lumaAt(0), lastLuma = lumaAt(frames - 1);
+        QVERIFY2(firstLuma >= 0 && firstLuma < 40, qPrintable(QStringLiteral("first picture luma %1").arg(firstLuma)));
+        QVERIFY2(lastLuma > 200, qPrintable(QStringLiteral("last picture luma %1").arg(lastLuma)));
     }
 
     // Restart and delete throw the recording away: no folder, no project file, no history row.

@@ -15,6 +15,7 @@
 #include "recording/SystemController.h"
 #include "recording/VideoThumbnail.h"
 #include "recording/ZoomEventTracker.h"
+#include "screen/ScreenCapture.h"
 #include "values/LayerInfo.h"
 
 #include <QCoreApplication>
@@ -395,6 +396,7 @@ bool RecordController::startRecord(RecordQuality quality, int fps, QJSValue onSu
         return failStart(QStringLiteral("[Record] 会话启动失败"), QStringLiteral("录制会话启动失败"), onFailure);
     }
     qInfo().noquote() << "[Record][DBG] step11: session->start 完成 耗时" << elapsed.elapsed() << "ms";
+    resendCapturedPictures();
     // Sound is kept from the session clock's own start, the zero of the video's frame times.
     m_audioRoute.acceptFrom(QDateTime::currentMSecsSinceEpoch() - m_session->currentTimestamp());
     qInfo().noquote() << "[Record] 录制输出路径:" << m_session->sessionFolder();
@@ -507,6 +509,16 @@ void RecordController::pauseRecord()
     qDebug().noquote() << "[Record] 已暂停";
 }
 
+void RecordController::resendCapturedPictures()
+{
+    // Captures hand on a picture when the screen changes, and those sent before the start or
+    // during a pause are not recorded: on a still screen no other would come.
+    if (!m_layerManager)
+        return;
+    for (ScreenCapture *capture : m_layerManager->screenCaptures())
+        capture->resendCurrentPicture();
+}
+
 void RecordController::resumeRecord()
 {
     if (m_recordStatus != RecordStatus_Paused) {
@@ -518,6 +530,7 @@ void RecordController::resumeRecord()
         return;
     }
     m_session->resume();
+    resendCapturedPictures();
     if (m_zoomEventTracker)
         m_zoomEventTracker->resumeRecording();
     const qint64 resumedAt = QDateTime::currentMSecsSinceEpoch();

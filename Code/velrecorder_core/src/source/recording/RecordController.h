@@ -153,6 +153,7 @@ private:
     QString generateThumbnail(const QString &videoPath, const QRect &region, const QString &folder);
     bool failStart(const QString &warning, const QString &message, const QJSValue &onFailure);
     void destroySession();
+    void resendCapturedPictures();
     void resetDuration();
     void restoreDesktop();
     LayerInfo *firstScreenLayer() const;

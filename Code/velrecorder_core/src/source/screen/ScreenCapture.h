@@ -43,6 +43,10 @@ public:
     Q_INVOKABLE virtual void stop() = 0;
     Q_INVOKABLE virtual bool isCapturing() const = 0;
     Q_INVOKABLE virtual void setBorderRequired(bool required) { Q_UNUSED(required) }
+    // Captures that hand on a picture only when the screen changes: the next tick hands on the
+    // whole current picture even if nothing changed. A recording that starts on a still screen
+    // needs one, as the picture sent before it started was not recorded. Any thread.
+    virtual void resendCurrentPicture() {}
 
 signals:
     void frameCaptured(FrameData *frameData);

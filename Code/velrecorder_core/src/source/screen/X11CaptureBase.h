@@ -39,6 +39,7 @@ public:
 
     bool isCapturing() const override { return m_capturing; }
     void stop() override;
+    void resendCurrentPicture() override { m_resendPicture = true; }
 
     // The pool of the running (or last) capture.
     std::shared_ptr<FrameBufferPool> bufferPool() const { return m_pool; }
@@ -50,6 +51,8 @@ protected:
     // On failure it has emitted captureFailed with the reason.
     bool openForScreen(int screenIndex, const QRect &region, const QString &layerId, const QString &logPrefix);
     bool openConnection(const QString &logPrefix);
+    // Whether a whole picture was asked for since the last tick; capture thread.
+    bool takeResendRequest() { return m_resendPicture.exchange(false); }
     void beginTimer();
     void closeCapture();
 
@@ -145,6 +148,7 @@ private:
     std::atomic<bool> m_failureReported{false};
     std::atomic<bool> m_tickPending{false};
     std::atomic<int> m_dropped{0};
+    std::atomic<bool> m_resendPicture{false};
     qint64 m_tickWallMs = 0;
     qint64 m_tickNs = 0;
     // What the ticks of the running capture did, logged when it closes (capture thread).

@@ -174,6 +174,8 @@ bool X11CompositeCapture::refreshPixmap(QSize *size)
 void X11CompositeCapture::captureOnce()
 {
     readEvents();
+    if (takeResendRequest())
+        m_dirty = true;
     if (m_gone || !m_dirty)
         return;
     xcb_connection_t *c = connection()->get();

@@ -106,6 +106,12 @@ void *X11ScreenCapture::nativeDevice()
     return backend ? backend->nativeDevice() : nullptr;
 }
 
+void X11ScreenCapture::resendCurrentPicture()
+{
+    if (ScreenCapture *backend = currentBackendObject())
+        backend->resendCurrentPicture();
+}
+
 void X11ScreenCapture::setBorderRequired(bool required)
 {
     m_borderRequired = required;

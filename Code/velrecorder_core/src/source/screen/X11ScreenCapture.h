@@ -42,6 +42,7 @@ public:
     void stop() override;
     bool isCapturing() const override { return m_capturing; }
     void setBorderRequired(bool required) override;
+    void resendCurrentPicture() override;
 
 private slots:
     void onFrameCaptured(FrameData *frameData);

@@ -166,7 +166,7 @@ void X11ShmCapture::captureOnce()
             m_frames->markChanged(damage);
     }
     // A change under an excluded window, or an excluded window that moved, came or went.
-    if (m_beneathChanged || excluded != m_lastExcluded)
+    if (m_beneathChanged || excluded != m_lastExcluded || takeResendRequest())
         m_dirty = true;
     m_beneathChanged = false;
     if (!haveSource || !m_dirty || exclusionSettling())
