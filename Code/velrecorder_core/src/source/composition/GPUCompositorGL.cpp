@@ -9,7 +9,6 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QThread>
-#include <QtMath>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -18,66 +17,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-constexpr int kPresentationRing = 3;
-constexpr int kPresentationRingMax = 8;
-
-// Quad transform for the rectangle (x, y, w, h) in canvas fractions, rotated by `degrees`
-// clockwise on screen. The rotation is done in pixels so a non-square canvas does not shear.
-void quadTransform(float *m, double x, double y, double w, double h, double degrees, const QSize &canvas)
-{
-    double theta = -degrees * M_PI / 180.0;
-    theta = std::remainder(theta, 2.0 * M_PI);
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    const double aspect = canvas.height() > 0 ? double(canvas.width()) / canvas.height() : 1.0;
-    const double cx = 2.0 * x - 1.0 + w;
-    const double cy = 1.0 - 2.0 * y - h;
-    std::fill(m, m + 16, 0.0f);
-    m[0] = float(w * c);
-    m[1] = float(w * s * aspect);
-    m[4] = float(-h * s / aspect);
-    m[5] = float(h * c);
-    m[10] = 1.0f;
-    m[12] = float(cx);
-    m[13] = float(cy);
-    m[15] = 1.0f;
-}
-
-TransformCB baseTransform()
-{
-    TransformCB cb;
-    std::memset(&cb, 0, sizeof(cb));
-    cb.opacity = 1.0f;
-    cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
-    cb.zoomFactor = 1.0f;
-    cb.cornerRectRatio = 1.0f;
-    return cb;
-}
-
-void setRect(float *m, double x, double y, double w, double h)
-{
-    std::fill(m, m + 16, 0.0f);
-    m[0] = float(w);
-    m[5] = float(h);
-    m[10] = 1.0f;
-    m[12] = float(2.0 * x - 1.0 + w);
-    m[13] = float(1.0 - 2.0 * y - h);
-    m[15] = 1.0f;
-}
-
-TransformCB rectTransform(double x, double y, double w, double h)
-{
-    TransformCB cb;
-    std::memset(&cb, 0, sizeof(cb));
-    setRect(cb.transform, x, y, w, h);
-    cb.opacity = 1.0f;
-    return cb;
-}
-
-} // namespace
 
 std::atomic<int64_t> GPUCompositorGL::s_readBacks { 0 };
 
@@ -88,10 +27,8 @@ GPUCompositorGL::~GPUCompositorGL()
     if (m_device.isCreated() && makeCurrent()) {
         m_gl->glFinish();
         m_subtitle.release(m_gl);
-        m_lastPresented.reset();
         m_drawingSlot.reset();
-        m_presentation.clear();
-        m_retired.clear();
+        m_ring.clear();
         m_canvasFrame.reset();
         m_cursors.release(m_gl);
         m_cropFrame.reset();
@@ -195,8 +132,8 @@ bool GPUCompositorGL::initialize(const QSize &canvasSize)
         return false;
     }
     const QSurfaceFormat format = m_device.context()->format();
-    m_canCopyImages = format.version() >= qMakePair(4, 3)
-        || m_device.context()->hasExtension(QByteArrayLiteral("GL_ARB_copy_image"));
+    m_yuvHold.setCanCopyImages(format.version() >= qMakePair(4, 3)
+                               || m_device.context()->hasExtension(QByteArrayLiteral("GL_ARB_copy_image")));
     m_initialized = true;
     qDebug() << "[GL] 合成器已初始化" << m_canvasSize;
     return true;
@@ -306,9 +243,7 @@ void GPUCompositorGL::beginFrame(float r, float g, float b, float a, const QSize
     m_clearColour[3] = a;
     // Nothing drawn later lowers alpha: every draw blends alpha with (1, 1 - source alpha).
     m_frameOpaque = a >= 1.0f;
-    m_deferredLayers.clear();
-    m_frameDeferred = m_yuvResultAllowed && m_canCopyImages;
-    if (!m_frameDeferred)
+    if (!m_yuvHold.begin())
         startDrawing();
 }
 
@@ -316,8 +251,8 @@ void GPUCompositorGL::startDrawing()
 {
     // The frame is drawn straight into the ring texture it is handed out in: copying a finished
     // canvas costs a whole pass more, which a software renderer feels at every frame.
-    PresentationSlot &slot = nextPresentationSlot();
-    fitSlot(slot, m_frameSize);
+    GLPresentationRing::Slot &slot = m_ring.next();
+    m_ring.fitRgba(m_gl, slot, m_frameSize);
     m_drawingSlot = slot.texture;
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
     m_gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture->texture, 0);
@@ -328,71 +263,25 @@ void GPUCompositorGL::startDrawing()
 
 void GPUCompositorGL::drawDeferred()
 {
-    if (!m_frameDeferred)
+    if (!m_yuvHold.isHolding())
         return;
-    m_frameDeferred = false;
+    const std::vector<LayerDrawParams> layers = m_yuvHold.release();
     startDrawing();
-    const std::vector<LayerDrawParams> layers = std::move(m_deferredLayers);
-    m_deferredLayers.clear();
     for (const LayerDrawParams &p : layers)
         drawLayerNow(p);
 }
 
-bool GPUCompositorGL::isWholeFramePicture(const LayerDrawParams &p) const
+GLLayerPainter GPUCompositorGL::painter() const
 {
-    constexpr double kEdge = 1e-6;
-    const GPUFrame *frame = p.frame;
-    if (!frame || !frame->isNV12 || !frame->texture || !frame->uvTexture || p.cropWidth > 0.0 || p.cropHeight > 0.0)
-        return false;
-    // Decoder padding beside the picture would need the region the shader clamps to.
-    if ((frame->textureWidth > 0 && frame->textureWidth != frame->width)
-        || (frame->textureHeight > 0 && frame->textureHeight != frame->height))
-        return false;
-    return std::abs(p.x) < kEdge && std::abs(p.y) < kEdge && std::abs(p.width - 1.0) < kEdge
-        && std::abs(p.height - 1.0) < kEdge && p.rotation == 0.0f && p.opacity >= 1.0f
-        && std::abs(p.zoomFactor - 1.0f) < 0.0001f && !p.mirrorHorizontal && p.blurAmount <= 0.001f
-        && p.motionBlurAmount <= 0.001f && p.cornerRadius <= 0.001;
-}
-
-void GPUCompositorGL::drawQuad(const GPUFrame *frame, TransformCB &cb)
-{
-    cb.texelSize[0] = frame->width >= 1 ? 1.0f / frame->width : 0.0f;
-    cb.texelSize[1] = frame->height >= 1 ? 1.0f / frame->height : 0.0f;
-    m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
-    m_gl->glActiveTexture(GL_TEXTURE0);
-    m_gl->glBindTexture(GL_TEXTURE_2D, frame->texture);
-    const int blurMode = cb.motionBlurAmount > 0.001f ? 1 : (cb.blurAmount > 0.001f ? 2 : 0);
-    if (frame->isNV12 && frame->uvTexture) {
-        m_gl->glActiveTexture(GL_TEXTURE1);
-        m_gl->glBindTexture(GL_TEXTURE_2D, frame->uvTexture);
-        const bool plain = blurMode == 0 && std::abs(cb.zoomFactor - 1.0f) < 0.0001f && cb.mirrorHorizontal <= 0.5f
-            && cb.cornerRadius <= 0.001f && m_programs.nv12Plain;
-        QOpenGLShaderProgram *program = plain ? m_programs.nv12Plain : m_programs.nv12[blurMode];
-        program->bind();
-        float matrix[9], offset[3], scale[3];
-        yuvToRgbCoefficients(frame->yuvMatrix, frame->yuvFullRange, matrix, offset, scale);
-        m_gl->glUniformMatrix3fv(program->uniformLocation("yuvMatrix"), 1, GL_TRUE, matrix);
-        m_gl->glUniform3fv(program->uniformLocation("yuvOffset"), 1, offset);
-        m_gl->glUniform3fv(program->uniformLocation("yuvScale"), 1, scale);
-    } else {
-        m_programs.rgba[blurMode]->bind();
-    }
-    m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    m_gl->glActiveTexture(GL_TEXTURE1);
-    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
-    m_gl->glActiveTexture(GL_TEXTURE0);
-    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return GLLayerPainter(m_gl, m_programs, m_canvasSize, m_frameSize);
 }
 
 void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
 {
     if (!m_initialized || !p.frame || !p.visible || !p.frame->texture || !makeCurrent())
         return;
-    if (m_frameDeferred) {
-        // An opaque picture over the whole frame replaces everything drawn before it.
-        if (isWholeFramePicture(p))
-            m_deferredLayers.clear();
-        m_deferredLayers.push_back(p);
+    if (m_yuvHold.isHolding()) {
+        m_yuvHold.hold(p);
         return;
     }
     drawLayerNow(p);
@@ -400,141 +289,8 @@ void GPUCompositorGL::drawLayer(const LayerDrawParams &p)
 
 void GPUCompositorGL::drawLayerNow(const LayerDrawParams &p)
 {
-    const GPUFrame *frame = p.frame;
-    const int texW = frame->textureWidth > 0 ? frame->textureWidth : frame->width;
-    const int texH = frame->textureHeight > 0 ? frame->textureHeight : frame->height;
-    const double sx = texW > 0 ? double(frame->width) / texW : 1.0;
-    const double sy = texH > 0 ? double(frame->height) / texH : 1.0;
-
-    TransformCB cb = baseTransform();
-    if (p.cropWidth > 0.0 && p.cropHeight > 0.0) {
-        cb.sourceRegion[0] = float(p.cropX * sx);
-        cb.sourceRegion[1] = float(p.cropY * sy);
-        cb.sourceRegion[2] = float(p.cropWidth * sx);
-        cb.sourceRegion[3] = float(p.cropHeight * sy);
-    } else if (texW != frame->width || texH != frame->height) {
-        cb.sourceRegion[2] = float(sx);
-        cb.sourceRegion[3] = float(sy);
-    }
-
-    if (p.shadowEnabled && m_programs.shadow) {
-        const double b = p.shadowBlur;
-        const double sw = p.width + 2.0 * b;
-        const double sh = p.height + 2.0 * b;
-        if (sw > 0.0 && sh > 0.0) {
-            TransformCB shadow;
-            std::memset(&shadow, 0, sizeof(shadow));
-            quadTransform(shadow.transform, p.x - b + p.shadowOffsetX, p.y - b + p.shadowOffsetY, sw, sh, 0.0,
-                          m_canvasSize);
-            shadow.opacity = p.shadowOpacity;
-            shadow.zoomFactor = p.cornerRectRatio;
-            shadow.cornerRadius = float(p.cornerRadius);
-            // Width/height of the shadow quad in pixels, so its corners stay round.
-            shadow.cornerRectRatio = float(sw / sh);
-            shadow.shadowBlurU = float(b / sw);
-            shadow.shadowBlurV = float(b / sh);
-            m_programs.upload(m_gl, TransformBinding, &shadow, sizeof(shadow));
-            m_programs.shadow->bind();
-            const QRectF shadowPixels((p.x - b + p.shadowOffsetX) * m_frameSize.width(),
-                                      (p.y - b + p.shadowOffsetY) * m_frameSize.height(),
-                                      sw * m_frameSize.width(), sh * m_frameSize.height());
-            drawShadowAround(p, cb.sourceRegion, shadowPixels);
-        }
-    }
-
-    quadTransform(cb.transform, p.x, p.y, p.width, p.height, p.rotation, m_canvasSize);
-    cb.opacity = p.opacity;
-    cb.zoomCenter[0] = float(p.zoomCenterX);
-    cb.zoomCenter[1] = float(p.zoomCenterY);
-    cb.zoomFactor = p.zoomFactor;
-    cb.blurAmount = p.blurAmount;
-    cb.motionBlurDir[0] = float(p.motionBlurDirX);
-    cb.motionBlurDir[1] = float(p.motionBlurDirY);
-    cb.motionBlurAmount = p.motionBlurAmount;
-    cb.cornerRadius = float(p.cornerRadius);
-    cb.mirrorHorizontal = p.mirrorHorizontal ? 1.0f : 0.0f;
-    cb.cornerRectRatio = p.cornerRectRatio;
-    // A layer opaque at every pixel it covers replaces what lies below: blending it would read
-    // and mix each of those pixels for the same result.
-    const bool opaque = p.cornerRadius <= 0.001 && !opaqueLayerArea(p, cb.sourceRegion).isEmpty();
-    if (opaque)
-        m_gl->glDisable(GL_BLEND);
-    if (opaque && p.x <= 0.0 && p.y <= 0.0 && p.x + p.width >= 1.0 && p.y + p.height >= 1.0)
+    if (painter().drawLayer(p))
         m_frameOpaque = true;
-    drawQuad(frame, cb);
-    if (opaque)
-        m_gl->glEnable(GL_BLEND);
-}
-
-QRect GPUCompositorGL::opaqueLayerArea(const LayerDrawParams &p, const float sourceRegion[4]) const
-{
-    // Only a YUV picture is opaque by itself (an RGBA one may carry alpha); turned or faded
-    // layers let what lies below show through.
-    if (!p.frame || !p.frame->isNV12 || p.opacity < 1.0f || p.rotation != 0.0f || p.width <= 0.0 || p.height <= 0.0)
-        return {};
-    // A zoom that reaches past the picture leaves those pixels transparent.
-    if (std::abs(p.zoomFactor - 1.0f) >= 0.0001f) {
-        if (p.zoomFactor <= 0.0f)
-            return {};
-        // The source region exactly as the shader gets it (texture fractions).
-        const bool region = sourceRegion[2] > 0.0001f && sourceRegion[3] > 0.0001f;
-        const double rx = region ? sourceRegion[0] : 0.0;
-        const double ry = region ? sourceRegion[1] : 0.0;
-        const double rw = region ? sourceRegion[2] : 1.0;
-        const double rh = region ? sourceRegion[3] : 1.0;
-        const double hx = 0.5 * rw / p.zoomFactor;
-        const double hy = 0.5 * rh / p.zoomFactor;
-        const double cx = rx + rw * p.zoomCenterX;
-        const double cy = ry + rh * p.zoomCenterY;
-        constexpr double margin = 0.001;
-        if (cx - hx < margin || cx + hx > 1.0 - margin || cy - hy < margin || cy + hy > 1.0 - margin)
-            return {};
-    }
-    const double left = p.x * m_frameSize.width();
-    const double top = p.y * m_frameSize.height();
-    const double width = p.width * m_frameSize.width();
-    const double height = p.height * m_frameSize.height();
-    // The rounded corners are not opaque: keep out of the corner squares (radius in layer heights,
-    // as the shader measures it), plus a pixel for the quad's own edge.
-    const double ratio = p.cornerRectRatio > 0.0f ? p.cornerRectRatio : 1.0;
-    const double radius = std::max(0.0, p.cornerRadius) * 0.5 * std::min(ratio, 1.0);
-    const double insetX = radius / ratio * width + 1.0;
-    const double insetY = radius * height + 1.0;
-    const int x0 = int(std::ceil(left + insetX));
-    const int y0 = int(std::ceil(top + insetY));
-    const int x1 = int(std::floor(left + width - insetX));
-    const int y1 = int(std::floor(top + height - insetY));
-    if (x1 <= x0 || y1 <= y0)
-        return {};
-    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
-}
-
-void GPUCompositorGL::drawShadowAround(const LayerDrawParams &p, const float sourceRegion[4],
-                                       const QRectF &shadowPixels)
-{
-    // The layer drawn next covers its opaque inside completely, so the shadow is only drawn
-    // where it can show: on a software renderer the hidden part is most of the shadow's cost.
-    const QRect hidden = opaqueLayerArea(p, sourceRegion);
-    const QRect bounds = shadowPixels.toAlignedRect().intersected(QRect(QPoint(0, 0), m_frameSize));
-    if (hidden.isEmpty() || !bounds.contains(hidden)) {
-        m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-        return;
-    }
-    // Scissor rows count from the top here, as the canvas does (the vertex stage flips y).
-    const QRect strips[] = {
-        QRect(QPoint(bounds.left(), bounds.top()), QPoint(bounds.right(), hidden.top() - 1)),
-        QRect(QPoint(bounds.left(), hidden.bottom() + 1), QPoint(bounds.right(), bounds.bottom())),
-        QRect(QPoint(bounds.left(), hidden.top()), QPoint(hidden.left() - 1, hidden.bottom())),
-        QRect(QPoint(hidden.right() + 1, hidden.top()), QPoint(bounds.right(), hidden.bottom())),
-    };
-    m_gl->glEnable(GL_SCISSOR_TEST);
-    for (const QRect &strip : strips) {
-        if (strip.isEmpty())
-            continue;
-        m_gl->glScissor(strip.x(), strip.y(), strip.width(), strip.height());
-        m_gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    }
-    m_gl->glDisable(GL_SCISSOR_TEST);
 }
 
 void GPUCompositorGL::drawFrame(GPUFrame *frame)
@@ -549,130 +305,27 @@ void GPUCompositorGL::drawFrame(GPUFrame *frame)
     drawLayer(p);
 }
 
-GPUCompositorGL::PresentationSlot &GPUCompositorGL::nextPresentationSlot()
-{
-    // A slot is free when only the ring holds its texture. The ring first grows to its normal
-    // size, so a result stays valid for the next endFrame calls too; it grows further only while
-    // readers hold every slot.
-    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
-                                   [](const std::shared_ptr<GLPresentedTexture> &t) { return t.use_count() == 1; }),
-                    m_retired.end());
-    const size_t n = m_presentation.size();
-    if (n >= size_t(kPresentationRing)) {
-        for (size_t i = 0; i < n; ++i) {
-            const size_t index = (m_nextSlot + i) % n;
-            PresentationSlot &slot = m_presentation[index];
-            if (slot.texture.use_count() == 1 && slot.texture != m_lastPresented) {
-                m_nextSlot = (index + 1) % n;
-                return slot;
-            }
-        }
-    }
-    if (n < size_t(kPresentationRingMax)) {
-        m_presentation.push_back({std::make_shared<GLPresentedTexture>(), nullptr});
-        return m_presentation.back();
-    }
-    // Drawing over a picture that a reader may still be showing would show the wrong frame: the
-    // oldest slot takes a new texture and its readers keep the old one, freed here once they let
-    // it go.
-    qWarning() << "[GL] 所有展示纹理仍被占用，最旧的一个换用新纹理";
-    PresentationSlot &slot = m_presentation[m_nextSlot];
-    m_nextSlot = (m_nextSlot + 1) % n;
-    m_retired.push_back(std::move(slot.texture));
-    slot.texture = std::make_shared<GLPresentedTexture>();
-    slot.frame.reset();
-    return slot;
-}
-
-void GPUCompositorGL::freeSlotTextures(PresentationSlot &slot)
-{
-    slot.frame.reset();
-    GLPresentedTexture &tex = *slot.texture;
-    for (GLuint *t : {&tex.texture, &tex.uvTexture}) {
-        if (*t)
-            m_gl->glDeleteTextures(1, t);
-        *t = 0;
-    }
-}
-
-void GPUCompositorGL::fitYuvSlot(PresentationSlot &slot, const QSize &size)
-{
-    GLPresentedTexture &tex = *slot.texture;
-    if (tex.size == size && tex.texture && tex.uvTexture)
-        return;
-    freeSlotTextures(slot);
-    const int cw = (size.width() + 1) / 2;
-    const int ch = (size.height() + 1) / 2;
-    tex.texture = makeGLTexture(m_gl, GL_R8, GL_RED, size.width(), size.height());
-    tex.uvTexture = makeGLTexture(m_gl, GL_RG8, GL_RG, cw, ch);
-    tex.size = size;
-    slot.frame = createFrameFromNV12Textures(tex.texture, tex.uvTexture, size.width(), size.height(), size.width(),
-                                             size.height());
-}
-
 GPUFrame *GPUCompositorGL::presentYuvPicture(const GPUFrame &picture)
 {
     m_drawingSlot.reset();
     m_frameSize = m_canvasSize;
     m_frameOpaque = false;
-    const QSize size(picture.width, picture.height);
-    PresentationSlot &slot = nextPresentationSlot();
-    fitYuvSlot(slot, size);
-    GLPresentedTexture &tex = *slot.texture;
-    // A copy of the planes, so the layer's picture stays the decoder's to refill while readers
-    // keep this one: memory moved, no pixel shaded.
-    m_gl->glCopyImageSubData(picture.texture, GL_TEXTURE_2D, 0, 0, 0, 0, tex.texture, GL_TEXTURE_2D, 0, 0, 0, 0,
-                             size.width(), size.height(), 1);
-    m_gl->glCopyImageSubData(picture.uvTexture, GL_TEXTURE_2D, 0, 0, 0, 0, tex.uvTexture, GL_TEXTURE_2D, 0, 0, 0, 0,
-                             (size.width() + 1) / 2, (size.height() + 1) / 2, 1);
-    tex.yuvMatrix = picture.yuvMatrix;
-    tex.yuvFullRange = picture.yuvFullRange;
-    slot.frame->yuvMatrix = picture.yuvMatrix;
-    slot.frame->yuvFullRange = picture.yuvFullRange;
-    if (tex.fence)
-        m_gl->glDeleteSync(tex.fence);
-    tex.fence = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    tex.opaque = true;
-    m_gl->glFlush();
-    m_lastPresented = slot.texture;
-    slot.frame->presentationTimeMs = 0.0f;
-    return slot.frame.get();
-}
-
-void GPUCompositorGL::fitSlot(PresentationSlot &slot, const QSize &size)
-{
-    GLPresentedTexture &tex = *slot.texture;
-    if (tex.size == size && tex.texture && !tex.uvTexture)
-        return;
-    freeSlotTextures(slot);
-    tex.texture = makeGLTexture(m_gl, GL_RGBA8, GL_RGBA, size.width(), size.height());
-    tex.size = size;
-    slot.frame = createFrameFromTexture(tex.texture, tex.size.width(), tex.size.height(), tex.size.width(),
-                                        tex.size.height());
+    return m_ring.present(m_gl, m_ring.copyYuvPicture(m_gl, picture), true);
 }
 
 GPUFrame *GPUCompositorGL::endFrame()
 {
     if (!m_initialized || !m_canvasFbo || !makeCurrent())
         return nullptr;
-    if (m_frameDeferred && m_deferredLayers.size() == 1 && isWholeFramePicture(m_deferredLayers.front())) {
-        const GPUFrame *picture = m_deferredLayers.front().frame;
-        m_frameDeferred = false;
-        m_deferredLayers.clear();
+    if (const GPUFrame *picture = m_yuvHold.takeWholePicture())
         return presentYuvPicture(*picture);
-    }
     drawDeferred();
-    PresentationSlot *drawn = nullptr;
-    for (PresentationSlot &s : m_presentation) {
-        if (m_drawingSlot && s.texture == m_drawingSlot && s.texture->size == m_frameSize)
-            drawn = &s;
-    }
+    GLPresentationRing::Slot *drawn = m_ring.find(m_drawingSlot, m_frameSize);
     m_drawingSlot.reset();
     m_frameSize = m_canvasSize;
     const bool opaque = drawn && m_frameOpaque;
     m_frameOpaque = false;
-    PresentationSlot &slot = drawn ? *drawn : nextPresentationSlot();
-    GLPresentedTexture &tex = *slot.texture;
+    GLPresentationRing::Slot &slot = drawn ? *drawn : m_ring.next();
     if (drawn) {
         // Later draws outside a frame must not reach the picture handed out now.
         m_gl->glBindFramebuffer(GL_FRAMEBUFFER, m_canvasFbo);
@@ -680,21 +333,14 @@ GPUFrame *GPUCompositorGL::endFrame()
         m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
         // Drawn without beginFrame: the canvas texture holds the picture.
-        fitSlot(slot, m_canvasSize);
+        m_ring.fitRgba(m_gl, slot, m_canvasSize);
         m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_canvasFbo);
-        m_gl->glBindTexture(GL_TEXTURE_2D, tex.texture);
+        m_gl->glBindTexture(GL_TEXTURE_2D, slot.texture->texture);
         m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_canvasSize.width(), m_canvasSize.height());
         m_gl->glBindTexture(GL_TEXTURE_2D, 0);
         m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
-    if (tex.fence)
-        m_gl->glDeleteSync(tex.fence);
-    tex.fence = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    tex.opaque = opaque;
-    m_gl->glFlush();
-    m_lastPresented = slot.texture;
-    slot.frame->presentationTimeMs = 0.0f;
-    return slot.frame.get();
+    return m_ring.present(m_gl, slot, opaque);
 }
 
 bool GPUCompositorGL::convertToNv12(GPUFrame *bgra, GPUFrame *nv12)
@@ -715,8 +361,8 @@ bool GPUCompositorGL::convertToNv12(GPUFrame *bgra, GPUFrame *nv12)
     setupPipeline(nv12->yFbo, W, H);
     m_gl->glDisable(GL_BLEND);
     m_gl->glBindSampler(0, m_pointSampler);
-    TransformCB cb = baseTransform();
-    quadTransform(cb.transform, 0, 0, 1, 1, 0, m_canvasSize);
+    TransformCB cb = GLLayerPainter::baseTransform();
+    GLLayerPainter::quadTransform(cb.transform, 0, 0, 1, 1, 0, m_canvasSize);
     m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
     m_gl->glActiveTexture(GL_TEXTURE0);
     m_gl->glBindTexture(GL_TEXTURE_2D, bgra->texture);
@@ -862,7 +508,7 @@ void GPUCompositorGL::drawCursor(const CursorDrawParams &p)
     const double w = aspect * hp / m_canvasSize.width();
     const QPointF f = m_cursors.hotSpot(p.cursorType);
 
-    TransformCB cb = rectTransform(p.x - w * f.x(), p.y - h * f.y(), w, h);
+    TransformCB cb = GLLayerPainter::rectTransform(p.x - w * f.x(), p.y - h * f.y(), w, h);
     cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
     cb.zoomFactor = 1.0f;
     m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
@@ -897,7 +543,7 @@ void GPUCompositorGL::drawClickEffect(const ClickEffectParams &p)
         m_gl->glBindTexture(GL_TEXTURE_2D, m_rippleTexture);
         m_gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, W, H);
         m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        TransformCB cb = rectTransform(0, 0, 1, 1);
+        TransformCB cb = GLLayerPainter::rectTransform(0, 0, 1, 1);
         m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
         RippleCB ripple{{p.x, p.y}, p.progress, H >= 1 ? float(W) / H : 1.0f};
         m_programs.upload(m_gl, RippleBinding, &ripple, sizeof(ripple));
@@ -914,7 +560,7 @@ void GPUCompositorGL::drawClickEffect(const ClickEffectParams &p)
     }
 
     const double e = H >= 1 ? 0.07 * H / W : 0.07;
-    TransformCB cb = rectTransform(p.x - e, p.y - 0.07, 2 * e, 0.14);
+    TransformCB cb = GLLayerPainter::rectTransform(p.x - e, p.y - 0.07, 2 * e, 0.14);
     m_programs.upload(m_gl, TransformBinding, &cb, sizeof(cb));
     ClickEffectCB click{p.progress, float(p.effectType), {0.0f, 0.0f}};
     m_programs.upload(m_gl, ClickEffectBinding, &click, sizeof(click));
@@ -958,7 +604,7 @@ GPUFrame *GPUCompositorGL::cropFrame(GPUFrame *source, const QSize &sourceSize, 
     setupPipeline(m_cropFbo, rect.width(), rect.height());
     m_gl->glClearColor(0, 0, 0, 0);
     m_gl->glClear(GL_COLOR_BUFFER_BIT);
-    TransformCB cb = rectTransform(0, 0, 1, 1);
+    TransformCB cb = GLLayerPainter::rectTransform(0, 0, 1, 1);
     cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
     cb.zoomFactor = 1.0f;
     cb.cornerRectRatio = 1.0f;
@@ -972,7 +618,7 @@ GPUFrame *GPUCompositorGL::cropFrame(GPUFrame *source, const QSize &sourceSize, 
     sized.isNV12 = source->isNV12;
     sized.width = sourceSize.width();
     sized.height = sourceSize.height();
-    drawQuad(&sized, cb);
+    painter().drawQuad(&sized, cb);
     m_gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m_gl->glFlush();
     return m_cropFrame.get();
@@ -1004,7 +650,8 @@ void GPUCompositorGL::renderSubtitle(const SubtitleDrawParams &params)
     m_gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const double W = m_canvasSize.width();
     const double H = m_canvasSize.height();
-    TransformCB cb = rectTransform(region.x() / W, region.y() / H, region.width() / W, region.height() / H);
+    TransformCB cb =
+        GLLayerPainter::rectTransform(region.x() / W, region.y() / H, region.width() / W, region.height() / H);
     cb.zoomCenter[0] = cb.zoomCenter[1] = 0.5f;
     cb.zoomFactor = 1.0f;
     cb.cornerRectRatio = 1.0f;
@@ -1014,7 +661,7 @@ void GPUCompositorGL::renderSubtitle(const SubtitleDrawParams &params)
     sub.texture = m_subtitle.texture();
     sub.width = need.width();
     sub.height = need.height();
-    drawQuad(&sub, cb);
+    painter().drawQuad(&sub, cb);
     m_gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 

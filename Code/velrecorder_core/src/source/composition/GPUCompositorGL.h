@@ -4,15 +4,16 @@
 #include "gpu/GLOffscreenContext.h"
 #include "GPUCompositor.h"
 #include "GLCursorImages.h"
+#include "GLLayerPainter.h"
+#include "GLPresentationRing.h"
 #include "GLSubtitleOverlay.h"
+#include "YuvResultHold.h"
 #include "frames/GLPresentedTexture.h"
 
 #include <QImage>
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <vector>
 
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
@@ -62,12 +63,12 @@ public:
     // Reads both planes of an NV12 frame through a pixel buffer; strides in bytes.
     bool readNv12Planes(GPUFrame *nv12, uint8_t *y, int yStride, uint8_t *uv, int uvStride);
     // The texture and fence behind the last endFrame result, for a GLFrameData.
-    std::shared_ptr<const GLPresentedTexture> presentedTexture() const { return m_lastPresented; }
+    std::shared_ptr<const GLPresentedTexture> presentedTexture() const { return m_ring.lastPresented(); }
     // While allowed, a frame that comes out as exactly one YUV picture (opaque, covering the whole
     // frame unturned, uncropped, unzoomed, with nothing drawn over it) is handed out as that
     // picture's planes instead of being drawn: a reader that converts as it draws shows the same
     // pixels for one pass less. endFrame then returns the YUV frame.
-    void setYuvResultAllowed(bool allowed) { m_yuvResultAllowed = allowed; }
+    void setYuvResultAllowed(bool allowed) { m_yuvHold.setAllowed(allowed); }
 
     // Pictures read back to memory by any compositor of the process (stills, export frames).
     static int64_t readBacks() { return s_readBacks.load(); }
@@ -77,35 +78,20 @@ public:
     bool isSoftwareRenderer() const { return m_softwareRenderer; }
 
 private:
-    struct PresentationSlot { std::shared_ptr<GLPresentedTexture> texture; GPUFramePtr frame; };
-
     bool createDevice();
     // Starts drawing the frame begun last: binds its ring texture and clears it.
     void startDrawing();
     // Draws what a frame that might have stayed a YUV picture deferred, so drawing can go on.
     void drawDeferred();
     void drawLayerNow(const LayerDrawParams &params);
-    // The layer is a YUV picture that alone makes up the whole frame, as it is.
-    bool isWholeFramePicture(const LayerDrawParams &params) const;
+    GLLayerPainter painter() const;
     GPUFrame *presentYuvPicture(const GPUFrame &picture);
     void detectLowEndGpu(const QString &vendor, const QString &renderer);
     bool createRenderTargets();
     void releaseRenderTargets();
     void setupPipeline(GLuint fbo, int width, int height);
-    void drawQuad(const GPUFrame *frame, TransformCB &cb);
-    // Canvas pixels the layer of `p` (sampling `sourceRegion`) paints fully opaque; empty when
-    // that is not certain.
-    QRect opaqueLayerArea(const LayerDrawParams &p, const float sourceRegion[4]) const;
-    // Draws the bound shadow quad (covering `shadowPixels`) except under the layer's opaque area.
-    void drawShadowAround(const LayerDrawParams &p, const float sourceRegion[4], const QRectF &shadowPixels);
     bool readPixels(GLuint texture, GLenum format, int width, int height, int bytesPerPixel, uint8_t *dst,
                     int dstStride);
-    PresentationSlot &nextPresentationSlot();
-    // Gives the slot an RGBA texture of `size`.
-    void fitSlot(PresentationSlot &slot, const QSize &size);
-    // Gives the slot luma and chroma textures for a YUV picture of `size`.
-    void fitYuvSlot(PresentationSlot &slot, const QSize &size);
-    void freeSlotTextures(PresentationSlot &slot);
 
     GLOffscreenContext m_device;
     QOpenGLExtraFunctions *m_gl = nullptr;
@@ -119,13 +105,9 @@ private:
     QSize m_frameSize;
     // The frame begun last has full alpha everywhere so far.
     bool m_frameOpaque = false;
-    bool m_yuvResultAllowed = false;
-    bool m_canCopyImages = false;
-    // The frame begun last is not drawn yet: its clear colour and layers wait, as it may turn out
-    // to be one YUV picture.
-    bool m_frameDeferred = false;
+    // While it holds the frame begun last back, its clear colour waits too.
+    YuvResultHold m_yuvHold;
     float m_clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::vector<LayerDrawParams> m_deferredLayers;
 
     GLuint m_canvasTexture = 0;
     GLuint m_canvasFbo = 0;
@@ -136,11 +118,7 @@ private:
     GLuint m_pbo = 0;
     GLuint m_linearSampler = 0;
     GLuint m_pointSampler = 0;
-    std::vector<PresentationSlot> m_presentation;
-    // Textures a full ring gave up while readers still held them; freed once only this holds them.
-    std::vector<std::shared_ptr<GLPresentedTexture>> m_retired;
-    size_t m_nextSlot = 0;
-    std::shared_ptr<const GLPresentedTexture> m_lastPresented;
+    GLPresentationRing m_ring;
     // The ring texture the frame begun last is drawn into, until endFrame.
     std::shared_ptr<GLPresentedTexture> m_drawingSlot;
 
