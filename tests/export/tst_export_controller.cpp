@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <utility>
+
 #include <atomic>
 
 extern "C" {
@@ -54,6 +56,8 @@ struct ComposerLog
     ExportSettings lastSettings;
     bool failEarly = false;
     int frameDelayMs = 0;
+    // How long the worker goes on after its last signal (closing files, freeing the encoder).
+    int windDownMs = 0;
 };
 
 class EncodingComposer : public ExportComposer
@@ -136,6 +140,8 @@ public:
             return false;
         }
         emit composingFinished(m_settings.outputPath);
+        if (m_log->windDownMs)
+            QThread::msleep(ulong(m_log->windDownMs));
         return true;
     }
 
@@ -194,6 +200,7 @@ private slots:
     {
         m_log.failEarly = false;
         m_log.frameDelayMs = 0;
+        m_log.windDownMs = 0;
     }
 
     void exportSize_data()
@@ -319,6 +326,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(spies.finished.count(), 2, 60000);
         QCOMPARE(spies.finished.last().first().toString(), folder + "/Demo(1).mp4");
         QCOMPARE(spies.ends(), 2);
+    }
+
+    // The dialog offers the next export as soon as one has finished: asked for at once, while the
+    // last worker is still winding down, it runs instead of being refused as "in progress".
+    void exportAgainRightAfterTheLastFinished()
+    {
+        m_log.windDownMs = 300;
+        auto controller = makeController();
+        QVERIFY(controller->load());
+        Spies spies(controller.get());
+        controller->setOutputPath(m_dir.filePath("again"));
+        controller->setOutputFileName(QStringLiteral("Again"));
+        bool startedAgain = false;
+        QObject::connect(controller.get(), &ExportController::exportFinished, controller.get(), [&] {
+            if (!std::exchange(startedAgain, true))
+                controller->startExport();
+        });
+        controller->startExport();
+        QTRY_COMPARE_WITH_TIMEOUT(spies.ends(), 2, 60000);
+        QVERIFY2(spies.error.isEmpty(), qPrintable(spies.error.isEmpty() ? QString() : spies.error.first().first().toString()));
+        QCOMPARE(spies.finished.count(), 2);
+        QCOMPARE(spies.finished.last().first().toString(), m_dir.filePath("again/Again(1).mp4"));
     }
 
     // Original after a scaled export is the project's canvas again.

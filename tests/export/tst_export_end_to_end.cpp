@@ -232,7 +232,7 @@ class TestExportEndToEnd : public QObject
         controller.setExportParam(ExportController::FileFormat_MP4, resolution, ExportController::Fps_30,
                                   ExportController::Quality_Medium);
         controller.startExport();
-        QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 120000);
+        (void)QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 120000);
         if (!failed.isEmpty())
             qWarning().noquote() << "export failed:" << failed.first().first().toString();
         return finished.isEmpty() ? QString() : finished.first().first().toString();

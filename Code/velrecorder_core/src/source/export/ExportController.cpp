@@ -58,6 +58,11 @@ void ExportController::stopWorker()
         m_cancelRequested = true;
         m_composer->requestCancel();
     }
+    waitForWorker();
+}
+
+void ExportController::waitForWorker()
+{
     // The worker may be waiting for the GUI thread (a GL surface is made there): serve those
     // calls while waiting, or the two threads would wait for each other.
     QCoreApplication *app = QCoreApplication::instance();
@@ -242,14 +247,15 @@ void ExportController::startExport()
     qInfo().noquote() << "开始导出，参数:" << "格式=" << keyOf(m_fileFormat) << "分辨率=" << keyOf(m_resolution)
                       << "帧率=" << keyOf(m_frameRate) << "质量=" << keyOf(m_quality) << "输出路径=" << m_outputPath
                       << "文件名=" << m_outputFileName;
-    if (m_running.load()) {
+    if (m_running.load() && !m_terminalSent) {
         // Waiting here would freeze the dialog for a whole export.
         qWarning() << "[ExportController] 导出正在进行中，忽略新的导出请求";
         emit exportError(QStringLiteral("导出正在进行中"));
         return;
     }
-    if (m_exportThread.joinable())
-        m_exportThread.join();
+    // The previous export has reported its end, but its worker may still be winding down: an
+    // export asked for right after the last one finished goes ahead.
+    waitForWorker();
     // The previous export's last signals may still wait in the queue; they must not be taken
     // for this export's.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

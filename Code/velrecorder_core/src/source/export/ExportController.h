@@ -84,6 +84,8 @@ private:
     void exportThread(quint64 exportId);
     void onWorkerEnded(quint64 exportId, bool ok, const QString &error);
     void stopWorker();
+    // Waits for the worker to end, serving its calls to the GUI thread meanwhile.
+    void waitForWorker();
     bool takeTerminal();
     void deletePartialFile();
 
