@@ -3,13 +3,20 @@
 #include "composition/GPUCompositorGL.h"
 
 #include <QColor>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRect>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 // Every GL context of the program belongs to Qt's global share group, as in the programs.
 #define COMPOSITOR_TEST_MAIN(TestClass)                                                             \
@@ -69,4 +76,56 @@ inline QRect boundsOf(const QImage &image, QRgb color, int tolerance = 8)
 inline QString rgbText(QRgb c)
 {
     return QStringLiteral("(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c));
+}
+
+// A BT.709 limited-range 4:2:0 picture as a decoder gives it, its samples from `luma` and
+// `chroma` (Cb, Cr at a chroma position); null if FFmpeg cannot allocate it.
+inline AVFrame *yuvPicture(const QSize &size, const std::function<uint8_t(int x, int y)> &luma,
+                           const std::function<std::pair<uint8_t, uint8_t>(int x, int y)> &chroma)
+{
+    AVFrame *av = av_frame_alloc();
+    av->format = AV_PIX_FMT_YUV420P;
+    av->width = size.width();
+    av->height = size.height();
+    av->colorspace = AVCOL_SPC_BT709;
+    av->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(av, 0) < 0) {
+        av_frame_free(&av);
+        return nullptr;
+    }
+    for (int y = 0; y < av->height; ++y)
+        for (int x = 0; x < av->width; ++x)
+            av->data[0][y * av->linesize[0] + x] = luma(x, y);
+    for (int y = 0; y < av->height / 2; ++y) {
+        for (int x = 0; x < av->width / 2; ++x) {
+            const auto [cb, cr] = chroma(x, y);
+            av->data[1][y * av->linesize[1] + x] = cb;
+            av->data[2][y * av->linesize[2] + x] = cr;
+        }
+    }
+    return av;
+}
+
+// A white canvas-sized picture with coloured vertical stripes every `pitch` pixels.
+inline GPUFramePtr stripedPicture(GPUCompositorGL &c, const QSize &size, int pitch)
+{
+    QImage pattern(size, QImage::Format_ARGB32);
+    pattern.fill(Qt::white);
+    QPainter painter(&pattern);
+    for (int x = 0; x < size.width(); x += pitch)
+        painter.fillRect(x, 0, pitch / 2, size.height(), QColor(x % 256, 80, 200));
+    painter.end();
+    return c.createFrameFromImage(pattern);
+}
+
+// A cursor style whose arrow is a red 48x72 block, its image kept in `dir`.
+inline bool loadRedArrowCursor(GPUCompositorGL &c, const QTemporaryDir &dir)
+{
+    const QString arrow = dir.filePath(QStringLiteral("arrow.png"));
+    if (!solidImage(QSize(48, 72), Qt::red).save(arrow))
+        return false;
+    CursorImagePaths cursors;
+    cursors.styleId = QStringLiteral("test");
+    cursors.arrowPath = arrow;
+    return c.loadCursors(cursors);
 }

@@ -20,25 +20,11 @@ const QSize kShown(640, 360);
 // A decoder-like BT.709 picture: soft gradients with a few sharp blocks.
 GPUFramePtr decodedPicture(GPUCompositorGL &c)
 {
-    AVFrame *av = av_frame_alloc();
-    av->format = AV_PIX_FMT_YUV420P;
-    av->width = 480;
-    av->height = 270;
-    av->colorspace = AVCOL_SPC_BT709;
-    av->color_range = AVCOL_RANGE_MPEG;
-    if (av_frame_get_buffer(av, 0) < 0) {
-        av_frame_free(&av);
+    AVFrame *av = yuvPicture(
+        QSize(480, 270), [](int x, int y) { return uint8_t(((x / 60 + y / 45) % 2) ? 40 + x / 3 : 200 - y / 3); },
+        [](int x, int y) { return std::pair<uint8_t, uint8_t>(uint8_t(60 + x / 2), uint8_t(200 - y)); });
+    if (!av)
         return nullptr;
-    }
-    for (int y = 0; y < 270; ++y)
-        for (int x = 0; x < 480; ++x)
-            av->data[0][y * av->linesize[0] + x] = uint8_t(((x / 60 + y / 45) % 2) ? 40 + x / 3 : 200 - y / 3);
-    for (int y = 0; y < 135; ++y) {
-        for (int x = 0; x < 240; ++x) {
-            av->data[1][y * av->linesize[1] + x] = uint8_t(60 + x / 2);
-            av->data[2][y * av->linesize[2] + x] = uint8_t(200 - y);
-        }
-    }
     GPUFramePtr frame = c.createFrameFromHWFrame(av, 480, 270);
     av_frame_free(&av);
     return frame;
@@ -82,20 +68,9 @@ private slots:
         QVERIFY(c);
         picture = decodedPicture(*c);
         QVERIFY(picture && picture->isNV12);
-        QImage pattern(kCanvas, QImage::Format_ARGB32);
-        pattern.fill(Qt::white);
-        QPainter painter(&pattern);
-        for (int x = 0; x < kCanvas.width(); x += 60)
-            painter.fillRect(x, 0, 30, kCanvas.height(), QColor(x % 256, 80, 200));
-        painter.end();
-        stripes = c->createFrameFromImage(pattern);
+        stripes = stripedPicture(*c, kCanvas, 60);
         QVERIFY(stripes);
-        const QString arrow = dir.filePath(QStringLiteral("arrow.png"));
-        QVERIFY(solidImage(QSize(48, 72), Qt::red).save(arrow));
-        CursorImagePaths cursors;
-        cursors.styleId = QStringLiteral("test");
-        cursors.arrowPath = arrow;
-        QVERIFY(c->loadCursors(cursors));
+        QVERIFY(loadRedArrowCursor(*c, dir));
     }
 
     void smallerFrameIsTheCanvasScaledDown_data()

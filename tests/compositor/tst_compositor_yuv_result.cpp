@@ -22,26 +22,11 @@ const QSize kPicture(320, 180);
 // A BT.709 planar picture whose samples depend on `seed`.
 AVFrame *planarPicture(int seed)
 {
-    AVFrame *av = av_frame_alloc();
-    av->format = AV_PIX_FMT_YUV420P;
-    av->width = kPicture.width();
-    av->height = kPicture.height();
-    av->colorspace = AVCOL_SPC_BT709;
-    av->color_range = AVCOL_RANGE_MPEG;
-    if (av_frame_get_buffer(av, 0) < 0) {
-        av_frame_free(&av);
-        return nullptr;
-    }
-    for (int y = 0; y < av->height; ++y)
-        for (int x = 0; x < av->width; ++x)
-            av->data[0][y * av->linesize[0] + x] = uint8_t(16 + (x * 3 + y * 5 + seed * 40) % 220);
-    for (int y = 0; y < av->height / 2; ++y) {
-        for (int x = 0; x < av->width / 2; ++x) {
-            av->data[1][y * av->linesize[1] + x] = uint8_t(60 + (x + seed * 30) % 120);
-            av->data[2][y * av->linesize[2] + x] = uint8_t(200 - (y + seed * 20) % 120);
-        }
-    }
-    return av;
+    return yuvPicture(
+        kPicture, [seed](int x, int y) { return uint8_t(16 + (x * 3 + y * 5 + seed * 40) % 220); },
+        [seed](int x, int y) {
+            return std::pair<uint8_t, uint8_t>(uint8_t(60 + (x + seed * 30) % 120), uint8_t(200 - (y + seed * 20) % 120));
+        });
 }
 
 struct Planes
@@ -105,20 +90,9 @@ private slots:
         picture = c->createFrameFromHWFrame(av, av->width, av->height);
         av_frame_free(&av);
         QVERIFY(picture && picture->isNV12);
-        QImage pattern(kCanvas, QImage::Format_ARGB32);
-        pattern.fill(Qt::white);
-        QPainter painter(&pattern);
-        for (int x = 0; x < kCanvas.width(); x += 40)
-            painter.fillRect(x, 0, 20, kCanvas.height(), QColor(x % 256, 80, 200));
-        painter.end();
-        wallpaper = c->createFrameFromImage(pattern);
+        wallpaper = stripedPicture(*c, kCanvas, 40);
         QVERIFY(wallpaper);
-        const QString arrow = dir.filePath(QStringLiteral("arrow.png"));
-        QVERIFY(solidImage(QSize(48, 72), Qt::red).save(arrow));
-        CursorImagePaths cursors;
-        cursors.styleId = QStringLiteral("test");
-        cursors.arrowPath = arrow;
-        QVERIFY(c->loadCursors(cursors));
+        QVERIFY(loadRedArrowCursor(*c, dir));
     }
 
     void onlyAWholeFramePictureStaysYuv_data()
