@@ -8,6 +8,7 @@
 
 #include "BusyLoad.h"
 #include "FlashBeepSource.h"
+#include "RunQueueWait.h"
 
 #include "audio/AudioManager.h"
 #include "devices/AudioOutputDeviceListModel.h"
@@ -115,6 +116,10 @@ private:
     qint64 m_durationMs = 0;
     QString m_notJudged;  // why the timings are only measured; empty: they are judged
     int m_background = 0;
+    // How long the capture's tick thread and the display server stood ready to run without a
+    // processor during the recording: both run at real-time priority, so only other real-time
+    // work (other tests' displays and captures in a parallel run) makes them wait.
+    double m_captureWaitMs = 0;
     double m_flashCorrectionMs = 0;
     int m_firstPainted = 0;
     int m_lastPainted = 0;
@@ -186,6 +191,16 @@ void TestRecordRoad::initTestCase()
         m_notJudged = QStringLiteral("%1 threads of other programs runnable, more than the scenario's %2")
                           .arg(background).arg(BusyLoad::twicePerCore());
     std::optional<BusyLoad> load(std::in_place, qMax(0, BusyLoad::twicePerCore() - background));
+    QStringList captureThreads = RunQueueWait::threadFiles(QStringLiteral("self"), QByteArrayLiteral("velrec-capture"));
+    if (window.serverPid() > 0)
+        captureThreads += RunQueueWait::threadFiles(QString::number(window.serverPid()));
+    const auto captureWaitNs = [&captureThreads] {
+        qint64 sum = 0;
+        for (const QString &file : std::as_const(captureThreads))
+            sum += RunQueueWait::ofFile(file);
+        return sum;
+    };
+    const qint64 captureWaitBefore = captureWaitNs();
     QVERIFY(controller.startRecord(RecordController::RecordQuality_High, 30, QJSValue(), QJSValue()));
     m_firstPainted = window.painted();
 
@@ -201,6 +216,7 @@ void TestRecordRoad::initTestCase()
         QTest::qWait(40);
     }
     load.reset();
+    m_captureWaitMs = double(captureWaitNs() - captureWaitBefore) / kMs;
     m_lastPainted = window.painted();
     m_paintedValues = window.paintedValues();
     m_flashCorrectionMs = beeps.largestCorrectionNs() / double(kMs);
@@ -233,11 +249,16 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
     const QList<double> times = videoPacketTimes(m_video);
     QVERIFY(times.size() > 30);
     QList<double> offStep;
+    QList<qsizetype> offAt;
+    double offBeyond = 0;  // ms beyond the bound, summed
     for (qsizetype i = 1; i < times.size(); ++i) {
         const double step = (times.at(i) - times.at(i - 1)) * 1000.0;
         QVERIFY2(step > 0, qPrintable(QStringLiteral("%1 s after %2 s").arg(times.at(i)).arg(times.at(i - 1))));
-        if (std::fabs(step - 1000.0 / 30) > 3.0)
+        if (std::fabs(step - 1000.0 / 30) > 3.0) {
             offStep << step;
+            offAt << i;
+            offBeyond += std::fabs(step - 1000.0 / 30) - 3.0;
+        }
     }
 
     QSet<int> seen;
@@ -253,15 +274,23 @@ void TestRecordRoad::everyFrameKeptAtItsCaptureTime()
         kept += seen.contains(value) ? 1 : 0;
     }
     const double share = double(kept) / qMax(1, expected);
-    qInfo().noquote() << QStringLiteral("kept %1 of %2 counter frames (%3 %), %4 stored, %5 steps off 33.3 +- 3 ms; "
-                                        "at most %6 threads of other programs runnable at the start or the end")
+    qInfo().noquote() << QStringLiteral("kept %1 of %2 counter frames (%3 %), %4 stored, %5 steps off 33.3 +- 3 ms "
+                                        "(%6 ms beyond in all); at most %7 threads of other programs runnable at the "
+                                        "start or the end; the capture's ticks and the display waited %8 ms for a "
+                                        "processor")
                              .arg(kept).arg(expected).arg(share * 100, 0, 'f', 1).arg(times.size()).arg(offStep.size())
-                             .arg(m_background);
+                             .arg(offBeyond, 0, 'f', 1).arg(m_background).arg(m_captureWaitMs, 0, 'f', 1);
     if (!m_notJudged.isEmpty() && !judgingForced())
         QSKIP(qPrintable(QStringLiteral("frame timings measured, not judged: ") + m_notJudged));
     QVERIFY2(share >= 0.97, qPrintable(QStringLiteral("%1 of %2 frames kept").arg(kept).arg(expected)));
-    QVERIFY2(offStep.isEmpty(), qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms")
-                                               .arg(offStep.size()).arg(offStep.value(0))));
+    // A tick late by d moves one step by d and the next by -d: steps off by no more than the
+    // processor time the real-time capture and display were kept from are the machine's.
+    const bool offExcused = offBeyond <= 2 * m_captureWaitMs;
+    if (!offStep.isEmpty() && offExcused)
+        qInfo().noquote() << "steps off the bound by no more than the capture and the display waited for a processor";
+    QVERIFY2(offStep.isEmpty() || offExcused, qPrintable(QStringLiteral("%1 steps off 33.3 ms, first %2 ms before frame %3 of %4")
+                                               .arg(offStep.size()).arg(offStep.value(0)).arg(offAt.value(0))
+                                               .arg(times.size())));
 }
 
 // No silence of our own making: every silent run over 2 ms has one at least as long in what

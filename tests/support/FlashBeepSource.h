@@ -65,17 +65,26 @@ inline void preferRealtime()
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
-// Raises the process at the other end of a local socket to real-time priority where allowed:
-// servers whose timing is part of the test's source (the display, the sound server).
-inline bool raisePeer(int socketFd)
+// The process at the other end of a local socket, or 0.
+inline pid_t peerPid(int socketFd)
 {
     ucred peer{};
     socklen_t length = sizeof(peer);
     if (getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid <= 0)
+        return 0;
+    return peer.pid;
+}
+
+// Raises the process at the other end of a local socket to real-time priority where allowed:
+// servers whose timing is part of the test's source (the display, the sound server).
+inline bool raisePeer(int socketFd)
+{
+    const pid_t pid = peerPid(socketFd);
+    if (pid <= 0)
         return false;
     sched_param param{};
     param.sched_priority = 1;
-    return sched_setscheduler(peer.pid, SCHED_FIFO, &param) == 0;
+    return sched_setscheduler(pid, SCHED_FIFO, &param) == 0;
 }
 
 inline void sleepUntil(qint64 monotonicNs)
@@ -113,6 +122,7 @@ public:
         // The private X server shows the animation, so it is part of the source that must come
         // on time: it gets the same priority as the test's own threads where the system allows.
         m_serverRealtime = raisePeer(xcb_get_file_descriptor(m_c));
+        m_serverPid = peerPid(xcb_get_file_descriptor(m_c));
     }
     ~CounterWindow()
     {
@@ -122,6 +132,7 @@ public:
     bool ready() const { return m_window != 0 && !xcb_connection_has_error(m_c); }
     // The system granted real-time priority, to the display as to the capture's ticks.
     bool serverRealtime() const { return m_serverRealtime; }
+    pid_t serverPid() const { return m_serverPid; }
 
     // Paints counter 0, 1, 2 ... at 30 Hz, half a period after the ticks of a capture whose grid
     // began at `gridNs`, so that every value is read in the middle of its life.
@@ -188,6 +199,7 @@ private:
     xcb_gcontext_t m_white = 0;
     xcb_pixmap_t m_counter = 0;
     bool m_serverRealtime = false;
+    pid_t m_serverPid = 0;
     TickThread m_ticks;
     std::atomic<int> m_painted{-1};
     mutable std::mutex m_mutex;
