@@ -1,6 +1,7 @@
 #include "recording/AudioEncoder.h"
 
 #include "media/FfmpegText.h"
+#include "recording/DrainWait.h"
 #include "recording/MediaFileWriter.h"
 #include "recording/PcmLayout.h"
 
@@ -448,16 +449,12 @@ void AudioEncoder::stop()
             std::unique_lock<std::mutex> locker(m_queueMutex);
             // Half a minute of queued sound takes its time on a busy machine; only a thread that
             // stopped making progress has its blocks given up.
-            for (;;) {
-                const qsizetype queued = m_queue.size();
-                const qint64 encoded = m_framesEncoded.load();
-                if (m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; }))
-                    break;
-                if (m_queue.size() != queued || m_framesEncoded.load() != encoded)
-                    continue;
+            const bool drained = waitWhileDraining(
+                locker, m_queueCondition, kStopWaitMs, [this] { return m_threadDone; },
+                [this] { return std::make_pair(m_queue.size(), m_framesEncoded.load()); });
+            if (!drained) {
                 qWarning() << "[AudioEnc] 编码线程" << kStopWaitMs << "ms 无进展，放弃队列中的音频";
                 m_abandonQueue = true;
-                break;
             }
             locker.unlock();
             m_queueCondition.notify_all();

@@ -7,6 +7,7 @@
 #include "media/FfmpegHardwareProbe.h"
 #include "media/FfmpegText.h"
 #include "media/H264StreamSettings.h"
+#include "recording/DrainWait.h"
 #include "recording/HardwareFrameConverter.h"
 #include "recording/MediaFileWriter.h"
 
@@ -609,17 +610,13 @@ void VideoEncoder::stop(qint64 holdUntilMs)
         std::unique_lock<std::mutex> locker(m_queueMutex);
         // A long queue on a busy machine takes its time; only an encoder that stopped making
         // progress has its frames given up.
-        for (;;) {
-            const qsizetype queued = m_frameQueue.size();
-            const qint64 encoded = m_framesEncoded.load();
-            if (m_queueCondition.wait_for(locker, std::chrono::milliseconds(kStopWaitMs), [this] { return m_threadDone; }))
-                break;
-            if (m_frameQueue.size() != queued || m_framesEncoded.load() != encoded)
-                continue;
+        const bool drained = waitWhileDraining(
+            locker, m_queueCondition, kStopWaitMs, [this] { return m_threadDone; },
+            [this] { return std::make_pair(m_frameQueue.size(), m_framesEncoded.load()); });
+        if (!drained) {
             // The thread must still end before the codec can be drained and the encoder destroyed.
             qWarning().noquote() << "[Encoder] 编码线程" << kStopWaitMs << "ms 无进展，放弃队列中的帧" << m_config.source;
             m_abandonQueue = true;
-            break;
         }
         locker.unlock();
         m_queueCondition.notify_all();
