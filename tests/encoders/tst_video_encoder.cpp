@@ -145,7 +145,7 @@ void TestVideoEncoder::encodesTimestampTableToMp4()
 }
 
 // Threads follow the machine: half as many again as processors for libx264 (as many as libx264
-// would choose itself), within its limit of one per two macroblock rows; a conversion band each.
+// would choose itself), at most 16 and one per two macroblock rows; a conversion band each.
 void TestVideoEncoder::softwareThreadsFollowTheMachine_data()
 {
     QTest::addColumn<int>("processors");
@@ -156,7 +156,8 @@ void TestVideoEncoder::softwareThreadsFollowTheMachine_data()
     QTest::newRow("one processor") << 1 << 1080 << 1 << 1;
     QTest::newRow("two") << 2 << 1080 << 3 << 2;
     QTest::newRow("eight") << 8 << 1080 << 12 << 8;
-    QTest::newRow("many, 1080 rows") << 64 << 1080 << 34 << 8;
+    QTest::newRow("ten") << 10 << 1080 << 15 << 8;
+    QTest::newRow("many") << 64 << 1080 << 16 << 8;
     QTest::newRow("many, 240 rows") << 64 << 240 << 7 << 8;
 }
 

@@ -233,7 +233,9 @@ VideoEncoder::SoftwareThreads VideoEncoder::softwareThreads(int processors, int 
     SoftwareThreads threads;
     // As libx264 sizes itself: half as many threads again as processors (one waiting for its
     // reference rows leaves the processor to another), at most one per two macroblock rows.
-    threads.encoder = qBound(1, processors * 3 / 2, qMax(1, (height + 15) / 16 / 2));
+    // Each frame thread keeps frames of its own (about 20 MB at 1080p), hence the cap.
+    constexpr int kMostFrameThreads = 16;
+    threads.encoder = qBound(1, processors * 3 / 2, qMin(kMostFrameThreads, qMax(1, (height + 15) / 16 / 2)));
     // A band per processor: each is a thread only while one frame is converted.
     threads.conversionBands = qBound(1, processors, 8);
     return threads;
