@@ -89,12 +89,14 @@ double streamEnd(const QString &path, const QString &type)
 
 // Pictures of the first video stream that differ from the one before: FFmpeg keeps a constant
 // rate by writing a late grab again, and its own count of those repeats also counts repeats
-// that the time limit kept out of the file, so the file itself is read.
-int distinctPictures(const QString &path)
+// that the time limit kept out of the file, so the file itself is read. Only the first `seconds`
+// count: a recording stopped a few milliseconds late holds one frame more.
+int distinctPictures(const QString &path, int seconds)
 {
     QProcess decimate;
     decimate.start(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-t"),
+                    QString::number(seconds), QStringLiteral("-i"), path,
                     QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"), QStringLiteral("mpdecimate"),
                     QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("null"),
                     QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-")});
@@ -388,7 +390,7 @@ int main(int argc, char **argv)
     const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
     layers.clearAllLayers();
     const int ourFrames = countedVideoPackets(ourVideo);
-    const int ourKept = distinctPictures(ourVideo);
+    const int ourKept = distinctPictures(ourVideo, seconds);
     const double ourVideoEnd = streamEnd(ourVideo, QStringLiteral("v"));
     const double ourAudioEnd = ourAudio.isEmpty() ? 0 : streamEnd(ourAudio, QStringLiteral("a"));
     const FlashBeep::Pairs pairs = ourAudio.isEmpty() ? FlashBeep::Pairs{}
@@ -436,7 +438,7 @@ int main(int argc, char **argv)
     for (auto it = dupField.globalMatch(log); it.hasNext();)
         ffDuplicated = it.next().captured(1).toInt();
     const int ffFrames = countedVideoPackets(folder.filePath(QStringLiteral("ffmpeg.mp4")));
-    const int ffKept = distinctPictures(folder.filePath(QStringLiteral("ffmpeg.mp4")));
+    const int ffKept = distinctPictures(folder.filePath(QStringLiteral("ffmpeg.mp4")), seconds);
     if (loaded) {
         load.kill();
         load.waitForFinished(3000);
