@@ -245,8 +245,7 @@ int main(int argc, char **argv)
         else if (qstrncmp(argv[i], "--load=", 7) == 0) {
             loaded = true;
             busyThreads = qMax(1, atoi(argv[i] + 7)) * BusyLoad::twicePerCore();
-        }
-        else
+        } else
             seconds = qMax(1, atoi(argv[i]));
     }
     if (pin) {
