@@ -290,6 +290,7 @@ void TestPreviewAudioFeed::soundKeptOnTheClock_data()
 {
     QTest::addColumn<QList<int>>("gapsUs");
     QTest::addColumn<int>("expectSkippedMs");
+    QTest::addColumn<int>("withinMs");
     QList<int> steady(100, 10000);
     // A device that fills its queue at once and then pulls in step.
     QList<int> prefilled = QList<int>(8, 0) + QList<int>(100, 10000);
@@ -297,22 +298,36 @@ void TestPreviewAudioFeed::soundKeptOnTheClock_data()
     QList<int> bursty;
     for (int i = 0; i < 50; ++i)
         bursty << 25000 << 0 << 5000;
+    // A device whose periods come alternately early and late, as a sound server's do.
+    QList<int> alternating;
+    for (int i = 0; i < 100; ++i)
+        alternating << 6000 << 14000;
     // A stall of 120 ms (an underrun) that the device never makes up.
     QList<int> stalled = steady;
     stalled[50] = 130000;
+    // Stalls shorter than a period: they add up unless each is made up.
+    QList<int> shortStall = steady;
+    shortStall[50] = 18000;
+    QList<int> shortStalls = steady;
+    for (int at : { 20, 40, 60 })
+        shortStalls[at] = 16000;
     // A device slow by 2 % for 10 s: the sound falls 200 ms behind, in small steps.
     QList<int> slow(1000, 10200);
-    QTest::newRow("steady") << steady << 0;
-    QTest::newRow("prefilled queue") << prefilled << 0;
-    QTest::newRow("late then quick") << bursty << 0;
-    QTest::newRow("one stall") << stalled << 110;
-    QTest::newRow("slow device") << slow << 180;
+    QTest::newRow("steady") << steady << 0 << 0;
+    QTest::newRow("prefilled queue") << prefilled << 0 << 0;
+    QTest::newRow("late then quick") << bursty << 0 << 0;
+    QTest::newRow("alternately early and late") << alternating << 0 << 0;
+    QTest::newRow("one stall") << stalled << 120 << 1;
+    QTest::newRow("a stall shorter than a period") << shortStall << 8 << 1;
+    QTest::newRow("three stalls shorter than a period") << shortStalls << 18 << 1;
+    QTest::newRow("slow device") << slow << 200 << 4;
 }
 
 void TestPreviewAudioFeed::soundKeptOnTheClock()
 {
     QFETCH(QList<int>, gapsUs);
     QFETCH(int, expectSkippedMs);
+    QFETCH(int, withinMs);
     constexpr int64_t kPeriodUs = 10000;
     AudioClockSync sync;
     int64_t now = 1000000;
@@ -321,10 +336,10 @@ void TestPreviewAudioFeed::soundKeptOnTheClock()
         sync.lagToSkipUs(now, kPeriodUs);
         sync.handed(kPeriodUs);
     }
-    // Within two periods of what was lost: the sound never falls further behind than one and
-    // is never moved ahead of the clock.
-    QVERIFY2(std::abs(sync.skippedUs() / 1000 - expectSkippedMs) <= 20,
-             qPrintable(QStringLiteral("skipped %1 ms").arg(sync.skippedUs() / 1000)));
+    // What was lost and lasted is made up, never more: the sound is not moved ahead of the
+    // clock, and no remainder is left behind to add up with the next stall's.
+    QVERIFY2(std::abs(sync.skippedUs() / 1000.0 - expectSkippedMs) <= withinMs,
+             qPrintable(QStringLiteral("skipped %1 ms").arg(sync.skippedUs() / 1000.0)));
 
     // A seek measures afresh: the lost time before it is not made up after it.
     sync.restart();
