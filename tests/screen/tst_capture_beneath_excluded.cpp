@@ -210,6 +210,8 @@ private slots:
     void windowNotRepaintedYetNeverShowsIt_data();
     void windowNotRepaintedYetNeverShowsIt();
     void recordedBarShowsTheAnimation();
+    void movingWindowNeverShows_data();
+    void movingWindowNeverShows();
 
 private:
     std::unique_ptr<ScreenCapture> makeCapture(const QString &backend);
@@ -445,6 +447,51 @@ void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
     sinceChange = 0;
     QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 3, 5000);
     QCOMPARE(pixelAt(last.get(), overlap.center().x(), overlap.center().y()), QColor(20, 200, 20));
+}
+
+void TestCaptureBeneathExcluded::movingWindowNeverShows_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("MIT-SHM") << QStringLiteral("shm");
+    QTest::newRow("GetImage") << QStringLiteral("image");
+}
+
+// An excluded window dragged about (here faster than frames are read) never shows in a frame:
+// a frame read while it moved away from where the capture had just found it is not handed on.
+void TestCaptureBeneathExcluded::movingWindowNeverShows()
+{
+    QFETCH(QString, backend);
+    std::unique_ptr<ScreenCapture> capture = makeCapture(backend);
+    const QRect helperRoot = windowRootRect(m_helper->winId());
+    int frames = 0;
+    QStringList failures;
+    connect(capture.get(), &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
+        std::unique_ptr<FrameData> owned(frame);
+        auto *cpu = qobject_cast<CpuFrameData *>(frame);
+        // The helper's gradient and band are never white; the excluded window is.
+        int white = 0;
+        for (int y = helperRoot.top() + 4; y < helperRoot.bottom() - 4; y += 4) {
+            for (int x = helperRoot.left() + 4; x < helperRoot.right() - 4; x += 4)
+                white += pixelAt(cpu, x, y) == kExcludedColor;
+        }
+        ++frames;
+        if (white > 0)
+            failures << QStringLiteral("frame %1: %2 white samples").arg(frames).arg(white);
+    });
+    QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
+    QTRY_VERIFY_WITH_TIMEOUT(frames >= 1, 5000);
+    QElapsedTimer moving;
+    moving.start();
+    for (int step = 0; moving.elapsed() < 1500; ++step) {
+        m_view->setPosition(200 + (step % 2) * 150, 180 + (step % 3) * 40);
+        QTest::qWait(7);
+    }
+    // Once it stands still, frames come again.
+    const int beforeStill = frames;
+    QTRY_VERIFY_WITH_TIMEOUT(frames >= beforeStill + 3, 5000);
+    capture->stop();
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 frames show the excluded window: %3")
+                                                .arg(failures.size()).arg(frames).arg(failures.mid(0, 3).join(QStringLiteral("; ")))));
 }
 
 void TestCaptureBeneathExcluded::switchedOffShowsAtOnce_data()
