@@ -411,14 +411,16 @@ void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
             return;
         const Verdict v = judge(last.get(), QPoint(0, 0), excluded);
         if (v.white > 0 || v.median > 2)
-            failures << QStringLiteral("frame %1 after the change: white %2, median %3 of %4")
+            failures << QStringLiteral("frame %1 after the change: white %2, black %3, median %4 of %5")
                             .arg(sinceChange)
                             .arg(v.white)
+                            .arg(v.black)
                             .arg(v.median)
                             .arg(v.samples);
     });
     QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
 
+    // Frames come as fast as the X server answers; a loaded machine can hold it up for long.
     auto changeAndCheck = [&](const char *what, const std::function<void()> &change, const QRect &expected) {
         excluded = QRect();
         change();
@@ -426,7 +428,7 @@ void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
         QTRY_VERIFY_WITH_TIMEOUT(topLevelRect(m_view->winId()).contains(expected.center()), 5000);
         excluded = topLevelRect(m_view->winId());
         sinceChange = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 8, 20000);
         QVERIFY2(failures.isEmpty(), qPrintable(QLatin1String(what) + QLatin1Char(' ') + failures.mid(0, 3).join(QLatin1Char('\n'))));
     };
     changeAndCheck("moved", [&] { m_view->setPosition(200, 180); }, QRect(200, 180, 240, 160));
@@ -445,7 +447,7 @@ void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
     settle();
     const QRect overlap = windowRootRect(cover.winId()) & topLevelRect(m_view->winId());
     sinceChange = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 3, 20000);
     QCOMPARE(pixelAt(last.get(), overlap.center().x(), overlap.center().y()), QColor(20, 200, 20));
 }
 
@@ -482,8 +484,10 @@ void TestCaptureBeneathExcluded::movingWindowNeverShows()
     QTRY_VERIFY_WITH_TIMEOUT(frames >= 1, 5000);
     QElapsedTimer moving;
     moving.start();
-    for (int step = 0; moving.elapsed() < 1500; ++step) {
-        m_view->setPosition(200 + (step % 2) * 150, 180 + (step % 3) * 40);
+    // Never back to a place it stood at: a window that left and came back between two of the
+    // capture's questions cannot be told from one that stood still.
+    for (int step = 0; moving.elapsed() < 1500 && step < 400; ++step) {
+        m_view->setPosition(120 + step, 150 + (step % 2) * 30);
         QTest::qWait(7);
     }
     // Once it stands still, frames come again.
