@@ -2,7 +2,8 @@
 // (layer manager, screen capture, session, encoders, PulseAudio), then records the same display
 // with `ffmpeg -f x11grab ... -c:v libx264 -preset ultrafast` plus `-f pulse` of the same
 // monitor, and compares frames written and dropped and the CPU time of both (the recording
-// process plus the X server's share, since both make the server copy the screen).
+// process plus the X server's share, since both make the server copy the screen). Both record
+// `seconds` of their own clock, and the frames each kept are counted in its file the same way.
 //
 //   scripts/test-env.sh build/bench/bench_record [seconds] [--pin2] [--load]
 //
@@ -88,12 +89,14 @@ double streamEnd(const QString &path, const QString &type)
 
 // Pictures of the first video stream that differ from the one before: FFmpeg keeps a constant
 // rate by writing a late grab again, and its own count of those repeats also counts repeats
-// that the time limit kept out of the file, so the file itself is read.
-int distinctPictures(const QString &path)
+// that the time limit kept out of the file, so the file itself is read. Only the first `seconds`
+// count: a recording stopped a few milliseconds late holds one frame more.
+int distinctPictures(const QString &path, int seconds)
 {
     QProcess decimate;
     decimate.start(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-t"),
+                    QString::number(seconds), QStringLiteral("-i"), path,
                     QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"), QStringLiteral("mpdecimate"),
                     QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("null"),
                     QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-")});
@@ -208,9 +211,11 @@ void printPairParts(const FlashBeep::Pairs &pairs, const QList<FlashBeep::FlashA
     }
 }
 
+// A precise timer: a coarse one of 20 s or more fires up to half a second early, which would
+// cut a recording short by that much.
 void runFor(QCoreApplication &app, int ms)
 {
-    QTimer::singleShot(ms, &app, &QCoreApplication::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
 }
 
@@ -360,7 +365,9 @@ int main(int argc, char **argv)
     const qint64 recordZeroNs = zeroReadNs - session->recordingTimeAt(zeroReadNs) * FlashBeep::kMs;
     const QString ourVideo = session->metadata()->layerVideoPaths.value(layerId);
     const QString ourAudio = session->metadata()->audioPath;
-    runFor(app, seconds * 1000);
+    // As long a recording as FFmpeg's `-t`, by the session's own clock.
+    while (session->currentTimestamp() < seconds * 1000)
+        runFor(app, int(qBound(qint64(1), seconds * 1000 - session->currentTimestamp(), qint64(100))));
     VideoEncoder *encoder = session->layerEncoder(layerId);
     const qint64 ourDropped = encoder ? encoder->framesDropped() : -1;
     // The stop drains the encoders on their own threads; the project comes with the callback.
@@ -383,6 +390,7 @@ int main(int argc, char **argv)
     const double ourServer = ProcessCpu::ofProcess(server) - ourServer0;
     layers.clearAllLayers();
     const int ourFrames = countedVideoPackets(ourVideo);
+    const int ourKept = distinctPictures(ourVideo, seconds);
     const double ourVideoEnd = streamEnd(ourVideo, QStringLiteral("v"));
     const double ourAudioEnd = ourAudio.isEmpty() ? 0 : streamEnd(ourAudio, QStringLiteral("a"));
     const FlashBeep::Pairs pairs = ourAudio.isEmpty() ? FlashBeep::Pairs{}
@@ -430,7 +438,7 @@ int main(int argc, char **argv)
     for (auto it = dupField.globalMatch(log); it.hasNext();)
         ffDuplicated = it.next().captured(1).toInt();
     const int ffFrames = countedVideoPackets(folder.filePath(QStringLiteral("ffmpeg.mp4")));
-    const int ffKept = distinctPictures(folder.filePath(QStringLiteral("ffmpeg.mp4")));
+    const int ffKept = distinctPictures(folder.filePath(QStringLiteral("ffmpeg.mp4")), seconds);
     if (loaded) {
         load.kill();
         load.waitForFinished(3000);
@@ -445,8 +453,9 @@ int main(int argc, char **argv)
                 loaded ? QStringLiteral(", under %1 busy threads").arg(BusyLoad::twicePerCore()).toUtf8().constData() : "");
     std::printf("ours: %d frames written, %lld dropped by the encoder, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
                 ourFrames, qlonglong(ourDropped), ourWall, ourCpu, ourServer);
-    std::printf("ours: %d of %d frames kept (%.1f %%), %d through the GUI thread; audio ends %+.3f s from the video\n",
-                ourFrames, 30 * seconds, 100.0 * ourFrames / (30 * seconds), guiFrames, ourAudioEnd - ourVideoEnd);
+    std::printf("ours: %d of %d frames kept (%.1f %%; pictures that differ from the one before), %d through the GUI "
+                "thread; audio ends %+.3f s from the video\n",
+                ourKept, 30 * seconds, 100.0 * ourKept / (30 * seconds), guiFrames, ourAudioEnd - ourVideoEnd);
     std::printf("ours: stop returned in %.1f ms, files complete %.1f s after the stop; recorded %.3f s (wall)\n",
                 stopCallMs, stopSeconds, recordedSeconds);
     std::printf("ours: drift: audio %.3f s, video %.3f s; audio - video %+.3f s, audio - wall %+.3f s\n", ourAudioEnd,
@@ -508,7 +517,7 @@ int main(int argc, char **argv)
                 30 * seconds, 100.0 * ffKept / (30 * seconds));
     if (loaded) {
         std::printf("ratio %.3f (frames kept FFmpeg/ours under load; CPU ours/FFmpeg %.3f)\n",
-                    ourFrames > 0 ? double(ffKept) / ourFrames : 0.0, theirs > 0 ? ours / theirs : 0.0);
+                    ourKept > 0 ? double(ffKept) / ourKept : 0.0, theirs > 0 ? ours / theirs : 0.0);
         return 0;
     }
     std::printf("ratio %.3f (CPU seconds ours/FFmpeg, recording 1920x1080 at 30 fps with system audio for %d s)\n",
