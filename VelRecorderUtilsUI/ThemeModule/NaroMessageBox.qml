@@ -54,8 +54,13 @@ NaroWindow {
 
     NaroMessageBoxItem {
         id: item
-        anchors.fill: parent
-        anchors.margins: box.margins
+        // Sized by the box, not by its content item, which has no size until the window is on
+        // the screen: the text wraps at its real width at once, so the box's height is final
+        // before it shows.
+        x: box.margins
+        y: box.margins
+        width: box.width - 2 * box.margins
+        height: box.height - 2 * box.margins
         dragTarget: box
         // Only a shown box takes the user's answer.
         onAcceptClicked: if (box.visible) box.accept()

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QQuickItem>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
@@ -317,6 +318,11 @@ bool AppWindowsTestSupport::grab(QQuickWindow *window, const QString &name) cons
     const QString folder = qEnvironmentVariable("VELREC_TEST_OUTPUT_DIR", QDir::tempPath())
                            + QStringLiteral("/app-windows");
     QDir().mkpath(folder);
+    // A window just shown has no size inside until the server has mapped it: grabbed at once,
+    // it would show its content laid out at nothing, which the screen never does.
+    if (!QTest::qWaitForWindowExposed(window)
+        || !QTest::qWaitFor([window] { return window->contentItem()->size() == window->size(); }))
+        return false;
     return window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

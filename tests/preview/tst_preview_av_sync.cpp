@@ -9,6 +9,7 @@
 
 #include "editing/OrvaneEditor.h"
 #include "preview/Preview.h"
+#include "preview/PreviewAudioFeed.h"
 #include "preview/PreviewOutput.h"
 
 #include <pulse/error.h>
@@ -349,9 +350,12 @@ void TestPreviewAvSync::soundMeetsPicture()
     QVERIFY(runEventLoopUntil(preview, &Preview::realTimeChanged,
                               [&] { return preview->currentTimelineMs() >= kPlayedMs + 500; }, kPlayedMs * 3));
     editor.togglePause();
-    qInfo().noquote() << QStringLiteral("device latency %1 ms; sound skipped to meet the clock %2 ms")
+    const PreviewAudioFeed *feed = preview->audioFeed();
+    qInfo().noquote() << QStringLiteral("device latency %1 ms; sound skipped to meet the clock %2 ms; "
+                                        "sound not decoded in time (played as silence) %3 ms")
                              .arg(preview->outputLatencyMs())
-                             .arg(preview->skippedAudioUs() / 1000);
+                             .arg(preview->skippedAudioUs() / 1000)
+                             .arg(feed ? (feed->requestedSourceFrames() - feed->pulledSystemFrames()) / 48 : -1);
     monitor.stop();
     editor.closeProject();
     qunsetenv("PULSE_SINK");

@@ -390,11 +390,14 @@ private slots:
             });
             capture.join();
         };
-        // Ten frames of the first third of a second, delivered together once it has passed.
+        // Ten frames of the first third of a second after start() returned, delivered together
+        // once it has passed. The session's clock started before the encoders did, which on a
+        // busy machine can take longer than a frame or two: by that clock alone the last frames
+        // could still lie ahead at the pause, and the frames after the resume land on them.
         QList<qint64> first{beforeStart - 5 * kPeriod};
         for (int k = 1; k <= 10; ++k)
             first << afterStart + k * kPeriod;
-        QVERIFY(waitForClock([&] { return session->currentTimestamp(); }, 400));
+        QVERIFY(waitForClock([&] { return (TickThread::nowNs() - afterStart) / 1000000; }, 400));
         deliver(first);
 
         session->pause();
@@ -419,8 +422,12 @@ private slots:
             QVERIFY(times.last() <= session->metadata()->duration / 1000.0);
             times.removeLast();
         }
-        QCOMPARE(times.size(), 12);
         const qint64 slack = (afterStart - beforeStart) / 1000000 + 1;
+        QStringList seen;
+        for (double t : std::as_const(times))
+            seen << QString::number(t, 'f', 3);
+        QVERIFY2(times.size() == 12, qPrintable(QStringLiteral("%1 frames at %2 s; start() took %3 ms")
+                                                    .arg(times.size()).arg(seen.join(QLatin1Char(' '))).arg(slack)));
         for (int k = 0; k < 10; ++k) {
             const double expected = (k + 1) * kPeriod / 1e9;
             QVERIFY2(times.at(k) >= expected - 0.0015 && times.at(k) <= expected + slack / 1000.0 + 0.0015,

@@ -210,6 +210,8 @@ private slots:
     void windowNotRepaintedYetNeverShowsIt_data();
     void windowNotRepaintedYetNeverShowsIt();
     void recordedBarShowsTheAnimation();
+    void movingWindowNeverShows_data();
+    void movingWindowNeverShows();
 
 private:
     std::unique_ptr<ScreenCapture> makeCapture(const QString &backend);
@@ -409,14 +411,16 @@ void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
             return;
         const Verdict v = judge(last.get(), QPoint(0, 0), excluded);
         if (v.white > 0 || v.median > 2)
-            failures << QStringLiteral("frame %1 after the change: white %2, median %3 of %4")
+            failures << QStringLiteral("frame %1 after the change: white %2, black %3, median %4 of %5")
                             .arg(sinceChange)
                             .arg(v.white)
+                            .arg(v.black)
                             .arg(v.median)
                             .arg(v.samples);
     });
     QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
 
+    // Frames come as fast as the X server answers; a loaded machine can hold it up for long.
     auto changeAndCheck = [&](const char *what, const std::function<void()> &change, const QRect &expected) {
         excluded = QRect();
         change();
@@ -424,7 +428,7 @@ void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
         QTRY_VERIFY_WITH_TIMEOUT(topLevelRect(m_view->winId()).contains(expected.center()), 5000);
         excluded = topLevelRect(m_view->winId());
         sinceChange = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 8, 20000);
         QVERIFY2(failures.isEmpty(), qPrintable(QLatin1String(what) + QLatin1Char(' ') + failures.mid(0, 3).join(QLatin1Char('\n'))));
     };
     changeAndCheck("moved", [&] { m_view->setPosition(200, 180); }, QRect(200, 180, 240, 160));
@@ -443,8 +447,55 @@ void TestCaptureBeneathExcluded::followsMovesResizesAndStacking()
     settle();
     const QRect overlap = windowRootRect(cover.winId()) & topLevelRect(m_view->winId());
     sinceChange = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sinceChange >= 3, 20000);
     QCOMPARE(pixelAt(last.get(), overlap.center().x(), overlap.center().y()), QColor(20, 200, 20));
+}
+
+void TestCaptureBeneathExcluded::movingWindowNeverShows_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("MIT-SHM") << QStringLiteral("shm");
+    QTest::newRow("GetImage") << QStringLiteral("image");
+}
+
+// An excluded window dragged about (here faster than frames are read) never shows in a frame:
+// a frame read while it moved away from where the capture had just found it is not handed on.
+void TestCaptureBeneathExcluded::movingWindowNeverShows()
+{
+    QFETCH(QString, backend);
+    std::unique_ptr<ScreenCapture> capture = makeCapture(backend);
+    const QRect helperRoot = windowRootRect(m_helper->winId());
+    int frames = 0;
+    QStringList failures;
+    connect(capture.get(), &ScreenCapture::frameCaptured, this, [&](FrameData *frame) {
+        std::unique_ptr<FrameData> owned(frame);
+        auto *cpu = qobject_cast<CpuFrameData *>(frame);
+        // The helper's gradient and band are never white; the excluded window is.
+        int white = 0;
+        for (int y = helperRoot.top() + 4; y < helperRoot.bottom() - 4; y += 4) {
+            for (int x = helperRoot.left() + 4; x < helperRoot.right() - 4; x += 4)
+                white += pixelAt(cpu, x, y) == kExcludedColor;
+        }
+        ++frames;
+        if (white > 0)
+            failures << QStringLiteral("frame %1: %2 white samples").arg(frames).arg(white);
+    });
+    QVERIFY(capture->startScreen(0, QRect(), QStringLiteral("x")));
+    QTRY_VERIFY_WITH_TIMEOUT(frames >= 1, 5000);
+    QElapsedTimer moving;
+    moving.start();
+    // Never back to a place it stood at: a window that left and came back between two of the
+    // capture's questions cannot be told from one that stood still.
+    for (int step = 0; moving.elapsed() < 1500 && step < 400; ++step) {
+        m_view->setPosition(120 + step, 150 + (step % 2) * 30);
+        QTest::qWait(7);
+    }
+    // Once it stands still, frames come again.
+    const int beforeStill = frames;
+    QTRY_VERIFY_WITH_TIMEOUT(frames >= beforeStill + 3, 5000);
+    capture->stop();
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 frames show the excluded window: %3")
+                                                .arg(failures.size()).arg(frames).arg(failures.mid(0, 3).join(QStringLiteral("; ")))));
 }
 
 void TestCaptureBeneathExcluded::switchedOffShowsAtOnce_data()

@@ -165,7 +165,7 @@ Item {
             tryCompare(confirm, "visible", true)
             compare(confirm.messageText, "Confirm deletion? No recovery is possible after deletion.")
             compare(window.projectFilePath, projects.fine)
-            testSupport.grab(confirm, "history-delete-confirm")
+            verify(testSupport.grab(confirm, "history-delete-confirm"))
             Clicks.click(test, findChild(confirm.contentItem, "acceptButton"))
             tryCompare(history, "count", 2)
             compare(rowOf(projects.fine), -1)

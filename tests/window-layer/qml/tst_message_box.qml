@@ -107,6 +107,22 @@ Item {
             compare(s.accepted.count, 1)
         }
 
+        // The text wraps at the box's own width before the window has its size, so the box
+        // opens at its final height instead of growing or shrinking once it is on the screen.
+        function test_height_final_before_it_shows() {
+            const box = createTemporaryObject(boxComponent, root, {
+                messageText: "Confirm deletion? No recovery is possible after deletion.",
+                subMessageText: ""
+            })
+            const before = box.height
+            box.showWindowCenter(root.Window.window)
+            tryCompare(box.contentItem, "width", box.width)
+            tryCompare(box.contentItem, "height", box.height)
+            waitForRendering(box.contentItem)
+            compare(box.height, before)
+            compare(box.centerBoxItem.message.lineCount, 1)
+        }
+
         function test_height_rule_data() {
             return [
                 { tag: "message and sub-message", props: {} },

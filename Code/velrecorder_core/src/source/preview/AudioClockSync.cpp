@@ -16,12 +16,17 @@ int64_t AudioClockSync::lagToSkipUs(int64_t nowUs, int64_t periodUs)
     m_minDebtUs = std::min(m_minDebtUs, debtUs);
     const int64_t lagUs = debtUs - m_minDebtUs;
     // A late period that quick ones make up again is the device's rhythm, not lost sound: only
-    // a lag that lasts several periods is skipped.
-    m_laggingPeriods = lagUs > periodUs ? m_laggingPeriods + 1 : 0;
+    // a lag that lasts several periods is skipped, and only as much of it as lasted.
+    if (lagUs > periodUs / 4) {
+        m_lastingLagUs = m_laggingPeriods == 0 ? lagUs : std::min(m_lastingLagUs, lagUs);
+        ++m_laggingPeriods;
+    } else {
+        m_laggingPeriods = 0;
+    }
     if (m_laggingPeriods < kLastingPeriods)
         return 0;
     m_laggingPeriods = 0;
-    const int64_t skipUs = lagUs - periodUs / 2;
+    const int64_t skipUs = m_lastingLagUs;
     m_handedUs += skipUs;
     m_skippedUs += skipUs;
     return skipUs;

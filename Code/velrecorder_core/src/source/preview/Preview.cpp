@@ -444,7 +444,7 @@ void Preview::seekLocked(int64_t timelineMs)
         entry.playback->seek(p.decodeMs);
     // The stretcher belongs to the audio thread; it clears itself before its next period.
     if (m_audioFeed)
-        m_audioFeed->requestClear();
+        m_audioFeed->requestSeek(p.decodeMs);
     if (m_paused && m_reachedEnd)
         m_reachedEnd = false;
     m_playPositionMs = p.playMs;
@@ -522,7 +522,7 @@ void Preview::onRequeseAudioData(void *output, uint32_t frameCount)
             for (const DecoderEntry &entry : std::as_const(m_layers))
                 entry.playback->seek(gap.decodeEndMs);
             if (m_audioFeed)
-                m_audioFeed->requestClear();
+                m_audioFeed->requestSeek(gap.decodeEndMs);
             m_playPositionMs = gap.playEndMs;
             qInfo() << "jump gap clip from " << gap.playStartMs << "ms to " << gap.playEndMs << "ms";
         }

@@ -266,6 +266,16 @@ bool X11CaptureBase::exclusionSettling() const
 
 X11CaptureBase::BeneathReads X11CaptureBase::sendBeneathReads(const QRect &source, const QRegion &area)
 {
+    BeneathReads reads = sendReadsUnder(source, area);
+    // The excluded windows were found before the frame's pixels were asked for; one that
+    // moved in between (a busy machine can hold this thread up for long) would show there.
+    if (m_scene)
+        reads.places = m_scene->sendPlaceCheck();
+    return reads;
+}
+
+X11CaptureBase::BeneathReads X11CaptureBase::sendReadsUnder(const QRect &source, const QRegion &area)
+{
     BeneathReads reads;
     reads.source = source;
     if (area.isEmpty() || !m_scene)
@@ -296,8 +306,11 @@ X11CaptureBase::BeneathReads X11CaptureBase::sendBeneathReads(const QRect &sourc
     return reads;
 }
 
-void X11CaptureBase::applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer)
+bool X11CaptureBase::applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer)
 {
+    const bool held = !m_scene || m_scene->placesHeld(reads.places);
+    if (!held)
+        buffer = nullptr;
     xcb_connection_t *c = m_connection->get();
     for (std::size_t i = 0; i < reads.reads.size(); ++i) {
         const QRect &rect = reads.rects[i];
@@ -322,7 +335,7 @@ void X11CaptureBase::applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer)
         std::free(reply);
     }
     if (!buffer || reads.unknown.isEmpty())
-        return;
+        return held;
     const std::shared_ptr<const FrameBuffer> previous = m_previousFrame;
     const QRegion fromPrevious = previous && previous->size() == buffer->size() ? reads.unknown - reads.shownBefore : QRegion();
     // Without an earlier picture of the place (the first frame, or the window showed there).
@@ -334,6 +347,7 @@ void X11CaptureBase::applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer)
                         std::size_t(rect.width()) * 4);
         }
     }
+    return true;
 }
 
 void X11CaptureBase::drainEvents()

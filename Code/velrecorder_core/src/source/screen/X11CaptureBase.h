@@ -6,6 +6,7 @@
 #include "frames/FrameBufferPool.h"
 
 #include "platform/linux/TickThread.h"
+#include "platform/x11/X11ExclusionScene.h"
 
 #include <QMutex>
 #include <QRegion>
@@ -87,10 +88,13 @@ protected:
         std::vector<QRect> rects; // frame coordinates, one per read
         QRegion unknown;          // frame coordinates
         QRegion shownBefore;      // frame coordinates: earlier frames show an excluded window here
+        X11ExclusionScene::PlaceCheck places; // answered after the frame's own image request
     };
     BeneathReads sendBeneathReads(const QRect &source, const QRegion &area);
-    // With a null buffer (the frame was dropped) the answers are only collected.
-    void applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer);
+    // With a null buffer (the frame was dropped) the answers are only collected. False when an
+    // excluded window came, went or moved while the frame was read: the frame may show it and
+    // is to be dropped (the next tick reads the screen again).
+    bool applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer);
     // Reads and drops pending events.
     void drainEvents();
     // Frames made in this process's memory keep the last one as the previous frame.
@@ -116,6 +120,8 @@ protected:
     QRect region() const { return m_region; }
 
 private:
+    BeneathReads sendReadsUnder(const QRect &source, const QRegion &area);
+
     // What the capture thread needs of the QScreen, copied on the owner's thread.
     struct ScreenCopy
     {

@@ -79,8 +79,7 @@ void X11ImageCapture::captureOnce()
     }
     std::shared_ptr<FrameBuffer> buffer = takePixels(xcb_get_image_data(reply), source.width() * 4, source.size(), true);
     std::free(reply);
-    applyBeneathReads(beneath, buffer.get());
-    if (!buffer)
+    if (!applyBeneathReads(beneath, buffer.get()) || !buffer)
         return;
     emitFrame(std::move(buffer), geometry);
 }

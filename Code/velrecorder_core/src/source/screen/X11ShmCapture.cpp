@@ -251,15 +251,21 @@ void X11ShmCapture::captureIntoFramePool(const QRect &source, const QRect &geome
             fillBlack(target, unknown - fromPrevious);
         }
     }
+    // The excluded windows were found before the copies; one that moved in between would show.
+    X11ExclusionScene::PlaceCheck places = scene ? scene->sendPlaceCheck() : X11ExclusionScene::PlaceCheck();
     // The answer comes after the copies are done; the buffer is complete then.
     xcb_get_input_focus_reply_t *sync = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     const bool answered = sync != nullptr;
     std::free(sync);
+    const bool held = !scene || scene->placesHeld(places);
     if (!answered || !m_frames->finish(fill, excluded.translated(-origin))) {
         qWarning().noquote() << kPrefix << "复制到共享内存帧缓冲失败";
         reportRuntimeFailure(QStringLiteral("桌面复制访问丢失"));
         return;
     }
+    // Dropped; the buffer goes back to the pool, and the screen is read again next tick.
+    if (!held)
+        return;
     m_dirty = false;
     m_lastExcluded = excluded;
     m_previousPixmap = target;
@@ -294,10 +300,11 @@ void X11ShmCapture::captureThroughSegment(const QRect &source, const QRect &geom
     std::free(reply);
 
     std::shared_ptr<FrameBuffer> buffer = takePixels(m_segment->data(), source.width() * 4, source.size(), true);
-    applyBeneathReads(beneath, buffer.get());
-    // A frame dropped for want of a buffer is read again next tick, even on a still screen.
-    m_dirty = !buffer;
-    if (!buffer)
+    const bool held = applyBeneathReads(beneath, buffer.get());
+    // A frame dropped (for want of a buffer, or read while an excluded window moved) is read
+    // again next tick, even on a still screen.
+    m_dirty = !buffer || !held;
+    if (m_dirty)
         return;
     m_lastExcluded = excluded;
     emitFrame(std::move(buffer), geometry);

@@ -140,6 +140,8 @@ void X11ExclusionScene::update(const QList<quint32> &excluded, const QList<quint
     m_excluded = QRegion();
     m_shownBefore = QRegion();
     m_children.clear();
+    m_checkedMapped.clear();
+    m_checkedPlaces.clear();
     for (auto it = m_topLevels.begin(); it != m_topLevels.end();) {
         if (excluded.contains(it.key()))
             ++it;
@@ -170,8 +172,10 @@ void X11ExclusionScene::update(const QList<quint32> &excluded, const QList<quint
     QList<xcb_window_t> viewable;
     for (std::size_t i = 0; i < mapCookies.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, mapCookies[i], nullptr));
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+        const bool isViewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (isViewable)
             viewable.append(excluded.at(int(i)));
+        m_checkedMapped.append({excluded.at(int(i)), isViewable});
     }
     m_rootPixmap = XCB_NONE;
     {
@@ -224,8 +228,10 @@ void X11ExclusionScene::update(const QList<quint32> &excluded, const QList<quint
         child.depth = geometry->depth;
         child.drawn = attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
         child.excluded = excludedTop.contains(child.window);
-        if (child.excluded && child.drawn)
+        if (child.excluded && child.drawn) {
             m_excluded += child.rect;
+            m_checkedPlaces.append({child.window, child.rect});
+        }
         if (child.excluded && child.drawn && shownTop.contains(child.window))
             m_shownBefore += child.rect;
         m_children.push_back(child);
@@ -255,6 +261,42 @@ void X11ExclusionScene::update(const QList<quint32> &excluded, const QList<quint
         });
     }
     followDamage();
+}
+
+X11ExclusionScene::PlaceCheck X11ExclusionScene::sendPlaceCheck() const
+{
+    PlaceCheck check;
+    xcb_connection_t *c = m_connection->get();
+    for (const auto &window : m_checkedMapped)
+        check.mapped.push_back(xcb_get_window_attributes(c, window.first));
+    for (const auto &place : m_checkedPlaces)
+        check.places.push_back(xcb_get_geometry(c, place.first));
+    return check;
+}
+
+bool X11ExclusionScene::placesHeld(PlaceCheck &check) const
+{
+    xcb_connection_t *c = m_connection->get();
+    bool held = check.mapped.size() == std::size_t(m_checkedMapped.size())
+        && check.places.size() == std::size_t(m_checkedPlaces.size());
+    for (std::size_t i = 0; i < check.mapped.size(); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, check.mapped[i], nullptr));
+        const bool isViewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (held && isViewable != m_checkedMapped.at(int(i)).second)
+            held = false;
+    }
+    for (std::size_t i = 0; i < check.places.size(); ++i) {
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, check.places[i], nullptr));
+        if (!held)
+            continue;
+        const int border = geometry ? geometry->border_width : 0;
+        const QRect rect = geometry ? QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border)
+                                    : QRect();
+        if (rect != m_checkedPlaces.at(int(i)).second)
+            held = false;
+    }
+    check = {};
+    return held;
 }
 
 void X11ExclusionScene::markCopiedPixmaps(const std::function<bool(const Child &)> &isNew)

@@ -58,6 +58,18 @@ public:
     // repaints, at most a few ticks.
     bool settling() const;
 
+    // Sent after a frame's pixels are asked for, and answered after them: where the excluded
+    // windows stood when the pixels were read.
+    struct PlaceCheck
+    {
+        std::vector<xcb_get_window_attributes_cookie_t> mapped;
+        std::vector<xcb_get_geometry_cookie_t> places;
+    };
+    PlaceCheck sendPlaceCheck() const;
+    // False when an excluded window came, went, moved or changed size after update() looked:
+    // pixels read then may show it outside the area left out. Collects every reply.
+    bool placesHeld(PlaceCheck &check) const;
+
     // An event read from the connection: true when it was the damage report of a window
     // beneath the excluded area.
     bool handleEvent(const xcb_generic_event_t *event);
@@ -93,6 +105,8 @@ private:
     xcb_render_pictformat_t m_rootFormat = 0;
 
     std::vector<Child> m_children; // bottom first
+    QList<QPair<xcb_window_t, bool>> m_checkedMapped; // excluded windows, and viewable at update()
+    QList<QPair<xcb_window_t, QRect>> m_checkedPlaces; // their drawn top-level windows
     QRegion m_excluded;
     QRegion m_shownBefore;
     xcb_pixmap_t m_rootPixmap = XCB_NONE; // the desktop picture wallpaper tools publish
