@@ -3,10 +3,20 @@
 //   1. paced at 30 fps, as a capture delivers them: frames dropped (goal 0);
 //   2. flat out, both sides: wall time from the first frame to the finished file.
 // Run it also as `taskset -c 0,1 bench_record_encode` for a 2-core machine.
+// `--load [N]` runs both beside a process of busy threads at normal priority, N (default 1) times
+// twice as many as there are cores: on a machine that other programs keep busy, the scheduler
+// shares time out by thread, and the paced case shows whether the encoder still keeps up.
 #include "frames/CpuFrameData.h"
 #include "frames/FrameBufferPool.h"
 #include "recording/VideoEncoder.h"
 
+#include "../common/ProcessCpu.h"
+
+#include "BusyLoad.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -18,6 +28,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +95,17 @@ VideoEncoderConfig config(const QString &path)
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && qstrcmp(argv[1], "--spin") == 0) {
+        // The load lives in a process of its own, so that its CPU time is not counted as ours.
+        BusyLoad load(atoi(argv[2]));
+        for (;;)
+            pause();
+    }
+    int loadFactor = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--load") == 0)
+            loadFactor = i + 1 < argc && atoi(argv[i + 1]) > 0 ? atoi(argv[i + 1]) : 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -92,6 +114,18 @@ int main(int argc, char **argv)
     const QList<QImage> frames = makeFrames();
     std::printf("frames: %d of %dx%d BGRA (%d distinct), cpus available: %d\n", kFrames, kSize.width(),
                 kSize.height(), kDistinct, QThread::idealThreadCount());
+    QProcess load;
+    if (loadFactor > 0) {
+        const int threads = loadFactor * BusyLoad::twicePerCore();
+        load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin"), QString::number(threads)});
+        if (!load.waitForStarted(5000))
+            return 1;
+        std::printf("under %d busy threads\n", threads);
+    }
+    auto stopLoad = qScopeGuard([&] {
+        load.kill();
+        load.waitForFinished(3000);
+    });
 
     // 1. Paced like a capture: a frame every 1000/30 ms from a pool of 8 buffers.
     {
@@ -100,6 +134,7 @@ int main(int argc, char **argv)
             return 1;
         auto pool = FrameBufferPool::create(8);
         int noBuffer = 0;
+        const double cpu0 = ProcessCpu::own();
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < kFrames; ++i) {
@@ -115,8 +150,11 @@ int main(int argc, char **argv)
             encoder.pushFrame(&frame, due);
         }
         encoder.stop();
-        std::printf("paced at %d fps: frames dropped %lld (queue full or conversion %lld, no free buffer %d), encoded %lld\n",
-                    kFps, encoder.framesDropped() + noBuffer, encoder.framesDropped(), noBuffer, encoder.framesEncoded());
+        // Filling the buffers is the producer's work; it counts too, the same in every build.
+        std::printf("paced at %d fps: frames dropped %lld (queue full or conversion %lld, no free buffer %d), encoded %lld, "
+                    "longest queue %d; CPU %.2f s in %.1f s\n",
+                    kFps, encoder.framesDropped() + noBuffer, encoder.framesDropped(), noBuffer, encoder.framesEncoded(),
+                    encoder.longestQueue(), ProcessCpu::own() - cpu0, clock.elapsed() / 1000.0);
     }
 
     // 2. Flat out: ours with the pool's back-pressure, FFmpeg reading a pipe.

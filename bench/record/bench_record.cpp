@@ -14,7 +14,7 @@
 // --pin2 runs both recorders on two cores (ours by sched_setaffinity, FFmpeg through taskset).
 // --load runs both beside a process of busy threads at normal priority, twice as many as there
 // are cores; the last line is then the ratio of frames kept, FFmpeg's over ours (at most 1: we
-// keep as many).
+// keep as many). --load=N runs N times as many busy threads, a heavier load.
 #include "audio/AudioManager.h"
 #include "devices/AudioOutputDeviceListModel.h"
 #include "frames/FrameData.h"
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         return animate(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--spin") == 0) {
         // The load lives in a process of its own, so that no recorder's CPU time counts it.
-        BusyLoad load(BusyLoad::twicePerCore());
+        BusyLoad load(argc > 2 ? qMax(1, atoi(argv[2])) : BusyLoad::twicePerCore());
         for (;;)
             pause();
     }
@@ -236,12 +236,16 @@ int main(int argc, char **argv)
     int seconds = 30;
     bool pin = false;
     bool loaded = false;
+    int busyThreads = BusyLoad::twicePerCore();
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--pin2") == 0)
             pin = true;
         else if (qstrcmp(argv[i], "--load") == 0)
             loaded = true;
-        else
+        else if (qstrncmp(argv[i], "--load=", 7) == 0) {
+            loaded = true;
+            busyThreads = qMax(1, atoi(argv[i] + 7)) * BusyLoad::twicePerCore();
+        } else
             seconds = qMax(1, atoi(argv[i]));
     }
     if (pin) {
@@ -333,7 +337,7 @@ int main(int argc, char **argv)
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
     QProcess load;
     if (loaded) {
-        load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin")});
+        load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin"), QString::number(busyThreads)});
         if (!load.waitForStarted(5000)) {
             std::fprintf(stderr, "cannot start the load\n");
             return 1;
@@ -450,7 +454,7 @@ int main(int argc, char **argv)
     animator.waitForFinished(3000);
 
     std::printf("cores: %s%s\n", pin ? "pinned to 2" : "all",
-                loaded ? QStringLiteral(", under %1 busy threads").arg(BusyLoad::twicePerCore()).toUtf8().constData() : "");
+                loaded ? QStringLiteral(", under %1 busy threads").arg(busyThreads).toUtf8().constData() : "");
     std::printf("ours: %d frames written, %lld dropped by the encoder, %.1f s; CPU %.2f s (process) + %.2f s (X server)\n",
                 ourFrames, qlonglong(ourDropped), ourWall, ourCpu, ourServer);
     std::printf("ours: %d of %d frames kept (%.1f %%; pictures that differ from the one before), %d through the GUI "

@@ -53,6 +53,8 @@ class TestVideoEncoder : public QObject
 
 private slots:
     void encodesTimestampTableToMp4();
+    void softwareThreadsFollowTheMachine_data();
+    void softwareThreadsFollowTheMachine();
     void stalledEncoderCopiesFramesAndStopDrains();
     void stillPictureHeldUntilStop_data();
     void stillPictureHeldUntilStop();
@@ -130,6 +132,42 @@ void TestVideoEncoder::encodesTimestampTableToMp4()
     // The patches of a frame in the middle come back within 3 levels of the source colours.
     const QString mismatch = TestFrames::patchMismatch(MediaProbe::decodeVideoFrame(path, 150), size, 3);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // libx264 ran with a frame thread for each share of the machine, not slices of one frame
+    // (its settings are written into the stream). The frames it still held at stop are above.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch settings = QRegularExpression(QStringLiteral("threads=(\\d+) lookahead_threads=\\d+ sliced_threads=(\\d)"))
+                                                 .match(QString::fromLatin1(file.readAll()));
+    QVERIFY(settings.hasMatch());
+    QCOMPARE(settings.captured(1).toInt(), VideoEncoder::softwareThreads(QThread::idealThreadCount(), 1080).encoder);
+    QCOMPARE(settings.captured(2), QStringLiteral("0"));
+}
+
+// Threads follow the machine: half as many again as processors for libx264 (as many as libx264
+// would choose itself), at most 16 and one per two macroblock rows; a conversion band each.
+void TestVideoEncoder::softwareThreadsFollowTheMachine_data()
+{
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("encoder");
+    QTest::addColumn<int>("bands");
+    QTest::newRow("unknown") << 0 << 1080 << 1 << 1;
+    QTest::newRow("one processor") << 1 << 1080 << 1 << 1;
+    QTest::newRow("two") << 2 << 1080 << 3 << 2;
+    QTest::newRow("eight") << 8 << 1080 << 12 << 8;
+    QTest::newRow("ten") << 10 << 1080 << 15 << 8;
+    QTest::newRow("many") << 64 << 1080 << 16 << 8;
+    QTest::newRow("many, 240 rows") << 64 << 240 << 7 << 8;
+}
+
+void TestVideoEncoder::softwareThreadsFollowTheMachine()
+{
+    QFETCH(int, processors);
+    QFETCH(int, height);
+    const VideoEncoder::SoftwareThreads threads = VideoEncoder::softwareThreads(processors, height);
+    QTEST(threads.encoder, "encoder");
+    QTEST(threads.conversionBands, "bands");
 }
 
 void TestVideoEncoder::stalledEncoderCopiesFramesAndStopDrains()

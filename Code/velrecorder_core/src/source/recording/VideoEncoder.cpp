@@ -148,8 +148,8 @@ bool VideoEncoder::initialize(const VideoEncoderConfig &config)
     m_frame->height = m_config.height;
     if (av_frame_get_buffer(m_frame, 0) < 0)
         return failInitialize("分配帧缓冲区失败");
-    // As many conversion bands as the encoder has threads (at least two where two cores exist).
-    m_converter = std::make_unique<BandedColorConverter>(qBound(1, QThread::idealThreadCount(), 4));
+    m_converter = std::make_unique<BandedColorConverter>(
+        softwareThreads(QThread::idealThreadCount(), m_config.height).conversionBands);
 
     m_initialized = true;
     const QString name = encoderDisplayName();
@@ -208,11 +208,12 @@ bool VideoEncoder::openSoftwareEncoder()
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     av_opt_set(ctx->priv_data, "preset", m_config.preset.toLatin1().constData(), 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-    int threads = qMin(QThread::idealThreadCount() - 1, 4);
-    if (threads < 2)
-        threads = 1;
+    // Frames are spread over threads instead of slices: a frame thread waits for no other, so on
+    // a machine busy with other programs each gets its turn and the encoder keeps up.
+    av_opt_set(ctx->priv_data, "x264-params", "sliced-threads=0", 0);
+    const int threads = softwareThreads(QThread::idealThreadCount(), m_config.height).encoder;
     ctx->thread_count = threads;
-    qDebug().noquote() << "x264 preset:" << m_config.preset << "threads:" << threads << "(low-CPU mode)";
+    qDebug().noquote() << "x264 preset:" << m_config.preset << "threads:" << threads << "(frame threads)";
 
     const int ret = avcodec_open2(ctx, codec, nullptr);
     if (ret < 0) {
@@ -224,6 +225,20 @@ bool VideoEncoder::openSoftwareEncoder()
     m_encoderType = EncoderType::X264;
     qDebug().noquote() << "[Encoder] 就绪:" << "libx264" << "bit_rate=" << m_config.bitRate;
     return true;
+}
+
+VideoEncoder::SoftwareThreads VideoEncoder::softwareThreads(int processors, int height)
+{
+    processors = qMax(1, processors);
+    SoftwareThreads threads;
+    // As libx264 sizes itself: half as many threads again as processors (one waiting for its
+    // reference rows leaves the processor to another), at most one per two macroblock rows.
+    // Each frame thread keeps frames of its own (about 20 MB at 1080p), hence the cap.
+    constexpr int kMostFrameThreads = 16;
+    threads.encoder = qBound(1, processors * 3 / 2, qMin(kMostFrameThreads, qMax(1, (height + 15) / 16 / 2)));
+    // A band per processor: each is a thread only while one frame is converted.
+    threads.conversionBands = qBound(1, processors, 8);
+    return threads;
 }
 
 bool VideoEncoder::createOutputFile()

@@ -43,6 +43,16 @@ public:
     // stop() gives the queue up only when the encoder made no progress for this long.
     static constexpr int kStopWaitMs = 5000;
 
+    // Threads of the software path. Their number follows the machine, not a fixed low one: the
+    // work per frame is the same either way, but when other programs keep every processor busy
+    // the scheduler shares time out by thread, and too few threads leave the encoder behind.
+    struct SoftwareThreads
+    {
+        int encoder = 1;          // libx264's frame threads
+        int conversionBands = 1;  // bands converted side by side into the encoder's frame
+    };
+    static SoftwareThreads softwareThreads(int processors, int height);
+
     // `probe` replaces the machine's hardware encoders (tests); null uses the real ones.
     explicit VideoEncoder(std::shared_ptr<HardwareEncoderProbe> probe = nullptr);
     ~VideoEncoder() override;
