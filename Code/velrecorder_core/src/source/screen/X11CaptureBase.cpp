@@ -174,7 +174,22 @@ void X11CaptureBase::onTick(qint64 tickNs)
         reportRuntimeFailure(QStringLiteral("X 服务器连接中断"));
         return;
     }
-    captureOnce();
+    for (int read = 0; read < kReadsPerTick; ++read) {
+        m_readAgain = false;
+        m_rereading = read > 0;
+        captureOnce();
+        if (!m_readAgain || !m_capturing)
+            break;
+    }
+    m_rereading = false;
+    m_movedFrom = QRegion();
+}
+
+void X11CaptureBase::readAgainAtOnce()
+{
+    m_readAgain = true;
+    if (m_scene)
+        m_movedFrom += m_scene->excludedArea();
 }
 
 bool X11CaptureBase::currentSource(QRect *source, QRect *geometry)
@@ -256,7 +271,12 @@ QRegion X11CaptureBase::excludedArea(const QRect &source)
     if (!m_scene)
         m_scene = std::make_unique<X11ExclusionScene>(m_connection.get());
     m_scene->update(ids, shownBefore);
-    return m_scene->excludedArea() & source;
+    // Right after a window moved, what lay beneath where it stood may not be repainted yet: a
+    // read made again at once leaves both places out.
+    QRegion area = m_scene->excludedArea();
+    if (m_rereading)
+        area += m_movedFrom;
+    return area & source;
 }
 
 bool X11CaptureBase::exclusionSettling() const
@@ -309,8 +329,10 @@ X11CaptureBase::BeneathReads X11CaptureBase::sendReadsUnder(const QRect &source,
 bool X11CaptureBase::applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer)
 {
     const bool held = !m_scene || m_scene->placesHeld(reads.places);
-    if (!held)
+    if (!held) {
         buffer = nullptr;
+        readAgainAtOnce();
+    }
     xcb_connection_t *c = m_connection->get();
     for (std::size_t i = 0; i < reads.reads.size(); ++i) {
         const QRect &rect = reads.rects[i];

@@ -93,8 +93,12 @@ protected:
     BeneathReads sendBeneathReads(const QRect &source, const QRegion &area);
     // With a null buffer (the frame was dropped) the answers are only collected. False when an
     // excluded window came, went or moved while the frame was read: the frame may show it and
-    // is to be dropped (the next tick reads the screen again).
+    // is to be dropped (the tick reads the screen again at once).
     bool applyBeneathReads(BeneathReads &reads, FrameBuffer *buffer);
+    // The frame just read was given up because an excluded window moved meanwhile: the tick
+    // reads the screen again at once, a few times at most, so that dragging such a window
+    // leaves no hole in the recording.
+    void readAgainAtOnce();
     // Reads and drops pending events.
     void drainEvents();
     // Frames made in this process's memory keep the last one as the previous frame.
@@ -155,6 +159,10 @@ private:
     std::atomic<bool> m_tickPending{false};
     std::atomic<int> m_dropped{0};
     std::atomic<bool> m_resendPicture{false};
+    bool m_readAgain = false; // capture thread
+    bool m_rereading = false;
+    QRegion m_movedFrom; // root pixels: where moved windows stood when the given-up reads began
+    static constexpr int kReadsPerTick = 3;
     qint64 m_tickWallMs = 0;
     qint64 m_tickNs = 0;
     // What the ticks of the running capture did, logged when it closes (capture thread).

@@ -263,9 +263,11 @@ void X11ShmCapture::captureIntoFramePool(const QRect &source, const QRect &geome
         reportRuntimeFailure(QStringLiteral("桌面复制访问丢失"));
         return;
     }
-    // Dropped; the buffer goes back to the pool, and the screen is read again next tick.
-    if (!held)
+    // Dropped; the buffer goes back to the pool, and the screen is read again.
+    if (!held) {
+        readAgainAtOnce();
         return;
+    }
     m_dirty = false;
     m_lastExcluded = excluded;
     m_previousPixmap = target;
@@ -302,7 +304,7 @@ void X11ShmCapture::captureThroughSegment(const QRect &source, const QRect &geom
     std::shared_ptr<FrameBuffer> buffer = takePixels(m_segment->data(), source.width() * 4, source.size(), true);
     const bool held = applyBeneathReads(beneath, buffer.get());
     // A frame dropped (for want of a buffer, or read while an excluded window moved) is read
-    // again next tick, even on a still screen.
+    // again, even on a still screen.
     m_dirty = !buffer || !held;
     if (m_dirty)
         return;
