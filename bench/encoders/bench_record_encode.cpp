@@ -10,13 +10,9 @@
 #include "frames/FrameBufferPool.h"
 #include "recording/VideoEncoder.h"
 
+#include "../common/LoadProcess.h"
 #include "../common/ProcessCpu.h"
 
-#include "BusyLoad.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -28,7 +24,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -95,12 +90,7 @@ VideoEncoderConfig config(const QString &path)
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 && qstrcmp(argv[1], "--spin") == 0) {
-        // The load lives in a process of its own, so that its CPU time is not counted as ours.
-        BusyLoad load(atoi(argv[2]));
-        for (;;)
-            pause();
-    }
+    LoadProcess::spinIfAsked(argc, argv);
     int loadFactor = 0;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--load") == 0)
@@ -114,18 +104,13 @@ int main(int argc, char **argv)
     const QList<QImage> frames = makeFrames();
     std::printf("frames: %d of %dx%d BGRA (%d distinct), cpus available: %d\n", kFrames, kSize.width(),
                 kSize.height(), kDistinct, QThread::idealThreadCount());
-    QProcess load;
+    LoadProcess load;
     if (loadFactor > 0) {
         const int threads = loadFactor * BusyLoad::twicePerCore();
-        load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin"), QString::number(threads)});
-        if (!load.waitForStarted(5000))
+        if (!load.start(threads))
             return 1;
         std::printf("under %d busy threads\n", threads);
     }
-    auto stopLoad = qScopeGuard([&] {
-        load.kill();
-        load.waitForFinished(3000);
-    });
 
     // 1. Paced like a capture: a frame every 1000/30 ms from a pool of 8 buffers.
     {

@@ -27,6 +27,7 @@
 #include "recording/VideoEncoder.h"
 
 #include "../common/AnimatedWindow.h"
+#include "../common/LoadProcess.h"
 #include "../common/ProcessCpu.h"
 
 #include "BusyLoad.h"
@@ -48,7 +49,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sched.h>
-#include <unistd.h>
 
 namespace {
 
@@ -225,12 +225,7 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--animate") == 0)
         return animate(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "--spin") == 0) {
-        // The load lives in a process of its own, so that no recorder's CPU time counts it.
-        BusyLoad load(argc > 2 ? qMax(1, atoi(argv[2])) : BusyLoad::twicePerCore());
-        for (;;)
-            pause();
-    }
+    LoadProcess::spinIfAsked(argc, argv);
 
     QGuiApplication app(argc, argv);
     int seconds = 30;
@@ -335,13 +330,10 @@ int main(int argc, char **argv)
     }
     runFor(app, 500);
     const QString layerId = layers.layerListModel()->layerInfoAt(0)->layerId();
-    QProcess load;
-    if (loaded) {
-        load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--spin"), QString::number(busyThreads)});
-        if (!load.waitForStarted(5000)) {
-            std::fprintf(stderr, "cannot start the load\n");
-            return 1;
-        }
+    LoadProcess load;
+    if (loaded && !load.start(busyThreads)) {
+        std::fprintf(stderr, "cannot start the load\n");
+        return 1;
     }
 
     // parec hears the same monitor beside ours, with a deep buffer so that the load costs it no sound.
@@ -443,10 +435,7 @@ int main(int argc, char **argv)
         ffDuplicated = it.next().captured(1).toInt();
     const int ffFrames = countedVideoPackets(folder.filePath(QStringLiteral("ffmpeg.mp4")));
     const int ffKept = distinctPictures(folder.filePath(QStringLiteral("ffmpeg.mp4")), seconds);
-    if (loaded) {
-        load.kill();
-        load.waitForFinished(3000);
-    }
+    load.stop();
 
     tone.kill();
     tone.waitForFinished(3000);
